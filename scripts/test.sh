@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything, and runs every test (unit, widget,
+# D-Bus, end-to-end). Tests that need X or D-Bus start their own Xvfb and bus.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+cd "$build"
+ctest --output-on-failure --timeout 300 -j2 "$@"

@@ -1,0 +1,42 @@
+#include "platform/Clock.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace vornix {
+
+LocalTime SystemClock::LocalNow() const
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    LocalTime t;
+    t.year = tm.tm_year + 1900;
+    t.month = tm.tm_mon + 1;
+    t.day = tm.tm_mday;
+    t.hour = tm.tm_hour;
+    t.minute = tm.tm_min;
+    t.second = tm.tm_sec;
+    t.weekday = tm.tm_wday == 0 ? 7 : tm.tm_wday;
+    return t;
+}
+
+std::int64_t SystemClock::SteadyMilliseconds() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SystemClock::SleepMilliseconds(int ms) const
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+const SystemClock& SystemClock::Instance()
+{
+    static const SystemClock clock;
+    return clock;
+}
+
+}  // namespace vornix

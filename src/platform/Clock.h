@@ -1,0 +1,37 @@
+#pragma once
+// The wall clock and the steady clock behind the scheduler and the countdown,
+// behind one interface so tests can drive time by hand.
+#include <cstdint>
+
+namespace vornix {
+
+// A local moment broken down; weekday is 1 = Monday ... 7 = Sunday.
+struct LocalTime {
+    int year = 1899;
+    int month = 12;
+    int day = 30;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int weekday = 6;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual LocalTime LocalNow() const = 0;
+    // Milliseconds of a monotonic clock (uptime).
+    virtual std::int64_t SteadyMilliseconds() const = 0;
+    virtual void SleepMilliseconds(int ms) const = 0;
+};
+
+class SystemClock final : public Clock {
+public:
+    LocalTime LocalNow() const override;
+    std::int64_t SteadyMilliseconds() const override;
+    void SleepMilliseconds(int ms) const override;
+
+    static const SystemClock& Instance();
+};
+
+}  // namespace vornix

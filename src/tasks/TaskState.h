@@ -1,0 +1,46 @@
+#pragma once
+// The in-memory form of one task record: the schedule text taken apart into
+// the flags and numbers the scheduler and the action runner read every second.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vornix {
+
+struct TaskState {
+    bool started = false;
+    bool fixedPoint = false;
+    bool loop = false;
+
+    bool everyDay = false;
+    bool once = false;
+    bool weekdayMode = false;
+    bool weekdays[7] = {};  // Monday first
+    bool weekLimit = false;
+    bool weeks[5] = {};     // weeks 1-4 of the month, then the tail (days 29-31)
+    bool givenDate = false;
+    double date = 0.0;
+    std::int32_t hour = 0;
+    std::int32_t minute = 0;
+    std::int32_t second = 0;
+
+    bool systemTiming = false;
+    bool countUp = false;
+    bool countDown = false;
+    std::int64_t totalSeconds = 0;
+    std::int64_t elapsedSeconds = 0;  // never stored
+
+    std::string popup;
+    std::string audio;
+    std::string open;
+    std::string visit;
+    std::int32_t closeChoice = -1;
+    bool forced = false;
+    std::string notes;
+
+    std::string statusText;  // never stored
+};
+
+using TaskStateList = std::vector<TaskState>;
+
+}  // namespace vornix

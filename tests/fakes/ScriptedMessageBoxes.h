@@ -1,0 +1,65 @@
+#pragma once
+// Answers message boxes from a script and records every box asked.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "platform/MessageBoxes.h"
+
+namespace vornix::test {
+
+class ScriptedMessageBoxes final : public MessageBoxes {
+public:
+    // Answer given when the script is empty.
+    explicit ScriptedMessageBoxes(BoxAnswer fallback = BoxAnswer::Ok) : fallback_(fallback) {}
+
+    BoxAnswer Ask(const BoxRequest& request) override
+    {
+        std::unique_lock lock(mutex_);
+        asked_.push_back(request);
+        changed_.notify_all();
+        if (holdAnswers_)
+            changed_.wait(lock, [&] { return !holdAnswers_; });
+        if (script_.empty())
+            return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : fallback_;
+        BoxAnswer answer = script_.front();
+        script_.pop_front();
+        return answer;
+    }
+
+    void Queue(BoxAnswer answer)
+    {
+        std::lock_guard lock(mutex_);
+        script_.push_back(answer);
+    }
+    // While held, Ask() blocks (a box left open on screen).
+    void Hold(bool hold)
+    {
+        std::lock_guard lock(mutex_);
+        holdAnswers_ = hold;
+        changed_.notify_all();
+    }
+    // Waits until at least n boxes were asked; false on time-out.
+    bool WaitForCount(std::size_t n, int timeoutMs = 5000)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return asked_.size() >= n; });
+    }
+    std::vector<BoxRequest> Asked() const
+    {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<BoxAnswer> script_;
+    std::vector<BoxRequest> asked_;
+    BoxAnswer fallback_;
+    bool holdAnswers_ = false;
+};
+
+}  // namespace vornix::test
