@@ -1,0 +1,69 @@
+#pragma once
+// The one owner of the task list: keeps row i, database record i + 1 and
+// TaskStateList entry i in step. Every add, change and removal goes through here.
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "tasks/TaskDatabase.h"
+#include "tasks/TaskState.h"
+#include "tasks/TimeTask.h"
+
+namespace vornix {
+
+inline constexpr int kTaskColumnCount = 9;
+
+// Column titles of the task list.
+const std::vector<std::string>& TaskColumnTitles();
+
+// Text of one list cell of a task (columns 0..8).
+std::string TaskCellText(const TimeTask& task, int column);
+
+class TaskBook {
+public:
+    // Told about changes so a view can follow; called on the thread that changed the book.
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        virtual void RowsReset() = 0;
+        virtual void RowsInserted(int first, int last) = 0;
+        virtual void RowsRemoved(int first, int last) = 0;
+        virtual void RowChanged(int row) = 0;
+    };
+
+    explicit TaskBook(TaskDatabase& db);
+
+    void SetListener(Listener* listener) { listener_ = listener; }
+
+    // Reads every record and builds its state.
+    void Load();
+
+    // Count and cell texts may be read from any thread (the find worker).
+    int Count() const;
+    std::string CellText(int row, int column) const;
+    TimeTask Task(int row) const;
+
+    // States are the scheduler's: GUI thread only.
+    TaskState& State(int row) { return states_[static_cast<std::size_t>(row)]; }
+    const TaskState& State(int row) const { return states_[static_cast<std::size_t>(row)]; }
+    TaskStateList& States() { return states_; }
+
+    // Appends record, row and state in one step; returns the new row.
+    int Add(const TimeTask& task);
+    // Rewrites a record; its state is rebuilt from scratch (counters start at 0).
+    void Replace(int row, const TimeTask& task);
+    // Removes the given rows (any order, duplicates ignored).
+    void Remove(std::vector<int> rows);
+    void Clear();
+    // Record field 启动 and state `started` together; elapsed counters stay.
+    void SetStarted(int row, bool started);
+
+private:
+    TaskDatabase& db_;
+    Listener* listener_ = nullptr;
+    mutable std::shared_mutex mutex_;  // guards tasks_ for readers on other threads
+    std::vector<TimeTask> tasks_;
+    TaskStateList states_;
+};
+
+}  // namespace vornix
