@@ -39,6 +39,10 @@ struct TaskState {
     std::string notes;
 
     std::string statusText;  // never stored
+    // Never stored: the local date and time (seconds since 30 Dec 1899) at which a
+    // clock-time task last fired, so a repeated hour (end of daylight saving time,
+    // a clock set back) cannot fire it twice. INT64_MIN: not fired yet.
+    std::int64_t lastFiredLocalSecond = INT64_MIN;
 };
 
 using TaskStateList = std::vector<TaskState>;

@@ -1,0 +1,24 @@
+#pragma once
+// Opens items without a shell: an executable file is started directly, anything
+// else (documents, folders, web addresses) goes to xdg-open.
+#include <string>
+#include <vector>
+
+#include "platform/ShellOpener.h"
+
+namespace vornix {
+
+class SystemShellOpener final : public ShellOpener {
+public:
+    void Open(const std::string& item) override;
+
+    // The argument vector Open would start for an item; empty when there is
+    // nothing to start (an empty item).
+    static std::vector<std::string> CommandFor(const std::string& item);
+};
+
+// Starts argv[0] (searched on PATH when it has no "/") with the given
+// arguments, detached; reaps it so no zombie is left. False if it could not start.
+bool SpawnDetached(const std::vector<std::string>& argv);
+
+}  // namespace vornix

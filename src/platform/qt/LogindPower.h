@@ -1,0 +1,29 @@
+#pragma once
+// Power and session control through systemd-logind on D-Bus.
+#include <QDBusConnection>
+#include <QString>
+
+#include "scheduler/PowerControl.h"
+
+namespace vornix {
+
+class LogindPower final : public PowerBackend {
+public:
+    explicit LogindPower(QDBusConnection bus = QDBusConnection::systemBus());
+
+    // logind's Can… answer for the action is "yes". Ending the session has no
+    // such question: it needs our own session to be found.
+    bool EnableShutdownPrivilege(PowerAction action) override;
+    // 1 when logind accepted the call, 0 on any error.
+    int Perform(const CloseRequest& request) override;
+
+    // The Can… answer ("yes", "no", "challenge", "na"); empty on error.
+    QString CanAnswer(PowerAction action);
+    // Object path of the caller's session, empty when there is none.
+    QString OwnSessionPath();
+
+private:
+    QDBusConnection bus_;
+};
+
+}  // namespace vornix

@@ -1,0 +1,45 @@
+#pragma once
+// The real message boxes. From the GUI thread a box runs modally; from a worker
+// the box is shown on the GUI thread without blocking it, and only the worker
+// waits for its answer, so several boxes can be open at once.
+#include <QObject>
+#include <QPointer>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/MessageBoxes.h"
+
+class QMessageBox;
+
+namespace vornix {
+
+class QtMessageBoxes final : public QObject, public MessageBoxes {
+    Q_OBJECT
+public:
+    // Must be created on the GUI thread.
+    explicit QtMessageBoxes(QObject* parent = nullptr);
+    // Answers every box still open (No, or OK) so no worker waits forever.
+    ~QtMessageBoxes() override;
+
+    BoxAnswer Ask(const BoxRequest& request) override;
+
+    // Boxes currently shown for workers (tests answer them).
+    std::vector<QMessageBox*> OpenBoxes() const;
+
+private:
+    struct Pending;
+    void ShowForWorker(std::shared_ptr<Pending> pending);
+    static void Finish(const std::shared_ptr<Pending>& pending, BoxAnswer answer);
+
+    std::vector<QPointer<QMessageBox>> open_;
+    std::vector<std::shared_ptr<Pending>> pending_;
+    mutable std::mutex mutex_;
+};
+
+// Builds the box for a request (not shown): caption, text, icon, buttons, flags.
+QMessageBox* CreateMessageBox(const BoxRequest& request);
+
+}  // namespace vornix

@@ -1,0 +1,41 @@
+#pragma once
+// Switches the display off through the X server's DPMS extension, on the GUI
+// thread; a worker waits until it is done. Without X or DPMS nothing happens.
+#include "scheduler/PowerControl.h"
+
+namespace vornix {
+
+// The X calls, behind a seam: a server without DPMS (Xvfb) cannot show them.
+class DpmsPort {
+public:
+    virtual ~DpmsPort() = default;
+    // A display is open and it has a DPMS-capable extension.
+    virtual bool HasDpms() = 0;
+    virtual void ForceOff() = 0;
+};
+
+// Xlib and libXext on $DISPLAY.
+class XlibDpms final : public DpmsPort {
+public:
+    XlibDpms();
+    ~XlibDpms() override;
+    XlibDpms(const XlibDpms&) = delete;
+    XlibDpms& operator=(const XlibDpms&) = delete;
+    bool HasDpms() override;
+    void ForceOff() override;
+
+private:
+    void* display_ = nullptr;  // Display*
+};
+
+class X11Monitor final : public MonitorSwitch {
+public:
+    explicit X11Monitor(DpmsPort& port) : port_(port) {}
+    // Needs a QCoreApplication when called from a worker thread.
+    void MonitorOff() override;
+
+private:
+    DpmsPort& port_;
+};
+
+}  // namespace vornix

@@ -1,0 +1,89 @@
+#pragma once
+// The actions of a fired task, run on a thread of their own: audio, opens,
+// visits, the close-system step with its 15-second countdown, the reminder.
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/Clock.h"
+#include "platform/MessageBoxes.h"
+#include "platform/ShellOpener.h"
+#include "platform/SoundPlayer.h"
+#include "scheduler/PowerControl.h"
+#include "scheduler/SchedulerTick.h"
+#include "tasks/TaskState.h"
+
+namespace vornix {
+
+// Receives status bar texts from worker threads; the implementation hands
+// them to the GUI thread.
+class StatusSink {
+public:
+    virtual ~StatusSink() = default;
+    virtual void SetStatusPart(int part, const std::string& text) = 0;
+};
+
+// Shared by every running close-system action: false while a confirmation is
+// open, true once any has been answered. Every countdown polls it.
+extern std::atomic<bool> shutdownAnswered;
+
+// "关机", "重启", "注销", "休眠", "冬眠" for choices 0..4; empty otherwise.
+std::string CloseActionName(int closeChoice);
+std::string CloseConfirmText(const std::string& name);
+std::string CountdownText(int secondsLeft, const std::string& name);
+std::string CountdownStoppedText(const std::string& name);
+
+// Caption "时间到了", exclamation icon, above every window; OK or Yes/No.
+BoxAnswer ShowReminderBox(MessageBoxes& boxes, const std::string& text, bool yesNo);
+
+struct ActionServices {
+    SoundPlayer& sound;
+    ShellOpener& shell;
+    MessageBoxes& boxes;
+    PowerControl& power;
+    StatusSink& status;
+    const Clock& clock;
+};
+
+// Runs action sequences and countdowns on threads it owns. The destructor
+// waits for all of them, so the services must outlive it.
+class ActionRunner {
+public:
+    explicit ActionRunner(const ActionServices& services);
+    ~ActionRunner();
+    ActionRunner(const ActionRunner&) = delete;
+    ActionRunner& operator=(const ActionRunner&) = delete;
+
+    // Starts RunTaskActions for the copy on a new thread and returns at once.
+    void Launch(int position, TaskState copy);
+    // Launch, in the form the tick takes.
+    ActionLauncher Launcher();
+    // Blocks until every thread started so far (and any they started) has ended.
+    void WaitAll();
+
+    // The sequence itself, on the calling thread; a close step starts its
+    // countdown on a new thread.
+    void RunTaskActions(int position, std::shared_ptr<const TaskState> state);
+    // The countdown itself, on the calling thread.
+    void ShutdownCountdown(int position, std::shared_ptr<const TaskState> state);
+
+private:
+    struct Worker {
+        std::thread thread;
+        bool done = false;
+    };
+    void Start(std::function<void()> body);
+    void ReapFinished();  // with mutex_ held
+
+    ActionServices services_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::list<Worker> workers_;
+};
+
+}  // namespace vornix

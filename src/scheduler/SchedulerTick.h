@@ -1,0 +1,36 @@
+#pragma once
+// The once-a-second walk over the task list.
+#include <functional>
+#include <string>
+
+#include "platform/Clock.h"
+#include "tasks/TaskState.h"
+
+namespace vornix {
+
+// What the tick needs from the task list; the main window implements it.
+class TaskListPort {
+public:
+    virtual ~TaskListPort() = default;
+    // Read again before each step: an action may not, but a port may change it.
+    virtual int TaskCount() = 0;
+    // Lowest selected row, or -1 when nothing is selected.
+    virtual int FirstSelectedRow() = 0;
+    virtual TaskState& State(int row) = 0;
+    // Clears the row's check box and writes started = false to record and state.
+    virtual void SwitchOff(int row) = 0;
+    // Part 1 is the selected task's progress, part 2 the hints and the countdown.
+    virtual void SetStatusPart(int part, const std::string& text) = 0;
+};
+
+// Starts the action sequence of a fired task (1-based position) on a thread of
+// its own, working on the given copy of its state. Must not wait.
+using ActionLauncher = std::function<void(int position, TaskState copy)>;
+
+// One tick: evaluates every task in list order against one clock reading,
+// switches off one-shot tasks that fired, launches the actions of every due
+// task and shows the selected task's status text. Returns the reading, for
+// the caption.
+LocalTime RunSchedulerTick(TaskListPort& list, const Clock& clock, const ActionLauncher& launch);
+
+}  // namespace vornix
