@@ -1,0 +1,93 @@
+#include "find/RegexMatcher.h"
+
+namespace vornix {
+
+namespace {
+
+std::string ReplaceAll(std::string_view text, char from, std::string_view to)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == from)
+            out += to;
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool RegexMatcher::CompilePattern(std::string_view pattern, std::string_view testText,
+                                  const PatternOptions& options)
+{
+    std::lock_guard lock(mutex_);
+    sourcePattern_ = std::string(pattern);
+    ignoreCase_ = options.ignoreCase;
+    wholeText_ = options.wholeText;
+    wildcard_ = options.wildcard;
+    const std::string converted = options.wildcard ? WildcardToPattern(pattern) : std::string(pattern);
+    const bool ok = engine_.CreateRegExp(converted, options.ignoreCase, options.multiline,
+                                         options.global, limits_);
+    if (options.compileOnly || !ok)
+        return ok;
+    return TestLocked(testText, wholeText_);
+}
+
+bool RegexMatcher::TestText(std::string_view text) const
+{
+    std::lock_guard lock(mutex_);
+    return TestLocked(text, wholeText_);
+}
+
+bool RegexMatcher::TestText(std::string_view text, bool wholeText) const
+{
+    std::lock_guard lock(mutex_);
+    return TestLocked(text, wholeText);
+}
+
+bool RegexMatcher::TestLocked(std::string_view text, bool wholeText) const
+{
+    if (sourcePattern_.empty())
+        return false;
+    if (engine_.ExecuteMatches(text) == 0)
+        return false;
+    if (wholeText)
+        return engine_.MatchValue(1) == text;
+    return true;
+}
+
+std::string RegexMatcher::SourcePattern() const
+{
+    std::lock_guard lock(mutex_);
+    return sourcePattern_;
+}
+
+void RegexMatcher::ClearPattern()
+{
+    std::lock_guard lock(mutex_);
+    sourcePattern_.clear();
+}
+
+bool RegexMatcher::CompiledWith(std::string_view pattern, const PatternOptions& options) const
+{
+    std::lock_guard lock(mutex_);
+    return sourcePattern_ == pattern && ignoreCase_ == options.ignoreCase
+        && wholeText_ == options.wholeText && wildcard_ == options.wildcard;
+}
+
+std::string RegexMatcher::WildcardToPattern(std::string_view text)
+{
+    std::string out = ReplaceAll(text, '.', "\\.");
+    out = ReplaceAll(out, '*', ".*");
+    return ReplaceAll(out, '?', ".?");
+}
+
+void RegexMatcher::SetLimits(const RegexOptions& limits)
+{
+    std::lock_guard lock(mutex_);
+    limits_ = limits;
+}
+
+}  // namespace vornix

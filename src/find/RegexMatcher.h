@@ -1,0 +1,63 @@
+#pragma once
+// Wildcard and regular-expression matching for the find dialog. One instance
+// serves the whole program; any thread may compile and test, one at a time.
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "find/RegExpObject.h"
+
+namespace vornix {
+
+struct PatternOptions {
+    bool ignoreCase = false;
+    // A text matches only when the first match is the whole text.
+    bool wholeText = false;
+    // Only compile; otherwise the result is the test of the test text.
+    bool compileOnly = true;
+    // The pattern is a wildcard (* any run, ? at most one character).
+    bool wildcard = false;
+    bool multiline = false;
+    bool global = false;
+};
+
+class RegexMatcher {
+public:
+    RegexMatcher() = default;
+    RegexMatcher(const RegexMatcher&) = delete;
+    RegexMatcher& operator=(const RegexMatcher&) = delete;
+
+    // Compiles pattern and remembers it as the source pattern, even when it
+    // does not compile. Returns whether it compiled (compile only) or whether
+    // testText matches.
+    bool CompilePattern(std::string_view pattern, std::string_view testText,
+                        const PatternOptions& options);
+    // Whether text matches the last compiled pattern; false without one.
+    bool TestText(std::string_view text) const;
+    bool TestText(std::string_view text, bool wholeText) const;
+
+    std::string SourcePattern() const;
+    void ClearPattern();
+    // True when the last compilation was of pattern with these options.
+    bool CompiledWith(std::string_view pattern, const PatternOptions& options) const;
+
+    // "." -> "\.", then "*" -> ".*", then "?" -> ".?", each over the whole text.
+    static std::string WildcardToPattern(std::string_view text);
+
+    // Limits applied to later compilations (tests lower them).
+    void SetLimits(const RegexOptions& limits);
+
+private:
+    bool TestLocked(std::string_view text, bool wholeText) const;
+
+    mutable std::mutex mutex_;
+    // The last execution's matches live in the object, hence mutable.
+    mutable RegExpObject engine_;
+    bool ignoreCase_ = false;
+    bool wholeText_ = false;
+    bool wildcard_ = false;
+    std::string sourcePattern_;
+    RegexOptions limits_;
+};
+
+}  // namespace vornix
