@@ -35,8 +35,8 @@ public:
 
     void SetListener(Listener* listener) { listener_ = listener; }
 
-    // Reads every record and builds its state.
-    void Load();
+    // Purges records left marked deleted, then reads every record and builds its state.
+    bool Load();
 
     // Count and cell texts may be read from any thread (the find worker).
     int Count() const;
@@ -48,15 +48,20 @@ public:
     const TaskState& State(int row) const { return states_[static_cast<std::size_t>(row)]; }
     TaskStateList& States() { return states_; }
 
-    // Appends record, row and state in one step; returns the new row.
+    // Appends record, row and state in one step; returns the new row, or -1
+    // when the database refused the record (LastErrorText() says why).
     int Add(const TimeTask& task);
     // Rewrites a record; its state is rebuilt from scratch (counters start at 0).
-    void Replace(int row, const TimeTask& task);
-    // Removes the given rows (any order, duplicates ignored).
-    void Remove(std::vector<int> rows);
-    void Clear();
+    // False (nothing changed) when the database refused the write.
+    bool Replace(int row, const TimeTask& task);
+    // Removes the given rows (any order, duplicates and rows out of range
+    // ignored): marks their records deleted, then purges once.
+    bool Remove(std::vector<int> rows);
+    bool Clear();
     // Record field 启动 and state `started` together; elapsed counters stay.
-    void SetStarted(int row, bool started);
+    bool SetStarted(int row, bool started);
+
+    std::string LastErrorText() const { return db_.LastErrorText(); }
 
 private:
     TaskDatabase& db_;

@@ -1,0 +1,178 @@
+#include "tasks/TaskBook.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "tasks/TaskRecord.h"
+
+namespace vornix {
+
+const std::vector<std::string>& TaskColumnTitles()
+{
+    static const std::vector<std::string> titles = {"任务类型", "循环启动", "目标时间",
+                                                    "弹出提示", "播放音频", "打开文件",
+                                                    "访问网址", "关闭系统", "备注信息"};
+    return titles;
+}
+
+std::string TaskCellText(const TimeTask& task, int column)
+{
+    switch (column) {
+    case 0: return task.fixedPoint ? "固定点" : "定时器";
+    case 1: return task.loop ? "是" : "否";
+    case 2: return task.time;
+    case 3: return task.popup;
+    case 4: return task.audio;
+    case 5: return task.open;
+    case 6: return task.visit;
+    case 7: return task.close;
+    case 8: return task.notes;
+    default: return {};
+    }
+}
+
+TaskBook::TaskBook(TaskDatabase& db) : db_(db) {}
+
+bool TaskBook::Load()
+{
+    const bool purged = db_.Purge();
+    std::vector<TimeTask> tasks = db_.ReadAllTasks();
+    TaskStateList states;
+    states.reserve(tasks.size());
+    for (const TimeTask& t : tasks)
+        states.push_back(ParseRecord(t));
+    {
+        std::unique_lock lock(mutex_);
+        tasks_ = std::move(tasks);
+    }
+    states_ = std::move(states);
+    if (listener_)
+        listener_->RowsReset();
+    return purged && static_cast<int>(tasks_.size()) == db_.RecordCount();
+}
+
+int TaskBook::Count() const
+{
+    std::shared_lock lock(mutex_);
+    return static_cast<int>(tasks_.size());
+}
+
+std::string TaskBook::CellText(int row, int column) const
+{
+    std::shared_lock lock(mutex_);
+    if (row < 0 || row >= static_cast<int>(tasks_.size()))
+        return {};
+    return TaskCellText(tasks_[static_cast<std::size_t>(row)], column);
+}
+
+TimeTask TaskBook::Task(int row) const
+{
+    std::shared_lock lock(mutex_);
+    if (row < 0 || row >= static_cast<int>(tasks_.size()))
+        return {};
+    return tasks_[static_cast<std::size_t>(row)];
+}
+
+int TaskBook::Add(const TimeTask& task)
+{
+    if (!db_.AppendTask(task))
+        return -1;
+    int row;
+    {
+        std::unique_lock lock(mutex_);
+        tasks_.push_back(task);
+        row = static_cast<int>(tasks_.size()) - 1;
+    }
+    states_.push_back(ParseRecord(task));
+    if (listener_)
+        listener_->RowsInserted(row, row);
+    return row;
+}
+
+bool TaskBook::Replace(int row, const TimeTask& task)
+{
+    if (row < 0 || row >= Count())
+        return false;
+    if (!db_.GoTo(row + 1) || !db_.WriteTask(task))
+        return false;
+    {
+        std::unique_lock lock(mutex_);
+        tasks_[static_cast<std::size_t>(row)] = task;
+    }
+    states_[static_cast<std::size_t>(row)] = ParseRecord(task);
+    if (listener_)
+        listener_->RowChanged(row);
+    return true;
+}
+
+bool TaskBook::Remove(std::vector<int> rows)
+{
+    const int count = Count();
+    std::erase_if(rows, [count](int r) { return r < 0 || r >= count; });
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty())
+        return true;
+    std::vector<int> records;
+    records.reserve(rows.size());
+    for (int r : rows)
+        records.push_back(r + 1);
+    // Until the purge succeeds the marked records still hold their numbers,
+    // so the rows stay as they are.
+    if (!db_.DeleteRecords(records) || !db_.Purge())
+        return false;
+    {
+        std::unique_lock lock(mutex_);
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+            tasks_.erase(tasks_.begin() + *it);
+    }
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        states_.erase(states_.begin() + *it);
+    if (listener_) {
+        // Contiguous runs, last first, so earlier indices stay valid.
+        auto it = rows.rbegin();
+        while (it != rows.rend()) {
+            int last = *it;
+            int first = last;
+            ++it;
+            while (it != rows.rend() && *it == first - 1) {
+                first = *it;
+                ++it;
+            }
+            listener_->RowsRemoved(first, last);
+        }
+    }
+    return true;
+}
+
+bool TaskBook::Clear()
+{
+    if (!db_.Clear())
+        return false;
+    {
+        std::unique_lock lock(mutex_);
+        tasks_.clear();
+    }
+    states_.clear();
+    if (listener_)
+        listener_->RowsReset();
+    return true;
+}
+
+bool TaskBook::SetStarted(int row, bool started)
+{
+    if (row < 0 || row >= Count())
+        return false;
+    if (!db_.GoTo(row + 1) || !db_.WriteField(kFieldStarted, FieldValue::Logical(started)))
+        return false;
+    {
+        std::unique_lock lock(mutex_);
+        tasks_[static_cast<std::size_t>(row)].started = started;
+    }
+    states_[static_cast<std::size_t>(row)].started = started;
+    if (listener_)
+        listener_->RowChanged(row);
+    return true;
+}
+
+}  // namespace vornix

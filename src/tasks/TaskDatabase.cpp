@@ -1,0 +1,869 @@
+#include "tasks/TaskDatabase.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <unordered_map>
+
+#include "platform/TextCodec.h"
+#include "tasks/NumberText.h"
+
+namespace vornix {
+
+namespace fs = std::filesystem;
+
+const std::vector<FieldDef>& TaskFieldDefs()
+{
+    static const std::vector<FieldDef> defs = {
+        {"启动", FieldKind::Logical, 0}, {"类型", FieldKind::Logical, 0},
+        {"循环", FieldKind::Logical, 0}, {"时间", FieldKind::Text, 100},
+        {"提示", FieldKind::Text, 512},  {"音频", FieldKind::Text, 512},
+        {"打开", FieldKind::Text, 512},  {"访问", FieldKind::Text, 512},
+        {"关闭", FieldKind::Text, 50},   {"备注", FieldKind::Text, 512},
+    };
+    return defs;
+}
+
+namespace {
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+// The passphrase as the GBK bytes the user's settings hold.
+std::string KeyBytes(std::string_view password)
+{
+    return Utf8ToGb18030(password);
+}
+
+// Makes a rename or a new file in dir durable.
+void SyncDirectory(const fs::path& dir)
+{
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::string ColumnList(int count)
+{
+    std::string s;
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1)
+            s += ", ";
+        s += "f" + std::to_string(i);
+    }
+    return s;
+}
+
+bool LogicalOfText(std::string_view text)
+{
+    return text == "真" || ReadNumber(text) != 0.0;
+}
+
+std::string TextOf(const sqlite3_stmt* cst, int col)
+{
+    auto* st = const_cast<sqlite3_stmt*>(cst);
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))) : std::string();
+}
+
+FieldValue TaskValue(const TimeTask& t, int field)
+{
+    switch (field) {
+    case kFieldStarted: return FieldValue::Logical(t.started);
+    case kFieldFixedPoint: return FieldValue::Logical(t.fixedPoint);
+    case kFieldLoop: return FieldValue::Logical(t.loop);
+    case kFieldTime: return FieldValue::Text(t.time);
+    case kFieldPopup: return FieldValue::Text(t.popup);
+    case kFieldAudio: return FieldValue::Text(t.audio);
+    case kFieldOpen: return FieldValue::Text(t.open);
+    case kFieldVisit: return FieldValue::Text(t.visit);
+    case kFieldClose: return FieldValue::Text(t.close);
+    case kFieldNotes: return FieldValue::Text(t.notes);
+    default: return {};
+    }
+}
+
+void SetTaskValue(TimeTask& t, int field, const FieldValue& v)
+{
+    const bool logical = v.kind == FieldKind::Logical ? v.logical : LogicalOfText(v.text);
+    const std::string text = v.kind == FieldKind::Text ? v.text : (v.logical ? "真" : "假");
+    switch (field) {
+    case kFieldStarted: t.started = logical; break;
+    case kFieldFixedPoint: t.fixedPoint = logical; break;
+    case kFieldLoop: t.loop = logical; break;
+    case kFieldTime: t.time = text; break;
+    case kFieldPopup: t.popup = text; break;
+    case kFieldAudio: t.audio = text; break;
+    case kFieldOpen: t.open = text; break;
+    case kFieldVisit: t.visit = text; break;
+    case kFieldClose: t.close = text; break;
+    case kFieldNotes: t.notes = text; break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+struct TaskDatabase::Impl {
+    DbHandle db;
+    fs::path path;
+    std::string key;
+    std::vector<FieldDef> fields;
+    mutable std::vector<sqlite3_int64> ids;  // row ids in file order
+    mutable bool idsValid = false;
+    int current = 0;
+    mutable std::string error;
+    mutable std::unordered_map<std::string, Stmt> cache;
+
+    void Fail(std::string what) const
+    {
+        error = std::move(what);
+    }
+    void FailDb(const std::string& what) const
+    {
+        error = what + "：" + (db ? sqlite3_errmsg(db.get()) : "数据库没有打开");
+    }
+
+    // A prepared statement kept for reuse, reset and unbound.
+    sqlite3_stmt* Prepare(const std::string& sql) const
+    {
+        auto it = cache.find(sql);
+        if (it == cache.end()) {
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(raw);
+                return nullptr;
+            }
+            it = cache.emplace(sql, Stmt(raw)).first;
+        }
+        sqlite3_reset(it->second.get());
+        sqlite3_clear_bindings(it->second.get());
+        return it->second.get();
+    }
+
+    bool Exec(const char* sql) const
+    {
+        return sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    void Reset()
+    {
+        cache.clear();
+        db.reset();
+        path.clear();
+        key.clear();
+        fields.clear();
+        ids.clear();
+        idsValid = false;
+        current = 0;
+    }
+
+    bool EnsureIds() const
+    {
+        if (idsValid)
+            return true;
+        ids.clear();
+        sqlite3_stmt* st = Prepare("SELECT id FROM records ORDER BY id");
+        if (!st) {
+            FailDb("读取记录失败");
+            return false;
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) {
+            FailDb("读取记录失败");
+            ids.clear();
+            return false;
+        }
+        idsValid = true;
+        return true;
+    }
+
+    bool HasCurrent() const
+    {
+        if (!db) {
+            Fail("数据库没有打开");
+            return false;
+        }
+        if (current < 1 || !EnsureIds() || current > static_cast<int>(ids.size())) {
+            Fail("没有当前记录");
+            return false;
+        }
+        return true;
+    }
+
+    // A value fit for the field: right kind, text within the width.
+    bool Check(int field, const FieldValue& v, bool convertKind) const
+    {
+        if (field < 1 || field > static_cast<int>(fields.size())) {
+            Fail("没有第 " + std::to_string(field) + " 个字段");
+            return false;
+        }
+        const FieldDef& def = fields[static_cast<std::size_t>(field - 1)];
+        if (!convertKind && def.kind != v.kind) {
+            Fail("字段“" + def.name + "”的类型不符");
+            return false;
+        }
+        if (def.kind == FieldKind::Text && def.maxBytes > 0) {
+            const std::string text = v.kind == FieldKind::Text ? v.text : (v.logical ? "真" : "假");
+            const std::size_t len = GbkLength(text);
+            if (len > static_cast<std::size_t>(def.maxBytes)) {
+                Fail("字段“" + def.name + "”最多 " + std::to_string(def.maxBytes) +
+                     " 字节，这段文字有 " + std::to_string(len) + " 字节，没有保存");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Binds a value at idx in the field's own kind.
+    void Bind(sqlite3_stmt* st, int idx, int field, const FieldValue& v) const
+    {
+        const FieldDef& def = fields[static_cast<std::size_t>(field - 1)];
+        if (def.kind == FieldKind::Logical) {
+            const bool b = v.kind == FieldKind::Logical ? v.logical : LogicalOfText(v.text);
+            sqlite3_bind_int(st, idx, b ? 1 : 0);
+        } else if (v.kind == FieldKind::Text) {
+            sqlite3_bind_text(st, idx, v.text.data(), static_cast<int>(v.text.size()),
+                              SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_text(st, idx, v.logical ? "真" : "假", -1, SQLITE_STATIC);
+        }
+    }
+
+    FieldValue Column(sqlite3_stmt* st, int col, int field) const
+    {
+        const FieldDef& def = fields[static_cast<std::size_t>(field - 1)];
+        if (def.kind == FieldKind::Logical) {
+            if (sqlite3_column_type(st, col) == SQLITE_TEXT)
+                return FieldValue::Logical(LogicalOfText(TextOf(st, col)));
+            return FieldValue::Logical(sqlite3_column_int64(st, col) != 0);
+        }
+        return FieldValue::Text(TextOf(st, col));
+    }
+
+    // Runs fn inside one transaction; rolls back when it fails.
+    template <typename Fn>
+    bool InTransaction(const std::string& what, Fn fn)
+    {
+        if (!Exec("BEGIN IMMEDIATE")) {
+            FailDb(what);
+            return false;
+        }
+        if (!fn()) {
+            Exec("ROLLBACK");
+            idsValid = false;
+            return false;
+        }
+        if (!Exec("COMMIT")) {
+            FailDb(what);
+            Exec("ROLLBACK");
+            idsValid = false;
+            return false;
+        }
+        return true;
+    }
+
+    bool InsertTask(const TimeTask& task)
+    {
+        const int n = static_cast<int>(fields.size());
+        const int m = std::min(n, kTaskFieldCount);
+        for (int f = 1; f <= m; ++f)
+            if (!Check(f, TaskValue(task, f), true))
+                return false;
+        std::string sql = "INSERT INTO records (" + ColumnList(m) + ") VALUES (";
+        for (int f = 1; f <= m; ++f)
+            sql += f > 1 ? ", ?" : "?";
+        sql += ")";
+        if (m == 0)
+            sql = "INSERT INTO records DEFAULT VALUES";
+        sqlite3_stmt* st = Prepare(sql);
+        if (!st) {
+            FailDb("添加记录失败");
+            return false;
+        }
+        for (int f = 1; f <= m; ++f)
+            Bind(st, f, f, TaskValue(task, f));
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            FailDb("添加记录失败");
+            sqlite3_reset(st);
+            return false;
+        }
+        sqlite3_reset(st);
+        if (idsValid)
+            ids.push_back(sqlite3_last_insert_rowid(db.get()));
+        return true;
+    }
+};
+
+TaskDatabase::TaskDatabase() : impl_(std::make_unique<Impl>()) {}
+TaskDatabase::~TaskDatabase() = default;
+
+bool TaskDatabase::Create(const fs::path& path, const std::vector<FieldDef>& fields)
+{
+    Close();
+    // Built under a temporary name and renamed over the path, so an old file
+    // is replaced in one step and a half-built one is never left at the path.
+    fs::path temp = path;
+    temp += ".new";
+    std::error_code ec;
+    fs::remove(temp, ec);
+
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(temp.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                   nullptr);
+    DbHandle db(raw);
+    auto fail = [&](const std::string& why) {
+        impl_->Fail("无法创建任务数据库 " + path.string() + "：" + why);
+        db.reset();
+        fs::remove(temp, ec);
+        return false;
+    };
+    if (rc != SQLITE_OK)
+        return fail(raw ? sqlite3_errmsg(raw) : "out of memory");
+
+    std::string table = "CREATE TABLE records (id INTEGER PRIMARY KEY, deleted INTEGER NOT NULL DEFAULT 0";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        table += ", f" + std::to_string(i + 1);
+        table += fields[i].kind == FieldKind::Logical ? " INTEGER NOT NULL DEFAULT 0"
+                                                      : " TEXT NOT NULL DEFAULT ''";
+    }
+    table += ")";
+    auto exec = [&](const std::string& sql) {
+        return sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    if (!exec("PRAGMA synchronous=FULL") || !exec("BEGIN") ||
+        !exec("CREATE TABLE fields (no INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+              "kind INTEGER NOT NULL, width INTEGER NOT NULL)") ||
+        !exec(table))
+        return fail(sqlite3_errmsg(db.get()));
+    sqlite3_stmt* rawSt = nullptr;
+    sqlite3_prepare_v2(db.get(), "INSERT INTO fields (no, name, kind, width) VALUES (?, ?, ?, ?)",
+                       -1, &rawSt, nullptr);
+    Stmt st(rawSt);
+    if (!st)
+        return fail(sqlite3_errmsg(db.get()));
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        sqlite3_reset(st.get());
+        sqlite3_bind_int(st.get(), 1, static_cast<int>(i + 1));
+        sqlite3_bind_text(st.get(), 2, fields[i].name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st.get(), 3, fields[i].kind == FieldKind::Logical ? 0 : 1);
+        sqlite3_bind_int(st.get(), 4, fields[i].maxBytes);
+        if (sqlite3_step(st.get()) != SQLITE_DONE)
+            return fail(sqlite3_errmsg(db.get()));
+    }
+    st.reset();
+    if (!exec("COMMIT"))
+        return fail(sqlite3_errmsg(db.get()));
+    db.reset();
+
+    fs::rename(temp, path, ec);
+    if (ec)
+        return fail(ec.message());
+    SyncDirectory(path.parent_path());
+    return true;
+}
+
+bool TaskDatabase::Open(const fs::path& path, std::string_view password)
+{
+    Close();
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        impl_->Fail("无法打开任务数据库 " + path.string() + "：文件不存在");
+        return false;
+    }
+    // The create flag is for files attached later (a new password); the main
+    // file exists.
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                   nullptr);
+    impl_->db.reset(raw);
+    auto fail = [&](const std::string& why) {
+        impl_->Fail("无法打开任务数据库 " + path.string() + "：" + why);
+        impl_->Reset();
+        return false;
+    };
+    if (rc != SQLITE_OK)
+        return fail(raw ? sqlite3_errmsg(raw) : "out of memory");
+    const std::string key = KeyBytes(password);
+    if (!key.empty() && sqlite3_key(raw, key.data(), static_cast<int>(key.size())) != SQLITE_OK)
+        return fail(sqlite3_errmsg(raw));
+    sqlite3_busy_timeout(raw, 5000);
+
+    // The first read tells a wrong password or a foreign file.
+    sqlite3_stmt* st = impl_->Prepare("SELECT no, name, kind, width FROM fields ORDER BY no");
+    if (!st)
+        return fail(sqlite3_errmsg(raw));
+    std::vector<FieldDef> fields;
+    int step;
+    while ((step = sqlite3_step(st)) == SQLITE_ROW) {
+        FieldDef def;
+        def.name = TextOf(st, 1);
+        def.kind = sqlite3_column_int(st, 2) == 0 ? FieldKind::Logical : FieldKind::Text;
+        def.maxBytes = sqlite3_column_int(st, 3);
+        if (sqlite3_column_int(st, 0) != static_cast<int>(fields.size()) + 1)
+            return fail("字段表已损坏");
+        fields.push_back(std::move(def));
+    }
+    sqlite3_reset(st);
+    if (step != SQLITE_DONE)
+        return fail(sqlite3_errmsg(raw));
+    // The record table must hold exactly the listed fields.
+    const std::string probe = "SELECT id, deleted" + std::string(fields.empty() ? "" : ", ") +
+                              ColumnList(static_cast<int>(fields.size())) + " FROM records LIMIT 0";
+    if (!impl_->Prepare(probe))
+        return fail(sqlite3_errmsg(raw));
+    if (!impl_->Exec("PRAGMA synchronous=FULL"))
+        return fail(sqlite3_errmsg(raw));
+    impl_->path = path;
+    impl_->key = key;
+    impl_->fields = std::move(fields);
+    impl_->error.clear();
+    return true;
+}
+
+void TaskDatabase::Close()
+{
+    impl_->Reset();
+}
+
+bool TaskDatabase::IsOpen() const
+{
+    return impl_->db != nullptr;
+}
+
+const fs::path& TaskDatabase::Path() const
+{
+    return impl_->path;
+}
+
+bool TaskDatabase::SetPassword(std::string_view newPassword)
+{
+    if (!impl_->db) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    // Copied into a new file under the new key, then renamed over the old one:
+    // this works from and to an unprotected file and never leaves a half-keyed one.
+    const fs::path path = impl_->path;
+    const std::string oldKey = impl_->key;
+    const std::string newKey = KeyBytes(newPassword);
+    fs::path temp = path;
+    temp += ".rekey";
+    std::error_code ec;
+    fs::remove(temp, ec);
+
+    sqlite3_stmt* st = impl_->Prepare("ATTACH DATABASE ? AS rekeyed KEY ?");
+    if (!st) {
+        impl_->FailDb("无法设置密码");
+        return false;
+    }
+    const std::string tempName = temp.string();
+    sqlite3_bind_text(st, 1, tempName.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_blob(st, 2, newKey.data(), static_cast<int>(newKey.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) != SQLITE_DONE) {
+        impl_->FailDb("无法设置密码");
+        sqlite3_reset(st);
+        fs::remove(temp, ec);
+        return false;
+    }
+    sqlite3_reset(st);
+    const bool exported = impl_->Exec("SELECT sqlcipher_export('rekeyed')");
+    if (!exported)
+        impl_->FailDb("无法设置密码");
+    impl_->cache.clear();  // statements must not hold the attached file
+    impl_->Exec("DETACH DATABASE rekeyed");
+    if (!exported) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    impl_->Reset();
+    fs::rename(temp, path, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        impl_->Fail("无法设置密码：" + ec.message());
+        // Back to the old file as it was.
+        std::string oldPassword = GbkToUtf8(oldKey);
+        Open(path, oldPassword);
+        return false;
+    }
+    SyncDirectory(path.parent_path());
+    return Open(path, newPassword);
+}
+
+int TaskDatabase::FieldCount() const
+{
+    return static_cast<int>(impl_->fields.size());
+}
+
+const std::vector<FieldDef>& TaskDatabase::Fields() const
+{
+    return impl_->fields;
+}
+
+int TaskDatabase::RecordCount() const
+{
+    if (!impl_->db || !impl_->EnsureIds())
+        return 0;
+    return static_cast<int>(impl_->ids.size());
+}
+
+bool TaskDatabase::GoTo(int record)
+{
+    if (!impl_->db || !impl_->EnsureIds())
+        return false;
+    if (record < 1 || record > static_cast<int>(impl_->ids.size())) {
+        impl_->Fail("没有第 " + std::to_string(record) + " 条记录");
+        return false;
+    }
+    impl_->current = record;
+    return true;
+}
+
+int TaskDatabase::CurrentRecord() const
+{
+    return impl_->current;
+}
+
+bool TaskDatabase::AddBlankRecord()
+{
+    if (!impl_->db) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    if (!impl_->EnsureIds())
+        return false;
+    sqlite3_stmt* st = impl_->Prepare("INSERT INTO records DEFAULT VALUES");
+    if (!st || sqlite3_step(st) != SQLITE_DONE) {
+        impl_->FailDb("添加记录失败");
+        if (st)
+            sqlite3_reset(st);
+        return false;
+    }
+    sqlite3_reset(st);
+    impl_->ids.push_back(sqlite3_last_insert_rowid(impl_->db.get()));
+    impl_->current = static_cast<int>(impl_->ids.size());
+    return true;
+}
+
+FieldValue TaskDatabase::ReadField(int field) const
+{
+    if (field < 1 || field > FieldCount()) {
+        impl_->Fail("没有第 " + std::to_string(field) + " 个字段");
+        return {};
+    }
+    const FieldDef& def = impl_->fields[static_cast<std::size_t>(field - 1)];
+    FieldValue empty;
+    empty.kind = def.kind;
+    if (!impl_->HasCurrent())
+        return empty;
+    sqlite3_stmt* st =
+        impl_->Prepare("SELECT f" + std::to_string(field) + " FROM records WHERE id = ?");
+    if (!st) {
+        impl_->FailDb("读取字段失败");
+        return empty;
+    }
+    sqlite3_bind_int64(st, 1, impl_->ids[static_cast<std::size_t>(impl_->current - 1)]);
+    FieldValue v = empty;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        v = impl_->Column(st, 0, field);
+    else
+        impl_->FailDb("读取字段失败");
+    sqlite3_reset(st);
+    return v;
+}
+
+bool TaskDatabase::WriteField(int field, const FieldValue& value)
+{
+    if (!impl_->HasCurrent() || !impl_->Check(field, value, false))
+        return false;
+    sqlite3_stmt* st =
+        impl_->Prepare("UPDATE records SET f" + std::to_string(field) + " = ? WHERE id = ?");
+    if (!st) {
+        impl_->FailDb("保存字段失败");
+        return false;
+    }
+    impl_->Bind(st, 1, field, value);
+    sqlite3_bind_int64(st, 2, impl_->ids[static_cast<std::size_t>(impl_->current - 1)]);
+    const bool ok = sqlite3_step(st) == SQLITE_DONE;
+    if (!ok)
+        impl_->FailDb("保存字段失败");
+    sqlite3_reset(st);
+    return ok;
+}
+
+bool TaskDatabase::Delete()
+{
+    if (!impl_->HasCurrent())
+        return false;
+    return DeleteRecords({impl_->current});
+}
+
+bool TaskDatabase::IsDeleted() const
+{
+    if (!impl_->HasCurrent())
+        return false;
+    sqlite3_stmt* st = impl_->Prepare("SELECT deleted FROM records WHERE id = ?");
+    if (!st)
+        return false;
+    sqlite3_bind_int64(st, 1, impl_->ids[static_cast<std::size_t>(impl_->current - 1)]);
+    const bool deleted = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) != 0;
+    sqlite3_reset(st);
+    return deleted;
+}
+
+bool TaskDatabase::DeleteRecords(const std::vector<int>& records)
+{
+    if (!impl_->db || !impl_->EnsureIds())
+        return false;
+    const int count = static_cast<int>(impl_->ids.size());
+    for (int r : records) {
+        if (r < 1 || r > count) {
+            impl_->Fail("没有第 " + std::to_string(r) + " 条记录");
+            return false;
+        }
+    }
+    return impl_->InTransaction("删除记录失败", [&] {
+        sqlite3_stmt* st = impl_->Prepare("UPDATE records SET deleted = 1 WHERE id = ?");
+        if (!st) {
+            impl_->FailDb("删除记录失败");
+            return false;
+        }
+        for (int r : records) {
+            sqlite3_reset(st);
+            sqlite3_bind_int64(st, 1, impl_->ids[static_cast<std::size_t>(r - 1)]);
+            if (sqlite3_step(st) != SQLITE_DONE) {
+                impl_->FailDb("删除记录失败");
+                sqlite3_reset(st);
+                return false;
+            }
+        }
+        sqlite3_reset(st);
+        return true;
+    });
+}
+
+bool TaskDatabase::Purge()
+{
+    if (!impl_->db) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    sqlite3_stmt* st = impl_->Prepare("DELETE FROM records WHERE deleted <> 0");
+    const bool ok = st && sqlite3_step(st) == SQLITE_DONE;
+    if (!ok)
+        impl_->FailDb("清除已删除的记录失败");
+    if (st)
+        sqlite3_reset(st);
+    impl_->idsValid = false;
+    impl_->current = 0;
+    return ok;
+}
+
+bool TaskDatabase::Clear()
+{
+    if (!impl_->db) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    const bool ok = impl_->Exec("DELETE FROM records");
+    if (!ok)
+        impl_->FailDb("清空记录失败");
+    impl_->idsValid = false;
+    impl_->current = 0;
+    return ok;
+}
+
+std::string TaskDatabase::LastErrorText() const
+{
+    return impl_->error;
+}
+
+TimeTask TaskDatabase::ReadTask() const
+{
+    TimeTask task;
+    if (!impl_->HasCurrent())
+        return task;
+    const int m = std::min(FieldCount(), kTaskFieldCount);
+    if (m == 0)
+        return task;
+    sqlite3_stmt* st = impl_->Prepare("SELECT " + ColumnList(m) + " FROM records WHERE id = ?");
+    if (!st) {
+        impl_->FailDb("读取记录失败");
+        return task;
+    }
+    sqlite3_bind_int64(st, 1, impl_->ids[static_cast<std::size_t>(impl_->current - 1)]);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        for (int f = 1; f <= m; ++f)
+            SetTaskValue(task, f, impl_->Column(st, f - 1, f));
+    } else {
+        impl_->FailDb("读取记录失败");
+    }
+    sqlite3_reset(st);
+    return task;
+}
+
+bool TaskDatabase::WriteTask(const TimeTask& task)
+{
+    if (!impl_->HasCurrent())
+        return false;
+    const int m = std::min(FieldCount(), kTaskFieldCount);
+    for (int f = 1; f <= m; ++f)
+        if (!impl_->Check(f, TaskValue(task, f), true))
+            return false;
+    if (m == 0)
+        return true;
+    std::string sql = "UPDATE records SET ";
+    for (int f = 1; f <= m; ++f)
+        sql += (f > 1 ? ", f" : "f") + std::to_string(f) + " = ?";
+    sql += " WHERE id = ?";
+    sqlite3_stmt* st = impl_->Prepare(sql);
+    if (!st) {
+        impl_->FailDb("保存记录失败");
+        return false;
+    }
+    for (int f = 1; f <= m; ++f)
+        impl_->Bind(st, f, f, TaskValue(task, f));
+    sqlite3_bind_int64(st, m + 1, impl_->ids[static_cast<std::size_t>(impl_->current - 1)]);
+    const bool ok = sqlite3_step(st) == SQLITE_DONE;
+    if (!ok)
+        impl_->FailDb("保存记录失败");
+    sqlite3_reset(st);
+    return ok;
+}
+
+std::vector<TimeTask> TaskDatabase::ReadAllTasks() const
+{
+    std::vector<TimeTask> tasks;
+    if (!impl_->db)
+        return tasks;
+    const int m = std::min(FieldCount(), kTaskFieldCount);
+    const std::string sql = "SELECT id" + std::string(m > 0 ? ", " : "") + ColumnList(m) +
+                            " FROM records ORDER BY id";
+    sqlite3_stmt* st = impl_->Prepare(sql);
+    if (!st) {
+        impl_->FailDb("读取记录失败");
+        return tasks;
+    }
+    std::vector<sqlite3_int64> ids;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ids.push_back(sqlite3_column_int64(st, 0));
+        TimeTask& t = tasks.emplace_back();
+        for (int f = 1; f <= m; ++f)
+            SetTaskValue(t, f, impl_->Column(st, f, f));
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+        impl_->FailDb("读取记录失败");
+        tasks.clear();
+        return tasks;
+    }
+    impl_->ids = std::move(ids);
+    impl_->idsValid = true;
+    return tasks;
+}
+
+bool TaskDatabase::AppendTask(const TimeTask& task)
+{
+    return AppendTasks({task});
+}
+
+bool TaskDatabase::AppendTasks(const std::vector<TimeTask>& tasks)
+{
+    if (!impl_->db) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    if (!impl_->EnsureIds())
+        return false;
+    const bool ok = impl_->InTransaction("添加记录失败", [&] {
+        for (const TimeTask& t : tasks)
+            if (!impl_->InsertTask(t))
+                return false;
+        return true;
+    });
+    if (ok && impl_->EnsureIds() && !impl_->ids.empty() && !tasks.empty())
+        impl_->current = static_cast<int>(impl_->ids.size());
+    return ok;
+}
+
+struct TaskDatabaseAccess {
+    static void Fail(TaskDatabase& db, std::string text) { db.impl_->Fail(std::move(text)); }
+};
+
+namespace {
+
+// Moves the file aside to "<name>.<yyyyMMdd-HHmmss>[-n].bak" in the same directory.
+bool MoveAside(TaskDatabase& db, const fs::path& path, fs::path* movedAside)
+{
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::error_code ec;
+    fs::path target;
+    for (int n = 1;; ++n) {
+        target = path;
+        target += std::string(".") + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".bak";
+        if (!fs::exists(target, ec))
+            break;
+    }
+    fs::rename(path, target, ec);
+    if (ec) {
+        TaskDatabaseAccess::Fail(db, "无法打开任务数据库 " + path.string() +
+                                         "，也无法把它改名保存：" + ec.message());
+        return false;
+    }
+    SyncDirectory(path.parent_path());
+    if (movedAside)
+        *movedAside = target;
+    return true;
+}
+
+}  // namespace
+
+bool OpenTaskDatabase(TaskDatabase& db, const fs::path& path, std::string_view password,
+                      bool fresh, fs::path* movedAside)
+{
+    if (movedAside && !fresh)
+        movedAside->clear();
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        if (db.Open(path, fresh ? std::string_view() : password)) {
+            if (fresh)
+                return db.SetPassword(password);
+            if (db.FieldCount() == kTaskFieldCount)
+                return true;
+            db.Close();
+            return MoveAside(db, path, movedAside) && CreateTaskDatabase(db, path, password);
+        }
+        if (fresh)
+            return false;
+        return MoveAside(db, path, movedAside) && CreateTaskDatabase(db, path, password);
+    }
+    return CreateTaskDatabase(db, path, password);
+}
+
+bool CreateTaskDatabase(TaskDatabase& db, const fs::path& path, std::string_view password)
+{
+    return db.Create(path, TaskFieldDefs()) && OpenTaskDatabase(db, path, password, true);
+}
+
+}  // namespace vornix
