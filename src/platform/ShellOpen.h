@@ -18,7 +18,8 @@ public:
 };
 
 // Starts argv[0] (searched on PATH when it has no "/") with the given
-// arguments, detached; reaps it so no zombie is left. False if it could not start.
-bool SpawnDetached(const std::vector<std::string>& argv);
+// arguments in a session of its own and returns at once; a waiting thread
+// reaps it so no zombie is left. The child's pid, or -1 if it could not start.
+int SpawnDetached(const std::vector<std::string>& argv);
 
 }  // namespace vornix

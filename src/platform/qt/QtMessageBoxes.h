@@ -26,6 +26,10 @@ public:
 
     BoxAnswer Ask(const BoxRequest& request) override;
 
+    // Program end: answers every open box (No, or OK) and every later request
+    // at once, so no worker is left waiting. Called on quit by itself.
+    void Shutdown();
+
     // Boxes currently shown for workers (tests answer them).
     std::vector<QMessageBox*> OpenBoxes() const;
 
@@ -34,9 +38,9 @@ private:
     void ShowForWorker(std::shared_ptr<Pending> pending);
     static void Finish(const std::shared_ptr<Pending>& pending, BoxAnswer answer);
 
-    std::vector<QPointer<QMessageBox>> open_;
-    std::vector<std::shared_ptr<Pending>> pending_;
     mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<Pending>> pending_;
+    bool shutDown_ = false;
 };
 
 // Builds the box for a request (not shown): caption, text, icon, buttons, flags.

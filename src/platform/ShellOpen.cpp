@@ -1,0 +1,130 @@
+#include "platform/ShellOpen.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+extern char** environ;
+
+namespace vornix {
+
+namespace {
+
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// A program named without a directory, found on PATH as the shell would.
+std::string FindOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    if (!path || name.empty() || name.find('/') != std::string::npos)
+        return {};
+    std::string dirs = path;
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t colon = dirs.find(':', start);
+        if (colon == std::string::npos)
+            colon = dirs.size();
+        const std::string dir = colon > start ? dirs.substr(start, colon - start) : std::string(".");
+        const std::string candidate = dir + "/" + name;
+        if (IsExecutableFile(candidate))
+            return candidate;
+        start = colon + 1;
+    }
+    return {};
+}
+
+bool StartsWithWww(const std::string& item)
+{
+    if (item.size() < 4)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (item[i] != 'w' && item[i] != 'W')
+            return false;
+    return item[3] == '.';
+}
+
+}  // namespace
+
+std::vector<std::string> SystemShellOpener::CommandFor(const std::string& item)
+{
+    if (item.empty())
+        return {};
+    if (IsExecutableFile(item))
+        return {item};
+    if (!Exists(item)) {
+        if (std::string found = FindOnPath(item); !found.empty())
+            return {found};
+        // The browser takes "www.…" as a web address; xdg-open needs the scheme.
+        if (StartsWithWww(item))
+            return {"xdg-open", "http://" + item};
+    }
+    return {"xdg-open", item};
+}
+
+void SystemShellOpener::Open(const std::string& item)
+{
+    const std::vector<std::string> argv = CommandFor(item);
+    if (!argv.empty())
+        SpawnDetached(argv);
+}
+
+int SpawnDetached(const std::vector<std::string>& argv)
+{
+    if (argv.empty() || argv[0].empty())
+        return -1;
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // Our own descriptors (database, sockets) are none of the child's business.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0)
+        return -1;
+
+    // The child may run for hours (a browser); one small thread waits for it.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return pid;
+}
+
+}  // namespace vornix

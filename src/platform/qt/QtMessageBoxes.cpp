@@ -1,0 +1,182 @@
+#include "platform/qt/QtMessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+#include <algorithm>
+
+namespace vornix {
+
+struct QtMessageBoxes::Pending {
+    BoxRequest request;
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    BoxAnswer answer = BoxAnswer::Ok;
+    QPointer<QMessageBox> box;  // GUI thread only
+};
+
+namespace {
+
+// What a box that was closed without a button, or never shown, counts as:
+// a question is refused, a notice acknowledged.
+BoxAnswer Unanswered(const BoxRequest& request)
+{
+    return request.buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
+}
+
+BoxAnswer AnswerOf(int button, const BoxRequest& request)
+{
+    switch (button) {
+    case QMessageBox::Yes:
+        return BoxAnswer::Yes;
+    case QMessageBox::No:
+        return BoxAnswer::No;
+    case QMessageBox::Ok:
+        return BoxAnswer::Ok;
+    default:
+        return Unanswered(request);
+    }
+}
+
+}  // namespace
+
+QMessageBox* CreateMessageBox(const BoxRequest& request)
+{
+    auto* box = new QMessageBox();
+    box->setWindowTitle(QString::fromStdString(request.caption));
+    QString text = QString::fromStdString(request.text);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    box->setText(text);
+    switch (request.icon) {
+    case BoxIcon::None:
+        box->setIcon(QMessageBox::NoIcon);
+        break;
+    case BoxIcon::Information:
+        box->setIcon(QMessageBox::Information);
+        break;
+    case BoxIcon::Exclamation:
+        box->setIcon(QMessageBox::Warning);
+        break;
+    case BoxIcon::Question:
+        box->setIcon(QMessageBox::Question);
+        break;
+    }
+    if (request.buttons == BoxButtons::YesNo) {
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setDefaultButton(QMessageBox::Yes);
+        box->setEscapeButton(QMessageBox::No);
+    } else {
+        box->setStandardButtons(QMessageBox::Ok);
+        box->setDefaultButton(QMessageBox::Ok);
+        box->setEscapeButton(QMessageBox::Ok);
+    }
+    if (request.topmost)
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    return box;
+}
+
+QtMessageBoxes::QtMessageBoxes(QObject* parent) : QObject(parent)
+{
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &QtMessageBoxes::Shutdown);
+}
+
+QtMessageBoxes::~QtMessageBoxes()
+{
+    Shutdown();
+}
+
+BoxAnswer QtMessageBoxes::Ask(const BoxRequest& request)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return Unanswered(request);
+
+    if (QThread::currentThread() == thread()) {
+        {
+            std::lock_guard lock(mutex_);
+            if (shutDown_)
+                return Unanswered(request);
+        }
+        std::unique_ptr<QMessageBox> box(CreateMessageBox(request));
+        box->exec();
+        return AnswerOf(box->standardButton(box->clickedButton()), request);
+    }
+
+    auto pending = std::make_shared<Pending>();
+    pending->request = request;
+    {
+        std::lock_guard lock(mutex_);
+        if (shutDown_)
+            return Unanswered(request);
+        pending_.push_back(pending);
+    }
+    QMetaObject::invokeMethod(this, [this, pending] { ShowForWorker(pending); }, Qt::QueuedConnection);
+
+    // Only this worker waits; `this` is not touched again, it may be gone by now.
+    std::unique_lock lock(pending->mutex);
+    pending->answered.wait(lock, [&] { return pending->done; });
+    return pending->answer;
+}
+
+void QtMessageBoxes::ShowForWorker(std::shared_ptr<Pending> pending)
+{
+    {
+        std::lock_guard lock(pending->mutex);
+        if (pending->done)
+            return;
+    }
+    QMessageBox* box = CreateMessageBox(pending->request);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    pending->box = box;
+    connect(box, &QMessageBox::finished, this, [this, pending, box] {
+        Finish(pending, AnswerOf(box->standardButton(box->clickedButton()), pending->request));
+        std::lock_guard lock(mutex_);
+        pending_.erase(std::remove(pending_.begin(), pending_.end(), pending), pending_.end());
+    });
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+void QtMessageBoxes::Finish(const std::shared_ptr<Pending>& pending, BoxAnswer answer)
+{
+    std::lock_guard lock(pending->mutex);
+    if (pending->done)
+        return;
+    pending->done = true;
+    pending->answer = answer;
+    pending->answered.notify_all();
+}
+
+void QtMessageBoxes::Shutdown()
+{
+    std::vector<std::shared_ptr<Pending>> pending;
+    {
+        std::lock_guard lock(mutex_);
+        shutDown_ = true;
+        pending.swap(pending_);
+    }
+    for (const auto& p : pending) {
+        Finish(p, Unanswered(p->request));
+        if (p->box) {
+            p->box->disconnect(this);
+            p->box->close();
+        }
+    }
+}
+
+std::vector<QMessageBox*> QtMessageBoxes::OpenBoxes() const
+{
+    std::vector<QMessageBox*> boxes;
+    std::lock_guard lock(mutex_);
+    for (const auto& p : pending_)
+        if (p->box && p->box->isVisible())
+            boxes.push_back(p->box.data());
+    return boxes;
+}
+
+}  // namespace vornix

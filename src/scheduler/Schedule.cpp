@@ -1,0 +1,140 @@
+#include "scheduler/Schedule.h"
+
+#include "tasks/DateValue.h"
+#include "tasks/TaskRecord.h"
+
+namespace vornix {
+
+namespace {
+
+const char* const kWeekdayWords[7] = {"一", "二", "三", "四", "五", "六", "日"};
+const char* const kBandWords[5] = {"一", "二", "三", "四", "余"};
+
+void AppendTwoDigits(std::string& out, int n)
+{
+    if (n >= 0 && n < 10)
+        out += '0';
+    out += std::to_string(n);
+}
+
+// Week band of a day of the month: 0 for days 1-7 ... 4 for the tail, 29-31.
+int BandOf(int day)
+{
+    const int band = (day - 1) / 7;
+    return band < 0 ? 0 : (band > 4 ? 4 : band);
+}
+
+bool TodayBlocked(const TaskState& s, const LocalTime& now)
+{
+    if (s.weekdayMode) {
+        if (now.weekday < 1 || now.weekday > 7 || !s.weekdays[now.weekday - 1])
+            return true;
+        return s.weekLimit && !s.weeks[BandOf(now.day)];
+    }
+    if (s.givenDate)
+        return ClampDateValue(DateValueOf(now.year, now.month, now.day)) != ClampDateValue(s.date);
+    return false;
+}
+
+std::string FixedPointText(const TaskState& s, const LocalTime& now)
+{
+    std::string text;
+    if (s.weekdayMode) {
+        if (s.weekLimit) {
+            text += "本月第";
+            text += kBandWords[BandOf(now.day)];
+            text += "周 ";
+        }
+        text += WeekdayText(now.weekday);
+    } else if (s.givenDate) {
+        text += DateText(DateValueOf(now.year, now.month, now.day));
+    }
+    text += ' ';
+    text += ClockText(now.hour, now.minute, now.second);
+    return text;
+}
+
+// The clock matches the task's time, and it did not fire at this very local
+// second before (a repeated hour, or a clock set back).
+bool ClockTimeDue(TaskState& s, const LocalTime& now)
+{
+    if (now.hour != s.hour || now.minute != s.minute || now.second != s.second)
+        return false;
+    const std::int64_t stamp = LocalSecondOf(now);
+    if (stamp == s.lastFiredLocalSecond)
+        return false;
+    s.lastFiredLocalSecond = stamp;
+    return true;
+}
+
+}  // namespace
+
+std::string ClockText(int hour, int minute, int second)
+{
+    std::string out;
+    out.reserve(8);
+    AppendTwoDigits(out, hour);
+    out += ':';
+    AppendTwoDigits(out, minute);
+    out += ':';
+    AppendTwoDigits(out, second);
+    return out;
+}
+
+std::string WeekdayText(int weekday)
+{
+    std::string out = "星期";
+    if (weekday >= 1 && weekday <= 7)
+        out += kWeekdayWords[weekday - 1];
+    return out;
+}
+
+std::string WeekdayText(double dateValue)
+{
+    return WeekdayText(LocalTimeOf(dateValue).weekday);
+}
+
+std::int64_t LocalSecondOf(const LocalTime& t)
+{
+    // Whole days from the calendar date (exact in a double), then the time.
+    const auto days = static_cast<std::int64_t>(DateValueOf(t.year, t.month, t.day));
+    return days * 86400 + t.hour * 3600LL + t.minute * 60LL + t.second;
+}
+
+bool EvaluateTask(TaskState& s, bool wantText, const LocalTime& now)
+{
+    if (!s.started) {
+        s.statusText = "该任务未启动";
+        return false;
+    }
+    if (s.fixedPoint) {
+        if (wantText)
+            s.statusText = FixedPointText(s, now);
+        if (TodayBlocked(s, now))
+            return false;
+        return ClockTimeDue(s, now);
+    }
+    if (s.systemTiming) {
+        if (wantText)
+            s.statusText = ClockText(now.hour, now.minute, now.second);
+        return ClockTimeDue(s, now);
+    }
+    s.elapsedSeconds += 1;
+    if (wantText) {
+        const std::int64_t shown = s.countUp ? s.elapsedSeconds : s.totalSeconds - s.elapsedSeconds;
+        s.statusText = DurationText(static_cast<double>(shown));
+    }
+    return s.elapsedSeconds >= s.totalSeconds;
+}
+
+bool EvaluateTask(TaskState& state, bool wantText, const Clock& clock)
+{
+    return EvaluateTask(state, wantText, clock.LocalNow());
+}
+
+bool FiresOnlyOnce(const TaskState& s)
+{
+    return s.once || s.givenDate || (!s.fixedPoint && !s.loop);
+}
+
+}  // namespace vornix
