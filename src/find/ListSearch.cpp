@@ -1,0 +1,114 @@
+#include "find/ListSearch.h"
+
+#include "find/MatchText.h"
+
+namespace vornix {
+
+std::string FoundText(const std::string& keyword, int rowNumber, const std::string& firstCell)
+{
+    return "查找关键字为：" + keyword + "  已经找到\r\n\r\n位于第 " + std::to_string(rowNumber) + " 条："
+        + firstCell + "\r\n\r\n继续则查找下一条...";
+}
+
+ListSearch::ListSearch(FindSettings& settings, RegexMatcher& matcher, MessageBoxes& boxes)
+    : settings_(settings), matcher_(matcher), boxes_(boxes)
+{
+}
+
+void ListSearch::SetList(std::shared_ptr<const SearchRows> rows, std::shared_ptr<SearchView> view)
+{
+    std::lock_guard lock(settingsMutex_);
+    rows_ = std::move(rows);
+    view_ = std::move(view);
+}
+
+void ListSearch::SetEngine(int engine)
+{
+    std::lock_guard lock(settingsMutex_);
+    settings_.engine = engine;
+}
+
+void ListSearch::SetKeyword(const std::string& keyword)
+{
+    std::lock_guard lock(settingsMutex_);
+    settings_.keyword = keyword;
+    settings_.position = 0;
+    ++keywordEdits_;
+}
+
+void ListSearch::SetIgnoreCase(bool ignoreCase)
+{
+    std::lock_guard lock(settingsMutex_);
+    settings_.ignoreCase = ignoreCase;
+}
+
+void ListSearch::SetWholeWord(bool wholeWord)
+{
+    std::lock_guard lock(settingsMutex_);
+    settings_.wholeWord = wholeWord;
+}
+
+void ListSearch::SetColumn(int column)
+{
+    std::lock_guard lock(settingsMutex_);
+    settings_.column = column;
+}
+
+FindSettings ListSearch::Settings() const
+{
+    std::lock_guard lock(settingsMutex_);
+    return settings_;
+}
+
+void ListSearch::RunListSearch()
+{
+    BoxRequest box;
+    box.icon = BoxIcon::Exclamation;
+    {
+        std::lock_guard search(searchMutex_);
+        FindSettings options;
+        std::uint64_t edits = 0;
+        std::shared_ptr<const SearchRows> rows;
+        std::shared_ptr<SearchView> view;
+        int hitRow = -1;
+        {
+            std::lock_guard lock(settingsMutex_);
+            options = settings_;
+            edits = keywordEdits_;
+            rows = rows_;
+            view = view_;
+        }
+        const int count = rows ? rows->RowCount() : 0;
+        if (options.keyword.empty()) {
+            box.text = kEmptyKeywordText;
+        } else if (count <= 0) {
+            box.text = kEmptyListText;
+        } else {
+            int start = options.position;
+            if (start > count || start < 0)
+                start = 0;
+            for (int i = start + 1; i <= count; ++i) {
+                const std::string text = options.column == -1 ? RowSearchText(*rows, i - 1)
+                                                              : rows->CellText(i - 1, options.column);
+                if (MatchText(matcher_, options.keyword, text, options.engine, options.ignoreCase,
+                              options.wholeWord)) {
+                    hitRow = i;
+                    box.text = FoundText(options.keyword, i, rows->CellText(i - 1, 0));
+                    break;
+                }
+            }
+            if (hitRow < 0)
+                box.text = kNotFoundText;
+            std::lock_guard lock(settingsMutex_);
+            // A keyword edited during the scan has already sent the search back to the top.
+            if (keywordEdits_ == edits)
+                settings_.position = hitRow > 0 ? hitRow : 0;
+        }
+        // Asked while still serialised, so the rows are revealed in the order found.
+        if (hitRow > 0 && view)
+            view->RevealRow(hitRow - 1);
+    }
+    boxes_.Ask(box);
+}
+
+}  // namespace vornix

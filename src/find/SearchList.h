@@ -1,0 +1,30 @@
+#pragma once
+// What a list search needs from the list it searches. The reading side is
+// called on the search thread and must not touch a widget; the view side only
+// asks the GUI thread to act and returns at once.
+#include <string>
+
+namespace vornix {
+
+class SearchRows {
+public:
+    virtual ~SearchRows() = default;
+    virtual int RowCount() const = 0;
+    virtual int ColumnCount() const = 0;
+    // Text the list shows in a cell; empty for a row or column that is gone.
+    virtual std::string CellText(int row, int column) const = 0;
+    // All cells of a row in column order, joined with nothing between them.
+    virtual std::string RowText(int row) const;
+};
+
+class SearchView {
+public:
+    virtual ~SearchView() = default;
+    // Adds row to the selection (others keep theirs) and scrolls it fully into view.
+    virtual void RevealRow(int row) = 0;
+};
+
+// The text an all-columns search looks at.
+std::string RowSearchText(const SearchRows& rows, int row);
+
+}  // namespace vornix

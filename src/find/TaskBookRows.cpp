@@ -1,0 +1,22 @@
+#include "find/TaskBookRows.h"
+
+#include "tasks/TaskBook.h"
+
+namespace vornix {
+
+int TaskBookRows::RowCount() const
+{
+    return book_.Count();
+}
+
+int TaskBookRows::ColumnCount() const
+{
+    return kTaskColumnCount;
+}
+
+std::string TaskBookRows::CellText(int row, int column) const
+{
+    return book_.CellText(row, column);
+}
+
+}  // namespace vornix
