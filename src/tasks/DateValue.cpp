@@ -108,8 +108,10 @@ LocalTime LocalTimeOf(double value)
     double fraction = std::fabs(value - static_cast<double>(days));
     auto seconds = static_cast<std::int64_t>(std::llround(fraction * 86400.0));
     if (seconds >= 86400) {
+        // The time of day runs forward from midnight for negative values too,
+        // so rounding up always reaches the next calendar day.
         seconds -= 86400;
-        days += value < 0 ? -1 : 1;
+        days += 1;
     }
     LocalTime t;
     CivilFromDays(days + kEpochOffset, t.year, t.month, t.day);

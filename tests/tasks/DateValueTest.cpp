@@ -80,5 +80,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"2010年7月6日x", kNoDateValue},
                       ReadCase{"2010-7/6", kNoDateValue}));
 
+struct RoundCase {
+    double value;
+    int y, mo, d, h, mi, s;
+};
+
+class RoundToSecondTable : public ::testing::TestWithParam<RoundCase> {};
+
+// Half a second before midnight rounds into the next calendar day, on both
+// sides of the epoch (negative values keep their time of day running forward).
+TEST_P(RoundToSecondTable, ReachesTheNextDay)
+{
+    const RoundCase& c = GetParam();
+    const LocalTime t = LocalTimeOf(c.value);
+    EXPECT_EQ(t.year, c.y);
+    EXPECT_EQ(t.month, c.mo);
+    EXPECT_EQ(t.day, c.d);
+    EXPECT_EQ(t.hour, c.h);
+    EXPECT_EQ(t.minute, c.mi);
+    EXPECT_EQ(t.second, c.s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RoundToSecondTable,
+    ::testing::Values(RoundCase{40365.0 + 0.9999999, 2010, 7, 7, 0, 0, 0},
+                      RoundCase{-1.9999999, 1899, 12, 30, 0, 0, 0},
+                      RoundCase{-2.9999999, 1899, 12, 29, 0, 0, 0},
+                      RoundCase{-0.9999999, 1899, 12, 31, 0, 0, 0},
+                      RoundCase{-1.5, 1899, 12, 29, 12, 0, 0}));
+
 }  // namespace
 }  // namespace vornix
