@@ -1,0 +1,107 @@
+#include "app/Application.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QTimer>
+
+#include "platform/AppPaths.h"
+
+namespace vornix {
+
+QString JoinArguments(const QStringList& arguments)
+{
+    return arguments.mid(1).join(QString());
+}
+
+Application::Application(AppServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services))
+{
+    // A session that ends asks the window to close the ordinary way first.
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] {
+            if (window_)
+                SaveSettings();
+        });
+}
+
+Application::~Application()
+{
+    runner_.reset();
+    if (window_)
+        window_->SetActionLauncher({});
+}
+
+bool Application::Start(const QStringList& arguments)
+{
+    startArguments_ = JoinArguments(arguments);
+
+    if (!OpenTaskDatabase(db_, TaskDatabasePath(), services_.databasePassword)) {
+        BoxRequest box;
+        box.text = db_.LastErrorText();
+        box.icon = BoxIcon::Exclamation;
+        services_.boxes.Ask(box);
+        return false;
+    }
+
+    CommandServices commands;
+    commands.stopSound = [this] { services_.sound.StopAll(); };
+    commands.closeSystem = [this](int kind, bool forced) { return services_.power.CloseSystem(kind, forced); };
+    commands.monitorOff = [this] { services_.power.MonitorOff(); };
+    commands.autostartEnabled = services_.autostartEnabled;
+    commands.writeAutostart = services_.writeAutostart;
+    window_ = std::make_unique<MainWindow>(book_, services_.boxes, services_.clock, std::move(commands));
+
+    // The purge of records left marked deleted is part of the fill.
+    window_->FillTaskList();
+
+    window_->AutostartAction()->setChecked(services_.autostartEnabled && services_.autostartEnabled());
+
+    window_->setWindowTitle(CaptionText(services_.clock.LocalNow()));
+
+    runner_ = std::make_unique<ActionRunner>(ActionServices{services_.sound, services_.shell,
+                                                            services_.boxes, services_.power,
+                                                            *window_, services_.clock});
+    window_->SetActionLauncher(runner_->Launcher());
+
+    connect(window_.get(), &MainWindow::closeRequested, this, &Application::SaveSettings);
+    connect(window_.get(), &MainWindow::ended, this, [this] {
+        window_->RunTimer()->stop();
+        window_->Timer1()->stop();
+        window_->Timer2()->stop();
+        services_.tray.Remove();
+        emit finished(0);
+    });
+
+    window_->RunTimer()->start();
+    window_->Timer1()->start();
+
+    MainWindow* window = window_.get();
+    services_.tray.Install(window->windowIcon(), TrayTipText(),
+                           [window](TrayMouse mouse) { window->OnTrayMouse(mouse); });
+    return true;
+}
+
+void Application::Show()
+{
+    if (!window_)
+        return;
+    if (startArguments_ == QString::fromUtf8(kMinimizedArgument)) {
+        window_->hide();
+        services_.tray.ShowBalloon("已经就绪", "Vornix时间已经启动并在托盘区运行！", kBalloonInfo);
+        return;
+    }
+    window_->show();
+}
+
+void Application::WaitForActions()
+{
+    if (runner_)
+        runner_->WaitAll();
+}
+
+void Application::SaveSettings()
+{
+}
+
+}  // namespace vornix

@@ -1,0 +1,80 @@
+#pragma once
+// Start-up and end of the program: opens the task database, fills the list,
+// reads the autostart mark and the find options, puts the window and the tray
+// icon up, and ends with exit code 0 when the window goes.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+
+#include "app/MainWindow.h"
+#include "app/TaskCommands.h"
+#include "app/TrayIcon.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxes.h"
+#include "platform/ShellOpener.h"
+#include "platform/SoundPlayer.h"
+#include "scheduler/ActionRunner.h"
+#include "scheduler/PowerControl.h"
+#include "tasks/TaskBook.h"
+#include "tasks/TaskDatabase.h"
+
+namespace vornix {
+
+// Everything outside the program that start-up and the window use; tests
+// hand in fakes.
+struct AppServices {
+    MessageBoxes& boxes;
+    const Clock& clock;
+    SoundPlayer& sound;
+    ShellOpener& shell;
+    PowerControl& power;
+    TrayIcon& tray;
+    std::string databasePassword;
+    std::function<bool()> autostartEnabled;
+    std::function<bool(bool on)> writeAutostart;
+};
+
+class Application final : public QObject {
+    Q_OBJECT
+public:
+    explicit Application(AppServices services, QObject* parent = nullptr);
+    ~Application() override;
+
+    // The window's created steps. False when the database could be neither
+    // opened nor created: its error text was shown and the program is to end.
+    bool Start(const QStringList& arguments);
+    // Shows the window, or, started with "最小化", leaves it hidden and shows
+    // the "已经就绪" balloon at the tray icon.
+    void Show();
+
+    MainWindow* Window() const { return window_.get(); }
+    TaskBook& Book() { return book_; }
+    TaskDatabase& Database() { return db_; }
+    const QString& StartArguments() const { return startArguments_; }
+    // Waits for every running action sequence (tests).
+    void WaitForActions();
+
+signals:
+    // The window is gone and the tray icon removed: the program ends with this code.
+    void finished(int exitCode);
+
+private:
+    void SaveSettings();
+
+    AppServices services_;
+    TaskDatabase db_;
+    TaskBook book_{db_};
+    QString startArguments_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<ActionRunner> runner_;  // joined before the window goes
+};
+
+// All command-line arguments after the program name, joined with nothing between.
+QString JoinArguments(const QStringList& arguments);
+
+inline constexpr char kMinimizedArgument[] = "最小化";
+
+}  // namespace vornix

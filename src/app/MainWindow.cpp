@@ -1,0 +1,298 @@
+#include "app/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/AboutBox.h"
+#include "app/Pictures.h"
+#include "app/TaskListModel.h"
+#include "app/TaskListView.h"
+#include "scheduler/Schedule.h"
+#include "tasks/DateValue.h"
+#include "ui_MainWindow.h"
+
+namespace vornix {
+
+QString CaptionText(const LocalTime& now)
+{
+    return QStringLiteral("Vornix时间 - %1 %2")
+        .arg(QString::fromStdString(DateText(now)), QString::fromStdString(WeekdayText(now.weekday)));
+}
+
+MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
+                       CommandServices services, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), book_(book), clock_(clock)
+{
+    ui_->setupUi(this);
+    setWindowIcon(AppIcon());
+    ui_->menuBar->setNativeMenuBar(false);
+    ui_->menuBar->hide();  // the tree exists only as a popup menu
+
+    model_ = new TaskListModel(book_, this);
+    List()->SetTaskModel(model_);
+    List()->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(List()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { SelectionChanged(); });
+    connect(List(), &TaskListView::rightButtonPressed, this,
+            [this](const QPoint& pos) { FileMenu()->popup(pos); });
+
+    const QList<QAction*> tools = ui_->工具条->actions();
+    for (int i = 0; i < tools.size(); ++i)
+        tools[i]->setIcon(ToolbarPicture(i));
+    for (auto [action, menu] : {std::pair{ui_->toolSelect, ui_->menuSelectRows},
+                                std::pair{ui_->toolShutdown, ui_->menuQuickClose}}) {
+        if (auto* button = qobject_cast<QToolButton*>(ui_->工具条->widgetForAction(action))) {
+            button->setMenu(menu);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    }
+
+    static const char* const initial[3] = {"目标时间:欲显示需选定时间任务",
+                                           "进行时间:欲显示需选定时间任务",
+                                           "备注信息:添加新时间任务请到参数面板"};
+    for (int part = 0; part < 3; ++part) {
+        auto* frame = new QWidget(ui_->状态条);
+        frame->setObjectName(QStringLiteral("statusPart%1").arg(part));
+        auto* layout = new QHBoxLayout(frame);
+        layout->setContentsMargins(2, 0, 2, 0);
+        layout->setSpacing(3);
+        auto* picture = new QLabel(frame);
+        picture->setPixmap(StatusPicture(part).pixmap(16, 16));
+        auto* text = new QLabel(QString::fromUtf8(initial[part]), frame);
+        text->setObjectName(QStringLiteral("statusText%1").arg(part));
+        text->setMinimumWidth(0);
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        layout->addWidget(picture);
+        layout->addWidget(text, 1);
+        statusText_[static_cast<std::size_t>(part)] = text;
+        if (part < 2) {
+            frame->setFixedWidth(220);
+            ui_->状态条->addWidget(frame);
+        } else {
+            ui_->状态条->addWidget(frame, 1);
+        }
+    }
+
+    runTimer_ = new QTimer(this);
+    runTimer_->setObjectName(QStringLiteral("时钟运行"));
+    runTimer_->setInterval(1000);
+    connect(runTimer_, &QTimer::timeout, this, &MainWindow::Tick);
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("时钟1"));
+    timer1_->setInterval(5000);
+    connect(timer1_, &QTimer::timeout, this, &MainWindow::OnTimer1);
+    timer2_ = new QTimer(this);
+    timer2_->setObjectName(QStringLiteral("时钟2"));
+    timer2_->setInterval(0);
+    connect(timer2_, &QTimer::timeout, this, &MainWindow::OnTimer2);
+
+    commands_ = new TaskCommands(*this, book_, boxes, std::move(services), this);
+    ConnectCommands();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::ConnectCommands()
+{
+    TaskCommands* c = commands_;
+    auto on = [this](QAction* action, auto slot) { connect(action, &QAction::triggered, this, slot); };
+
+    // Menu tree. The three check items have already inverted their mark when
+    // their command runs.
+    on(ui_->actionTogglePanel, [c] { c->TogglePanel(); });
+    on(ui_->actionAddTask, [c] { c->AddTask(); });
+    on(ui_->actionDeleteTasks, [c] { c->DeleteSelected(); });
+    on(ui_->actionModifyTask, [c] { c->ModifyTask(); });
+    on(ui_->actionClearTasks, [c] { c->ClearTasks(); });
+    on(ui_->actionStartAll, [c] { c->StartAll(); });
+    on(ui_->actionStopAll, [c] { c->StopAll(); });
+    on(ui_->actionInvertAll, [c] { c->InvertAll(); });
+    on(ui_->actionSelectAll, [c] { c->SelectAll(); });
+    on(ui_->actionDeselectAll, [c] { c->DeselectAll(); });
+    on(ui_->actionInvertSelection, [c] { c->InvertSelection(); });
+    on(ui_->actionFind, [this] { OpenFindDialog(); });
+    on(ui_->actionAutostart, [c] { c->ToggleAutostart(); });
+    on(ui_->actionDeleteStopped, [c] { c->DeleteStopped(); });
+    on(ui_->actionStopSound, [c] { c->StopSound(); });
+    on(ui_->actionCheckUpdate, [this] { OpenUpdateWizard(); });
+    on(ui_->actionAbout, [this] { OpenAboutBox(); });
+    on(ui_->actionHideToTray, [c] { c->HideToTray(); });
+    on(ui_->actionShutdown, [c] { c->QuickClose(1); });
+    on(ui_->actionRestart, [c] { c->QuickClose(2); });
+    on(ui_->actionLogOff, [c] { c->QuickClose(3); });
+    on(ui_->actionSuspend, [c] { c->QuickClose(4); });
+    on(ui_->actionHibernate, [c] { c->QuickClose(5); });
+    on(ui_->actionForced, [c] { c->ToggleForced(); });
+    on(ui_->actionMonitorOff, [c] { c->MonitorOff(); });
+    on(ui_->actionExit, [c] { c->Exit(); });
+
+    // Toolbar, by button index.
+    on(ui_->toolPanel, [this] { ui_->actionTogglePanel->trigger(); });
+    on(ui_->toolAdd, [c] { c->AddTask(); });
+    on(ui_->toolDelete, [c] { c->DeleteSelected(); });
+    on(ui_->toolModify, [c] { c->ModifyTask(); });
+    on(ui_->toolClear, [c] { c->ClearTasks(); });
+    on(ui_->toolStartAll, [c] { c->StartAll(); });
+    on(ui_->toolStopAll, [c] { c->StopAll(); });
+    on(ui_->toolInvertAll, [c] { c->InvertAll(); });
+    on(ui_->toolSelect, [c] { c->InvertSelection(); });
+    on(ui_->toolUpdate, [this] { OpenUpdateWizard(); });
+    on(ui_->toolAbout, [this] { OpenAboutBox(); });
+    on(ui_->toolTray, [c] { c->HideToTray(); });
+    on(ui_->toolShutdown, [c] { c->QuickClose(1); });
+    on(ui_->toolFind, [this] { OpenFindDialog(); });
+    on(ui_->toolExit, [c] { c->Exit(); });
+}
+
+TaskListView* MainWindow::List() const { return ui_->列表框; }
+QToolBar* MainWindow::Toolbar() const { return ui_->工具条; }
+QStatusBar* MainWindow::StatusBar() const { return ui_->状态条; }
+QMenu* MainWindow::FileMenu() const { return ui_->menuFile; }
+QAction* MainWindow::PanelAction() const { return ui_->actionTogglePanel; }
+QAction* MainWindow::AutostartAction() const { return ui_->actionAutostart; }
+QAction* MainWindow::ForcedAction() const { return ui_->actionForced; }
+
+QString MainWindow::StatusText(int part) const
+{
+    return part >= 0 && part < 3 ? statusText_[static_cast<std::size_t>(part)]->text() : QString();
+}
+
+void MainWindow::FillTaskList()
+{
+    book_.Load();
+    FitColumns();
+}
+
+void MainWindow::FillRow(int row)
+{
+    model_->RefreshRow(row);
+}
+
+void MainWindow::FitColumns()
+{
+    List()->FitColumns();
+}
+
+void MainWindow::SelectionChanged()
+{
+    const int r = List()->CurrentSelectedRow();
+    if (r >= 0)
+        commands_->LoadSelectedIntoEditor(r);
+    if (r < 0 || r >= book_.Count()) {
+        SetStatusOnGui(0, QStringLiteral("未选中时间任务"));
+        SetStatusOnGui(1, QString());
+        SetStatusOnGui(2, QString());
+        return;
+    }
+    SetStatusOnGui(0, QString::fromStdString(book_.CellText(r, 2)));
+    SetStatusOnGui(2, QString::fromStdString(book_.State(r).notes));
+}
+
+void MainWindow::CheckBoxChanged(int row, int state)
+{
+    if (row < 0 || row >= book_.Count())
+        return;
+    book_.SetStarted(row, state == 1);
+}
+
+void MainWindow::Tick()
+{
+    static const ActionLauncher none = [](int, TaskState) {};
+    const LocalTime now = RunSchedulerTick(*this, clock_, launcher_ ? launcher_ : none);
+    setWindowTitle(CaptionText(now));
+}
+
+void MainWindow::OnTrayMouse(TrayMouse mouse)
+{
+    switch (mouse) {
+    case TrayMouse::LeftDown:
+        if (isVisible()) {
+            hide();
+        } else {
+            showNormal();
+            raise();
+            activateWindow();
+        }
+        break;
+    case TrayMouse::RightUp:
+        FileMenu()->popup(QCursor::pos());
+        break;
+    case TrayMouse::Other:
+        break;
+    }
+}
+
+void MainWindow::ExitProgram()
+{
+    exiting_ = true;
+    close();
+}
+
+int MainWindow::TaskCount() { return book_.Count(); }
+int MainWindow::FirstSelectedRow() { return List()->CurrentSelectedRow(); }
+TaskState& MainWindow::State(int row) { return book_.State(row); }
+void MainWindow::SwitchOff(int row) { CheckBoxChanged(row, 0); }
+
+void MainWindow::SetStatusPart(int part, const std::string& text)
+{
+    const QString shown = QString::fromStdString(text);
+    if (QThread::currentThread() == thread())
+        SetStatusOnGui(part, shown);
+    else
+        QMetaObject::invokeMethod(this, [this, part, shown] { SetStatusOnGui(part, shown); },
+                                  Qt::QueuedConnection);
+}
+
+void MainWindow::SetStatusOnGui(int part, const QString& text)
+{
+    if (part >= 0 && part < 3)
+        statusText_[static_cast<std::size_t>(part)]->setText(text);
+}
+
+void MainWindow::OpenFindDialog()
+{
+    // The find dialog connects here.
+}
+
+void MainWindow::OpenUpdateWizard()
+{
+    // The update wizard connects here.
+}
+
+void MainWindow::OpenAboutBox()
+{
+    AboutBox::Open();
+}
+
+void MainWindow::OnTimer1()
+{
+    timer1_->stop();
+    // The silent update check starts here.
+}
+
+void MainWindow::OnTimer2()
+{
+    timer2_->stop();
+    OpenUpdateWizard();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!exiting_)
+        emit closeRequested();
+    event->accept();
+    QMainWindow::closeEvent(event);
+    if (!ended_) {
+        ended_ = true;
+        emit ended();
+    }
+}
+
+}  // namespace vornix

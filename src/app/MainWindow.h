@@ -1,0 +1,121 @@
+#pragma once
+// The main window: toolbar `工具条`, task list `列表框`, status bar `状态条`,
+// the hidden menu tree "文件" and the timers `时钟运行`, `时钟1`, `时钟2`.
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "app/TaskCommands.h"
+#include "app/TrayIcon.h"
+#include "platform/Clock.h"
+#include "scheduler/ActionRunner.h"
+#include "scheduler/SchedulerTick.h"
+
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+
+namespace Ui {
+class MainWindow;
+}
+
+namespace vornix {
+
+class MessageBoxes;
+class TaskBook;
+class TaskListModel;
+class TaskListView;
+
+class MainWindow final : public QMainWindow, public TaskListPort, public StatusSink {
+    Q_OBJECT
+public:
+    MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock, CommandServices services,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    TaskListView* List() const;
+    TaskListModel* Model() const { return model_; }
+    TaskCommands* Commands() const { return commands_; }
+    QToolBar* Toolbar() const;
+    QStatusBar* StatusBar() const;
+    QMenu* FileMenu() const;
+    QAction* PanelAction() const;
+    QAction* AutostartAction() const;
+    QAction* ForcedAction() const;
+    QTimer* RunTimer() const { return runTimer_; }
+    QTimer* Timer1() const { return timer1_; }
+    QTimer* Timer2() const { return timer2_; }
+
+    QString StatusText(int part) const;
+
+    // The task list from the book: rows follow the book, then the columns fit.
+    void FillTaskList();
+    // Repaints one row from its record.
+    void FillRow(int row);
+    void FitColumns();
+
+    // Selection changed: status bar parts 0 and 2, and the editor panel.
+    void SelectionChanged();
+    // Check box of row r set to state s (1 checked): box, record and state together.
+    void CheckBoxChanged(int row, int state);
+
+    // The scheduler's tick, then the caption.
+    void Tick();
+    void SetActionLauncher(ActionLauncher launcher) { launcher_ = std::move(launcher); }
+
+    // Mouse on the tray icon: left toggles the window, right pops up the menu.
+    void OnTrayMouse(TrayMouse mouse);
+    // Ends the program without the close request (the settings stay as they are).
+    void ExitProgram();
+
+    // TaskListPort and StatusSink. SetStatusPart may be called from any thread.
+    int TaskCount() override;
+    int FirstSelectedRow() override;
+    TaskState& State(int row) override;
+    void SwitchOff(int row) override;
+    void SetStatusPart(int part, const std::string& text) override;
+
+public slots:
+    void OpenFindDialog();
+    void OpenUpdateWizard();
+    void OpenAboutBox();
+    // `时钟1`: its tick stops it; the silent update check starts here.
+    void OnTimer1();
+    // `时钟2`: its tick stops it and opens the update wizard.
+    void OnTimer2();
+
+signals:
+    // The close box was used: the settings are to be written.
+    void closeRequested();
+    // The window is gone; the program ends.
+    void ended();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void SetStatusOnGui(int part, const QString& text);
+    void ConnectCommands();
+
+    std::unique_ptr<Ui::MainWindow> ui_;
+    TaskBook& book_;
+    const Clock& clock_;
+    TaskListModel* model_ = nullptr;
+    TaskCommands* commands_ = nullptr;
+    std::array<QLabel*, 3> statusText_{};
+    QTimer* runTimer_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    QTimer* timer2_ = nullptr;
+    ActionLauncher launcher_;
+    bool exiting_ = false;
+    bool ended_ = false;
+};
+
+// "Vornix时间 - " with the date text, and the weekday, of a moment.
+QString CaptionText(const LocalTime& now);
+
+}  // namespace vornix

@@ -1,0 +1,123 @@
+#include "app/TaskListModel.h"
+
+#include "app/Pictures.h"
+
+namespace vornix {
+
+TaskListModel::TaskListModel(TaskBook& book, QObject* parent)
+    : QAbstractTableModel(parent), book_(book), rows_(book.Count())
+{
+    book_.SetListener(this);
+}
+
+TaskListModel::~TaskListModel()
+{
+    book_.SetListener(nullptr);
+}
+
+int TaskListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : rows_;
+}
+
+int TaskListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kTaskColumnCount;
+}
+
+QString TaskListModel::DisplayText(int row, int column) const
+{
+    QString text = QString::fromStdString(book_.CellText(row, column));
+    for (QChar& c : text)
+        if (c == u'\r' || c == u'\n' || c == u'\t')
+            c = u' ';
+    return text;
+}
+
+QVariant TaskListModel::data(const QModelIndex& index, int role) const
+{
+    const int row = index.row();
+    // During a removal the book is already shorter than what the views know.
+    if (!index.isValid() || row >= book_.Count())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return DisplayText(row, index.column());
+    case Qt::CheckStateRole:
+        if (index.column() == 0)
+            return book_.State(row).started ? Qt::Checked : Qt::Unchecked;
+        break;
+    case Qt::DecorationRole:
+        if (index.column() == 0)
+            return TypePicture(book_.State(row).fixedPoint ? 0 : 1);
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+QVariant TaskListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < kTaskColumnCount)
+        return QString::fromStdString(TaskColumnTitles()[static_cast<std::size_t>(section)]);
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags TaskListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool TaskListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole ||
+        index.row() >= book_.Count())
+        return false;
+    const int state = value.value<Qt::CheckState>() == Qt::Checked ? 1 : 0;
+    book_.SetStarted(index.row(), state == 1);
+    emit checkBoxChanged(index.row(), state);
+    return true;
+}
+
+void TaskListModel::RefreshRow(int row)
+{
+    if (row >= 0 && row < rows_)
+        emit dataChanged(index(row, 0), index(row, kTaskColumnCount - 1));
+}
+
+void TaskListModel::RowsReset()
+{
+    beginResetModel();
+    rows_ = book_.Count();
+    endResetModel();
+}
+
+void TaskListModel::RowsInserted(int first, int last)
+{
+    beginInsertRows({}, first, last);
+    rows_ += last - first + 1;
+    endInsertRows();
+}
+
+void TaskListModel::RowsRemoved(int first, int last)
+{
+    beginRemoveRows({}, first, last);
+    rows_ -= last - first + 1;
+    endRemoveRows();
+}
+
+void TaskListModel::RowChanged(int row)
+{
+    RefreshRow(row);
+}
+
+}  // namespace vornix
