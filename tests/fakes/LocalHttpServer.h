@@ -1,0 +1,87 @@
+#pragma once
+// An HTTP server on 127.0.0.1 and an ephemeral port, for the lifetime of a
+// test. Records every request it receives; handlers come from the test.
+#include <httplib.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vornix::test {
+
+struct SeenRequest {
+    std::string method;
+    std::string path;      // with the query, as requested
+    httplib::Headers headers;
+    std::string body;
+
+    std::size_t HeaderCount(const std::string& name) const { return headers.count(name); }
+    std::string Header(const std::string& name) const
+    {
+        auto it = headers.find(name);
+        return it == headers.end() ? std::string() : it->second;
+    }
+};
+
+class LocalHttpServer {
+public:
+    LocalHttpServer()
+    {
+        server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+            std::string path = req.target.empty() ? req.path : req.target;
+            std::lock_guard lock(mutex_);
+            open_[&req] = seen_.size();
+            seen_.push_back({req.method, path, req.headers, req.body});
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        // The body is read after routing starts; note it once the handler ran.
+        server_.set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+            std::lock_guard lock(mutex_);
+            if (auto it = open_.find(&req); it != open_.end()) {
+                seen_[it->second].body = req.body;
+                open_.erase(it);
+            }
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::yield();
+    }
+    ~LocalHttpServer()
+    {
+        server_.stop();
+        thread_.join();
+    }
+
+    httplib::Server& Server() { return server_; }
+    int Port() const { return port_; }
+    std::string Url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    std::vector<SeenRequest> Seen() const
+    {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+    std::size_t CountFor(const std::string& path) const
+    {
+        std::lock_guard lock(mutex_);
+        std::size_t n = 0;
+        for (const auto& r : seen_)
+            n += r.path == path;
+        return n;
+    }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<SeenRequest> seen_;
+    std::map<const httplib::Request*, std::size_t> open_;
+};
+
+}  // namespace vornix::test

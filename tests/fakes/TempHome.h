@@ -1,0 +1,34 @@
+#pragma once
+// A fresh program directory for one test: VORNIX_HOME points at a new
+// temporary folder, removed again afterwards.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace vornix::test {
+
+class TempHome {
+public:
+    TempHome()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vornix-home-XXXXXX").string();
+        if (char* made = ::mkdtemp(pattern.data()))
+            dir_ = made;
+        ::setenv("VORNIX_HOME", dir_.c_str(), 1);
+    }
+    ~TempHome()
+    {
+        ::unsetenv("VORNIX_HOME");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const std::filesystem::path& Dir() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+};
+
+}  // namespace vornix::test

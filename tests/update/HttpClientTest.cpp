@@ -1,0 +1,496 @@
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "fakes/LocalHttpServer.h"
+#include "fakes/TempHome.h"
+#include "update/CookieStore.h"
+#include "update/HttpClient.h"
+
+namespace vornix {
+namespace {
+
+using test::LocalHttpServer;
+using test::TempHome;
+
+const std::string kDefaultAccept =
+    "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
+    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*";
+
+std::string ReadFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Pattern(std::size_t n)
+{
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    return s;
+}
+
+// ---- address parts ----
+
+struct AddressCase {
+    const char* address;
+    const char* host;
+    int port;
+    const char* path;
+};
+
+class AddressParts : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(AddressParts, SplitsHostPortAndPath)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(HttpClient::HostOf(c.address), c.host);
+    EXPECT_EQ(HttpClient::PortOf(c.address), c.port);
+    EXPECT_EQ(HttpClient::PathOf(c.address), c.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AddressParts, ::testing::Values(
+    AddressCase{"HTTP://Example.COM/a/B", "example.com", 80, "/a/B"},
+    AddressCase{"example.com", "example.com", 80, "/"},
+    AddressCase{"Example.com:8080/x?y=1", "example.com", 8080, "/x?y=1"},
+    AddressCase{"http://host:81", "host", 81, "/"},
+    AddressCase{"http://host", "host", 80, "/"},
+    AddressCase{"http://host/p?q=1&r=/s", "host", 80, "/p?q=1&r=/s"},
+    AddressCase{"https://Secure.example/x", "secure.example", 443, "/x"},
+    AddressCase{"https://secure.example:8443/", "secure.example", 8443, "/"}));
+
+// ---- requests against a local server ----
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.Server().Get("/echo", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("ok", "text/plain");
+        });
+        server.Server().Post("/echo", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("posted", "text/plain");
+        });
+    }
+    void TearDown() override { EXPECT_TRUE(HttpClient::WaitForDownloadEnd(20000)); }
+
+    TempHome home;
+    LocalHttpServer server;
+    HttpClient client;
+};
+
+struct HeaderCase {
+    const char* name;
+    const char* given;
+    const char* accept;        // value the server must see, exactly once
+    const char* language;
+    bool defaultReferer;
+};
+
+class HeaderCompletion : public HttpClientTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(HeaderCompletion, AddsOnlyMissingDefaults)
+{
+    const auto& c = GetParam();
+    std::string url = server.Url("/echo");
+    std::string headers = c.given;
+    EXPECT_EQ(client.Request(url, "", "", headers, ""), "ok");
+    auto seen = server.Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].HeaderCount("Accept"), 1u);
+    EXPECT_EQ(seen[0].Header("Accept"), c.accept);
+    EXPECT_EQ(seen[0].HeaderCount("Accept-Language"), 1u);
+    EXPECT_EQ(seen[0].Header("Accept-Language"), c.language);
+    EXPECT_EQ(seen[0].HeaderCount("Referer"), 1u);
+    if (c.defaultReferer) {
+        EXPECT_EQ(seen[0].Header("Referer"), url);
+    }
+    EXPECT_EQ(seen[0].Header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+    // The caller's text is completed in place.
+    EXPECT_EQ(headers.rfind(c.given, 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeaderCompletion, ::testing::Values(
+    HeaderCase{"Empty", "", kDefaultAccept.c_str(), "zh-cn", true},
+    HeaderCase{"LowerAccept", "accept: text/html\r\n", "text/html", "zh-cn", true},
+    HeaderCase{"UpperAccept", "ACCEPT: text/plain\r\n", "text/plain", "zh-cn", true},
+    HeaderCase{"OwnLanguage", "Accept-language: en\r\n", kDefaultAccept.c_str(), "en", true},
+    HeaderCase{"OwnReferer", "referer: http://elsewhere/\r\n", kDefaultAccept.c_str(), "zh-cn", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpClientTest, EmptyHeadersGetTheThreeDefaultLinesInOrder)
+{
+    std::string url = server.Url("/echo");
+    std::string headers;
+    client.Request(url, "GET", "", headers, "");
+    EXPECT_EQ(headers, "Accept: " + kDefaultAccept + "\r\nReferer: " + url +
+                           "\r\nAccept-Language: zh-cn\r\n");
+}
+
+struct MethodCase {
+    const char* name;
+    const char* method;
+    const char* postData;
+    bool sent;
+    const char* seenMethod;
+    const char* contentType;   // empty: header must be absent
+    const char* contentLength;
+    const char* result;   // nullptr: not looked at
+};
+
+class Methods : public HttpClientTest, public ::testing::WithParamInterface<MethodCase> {};
+
+TEST_P(Methods, SendsOnlyGetAndPost)
+{
+    const auto& c = GetParam();
+    // This server waits for a body that a POST without Content-Length never
+    // sends; let it give up quickly.
+    server.Server().set_read_timeout(0, 300000);
+    std::string headers;
+    std::string body = client.Request(server.Url("/echo"), c.method, "", headers, c.postData);
+    auto seen = server.Seen();
+    if (!c.sent) {
+        EXPECT_TRUE(seen.empty());
+        EXPECT_EQ(body, std::string(255, '\0'));
+        return;
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, c.seenMethod);
+    EXPECT_EQ(seen[0].body, c.postData);
+    EXPECT_EQ(seen[0].HeaderCount("Content-Type"), *c.contentType ? 1u : 0u);
+    EXPECT_EQ(seen[0].Header("Content-Type"), c.contentType);
+    EXPECT_EQ(seen[0].HeaderCount("Content-Length"), *c.contentLength ? 1u : 0u);
+    EXPECT_EQ(seen[0].Header("Content-Length"), c.contentLength);
+    if (c.result) {
+        EXPECT_EQ(body, c.result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Methods, ::testing::Values(
+    MethodCase{"None", "", "", true, "GET", "", "", "ok"},
+    MethodCase{"Get", "GET", "", true, "GET", "", "", "ok"},
+    MethodCase{"PostWithData", "POST", "a=1&b=%E4", true, "POST",
+               "application/x-www-form-urlencoded", "9", "posted"},
+    MethodCase{"PostEmpty", "POST", "", true, "POST", "", "", nullptr},
+    MethodCase{"LowerGet", "get", "", false, "", "", "", ""},
+    MethodCase{"LowerPost", "post", "x=1", false, "", "", "", ""},
+    MethodCase{"Put", "PUT", "x=1", false, "", "", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpClientTest, UnreachableServerGivesEmptyBody)
+{
+    int port;
+    {
+        LocalHttpServer gone;
+        port = gone.Port();
+    }
+    std::string url = "http://127.0.0.1:" + std::to_string(port) + "/x";
+    EXPECT_EQ(client.Request(url), "");
+    EXPECT_EQ(client.GetPageText(url), "");
+}
+
+TEST_F(HttpClientTest, ErrorPageBodyIsReturnedLikeAnyOther)
+{
+    server.Server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("not here", "text/plain");
+    });
+    EXPECT_EQ(client.Request(server.Url("/missing")), "not here");
+}
+
+TEST_F(HttpClientTest, SetCookieLinesAreStoredPerHost)
+{
+    int round = 0;
+    server.Server().Get("/cookies", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", round == 0 ? "sid=abc; Path=/" : "sid=new=x");
+        res.set_header("Set-Cookie", "theme=dark");
+        res.set_content("c", "text/plain");
+        ++round;
+    });
+    client.Request(server.Url("/cookies"));
+    CookieStore store(CookieStore::DefaultPath());
+    auto all = store.All();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].site, "http://127.0.0.1");
+    EXPECT_EQ(all[0].name, "sid");
+    EXPECT_EQ(all[0].data, "abc; Path=/");
+    EXPECT_EQ(all[1].name, "theme");
+    EXPECT_EQ(all[1].data, "dark");
+
+    client.Request(server.Url("/cookies"));
+    all = store.All();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].data, "new=x");   // replaced, cut at the first "="
+    EXPECT_EQ(std::filesystem::status(CookieStore::DefaultPath()).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+struct PageCase {
+    const char* name;
+    std::string body;
+    const char* contentType;
+    const char* text;
+};
+
+class PageText : public HttpClientTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(PageText, DecodesByDeclaredCharsetOrMark)
+{
+    const auto& c = GetParam();
+    server.Server().Get("/page", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(c.body, c.contentType);
+    });
+    EXPECT_EQ(client.GetPageText(server.Url("/page")), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PageText, ::testing::Values(
+    PageCase{"GbkByDefault", "[\xB0\xE6\xB1\xBE]1.2", "text/html", "[版本]1.2"},
+    PageCase{"DeclaredUtf8", "[版本]1.2", "text/html; charset=UTF-8", "[版本]1.2"},
+    PageCase{"QuotedUtf8", "[版本]", "text/html; charset=\"utf-8\"", "[版本]"},
+    PageCase{"ByteOrderMark", "\xEF\xBB\xBF[版本]", "text/plain", "[版本]"},
+    PageCase{"DeclaredGbk", "\xB0\xE6", "text/html; charset=gbk", "版"},
+    PageCase{"EndsAtZeroByte", std::string("ab\0cd", 5), "text/plain", "ab"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- downloads ----
+
+struct Progress {
+    std::int64_t total, received;
+    int percent, speed;
+};
+
+class Recorder {
+public:
+    DownloadCallback Callback()
+    {
+        return [this](std::int64_t t, std::int64_t r, int p, int s) {
+            std::lock_guard lock(mutex_);
+            calls_.push_back({t, r, p, s});
+        };
+    }
+    std::vector<Progress> Calls()
+    {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Progress> calls_;
+};
+
+struct OutputCase {
+    const char* address;
+    const char* savePath;   // "~" stands for the temporary program directory
+    const char* expected;
+};
+
+class OutputPath : public HttpClientTest, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(OutputPath, FollowsTheSavePathForm)
+{
+    const auto& c = GetParam();
+    auto expand = [&](std::string s) {
+        if (s.rfind("~", 0) == 0)
+            s = home.Dir().string() + s.substr(1);
+        return s;
+    };
+    EXPECT_EQ(HttpClient::OutputPathFor(c.address, expand(c.savePath)), expand(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputPath, ::testing::Values(
+    OutputCase{"http://h/dir/new.zip", "", "~/new.zip"},
+    OutputCase{"http://h/dir/new.zip", "saved.bin", "~/saved.bin"},
+    OutputCase{"http://h/dir/new.zip", "~/sub/", "~/sub/new.zip"},
+    OutputCase{"http://h/dir/new.zip", "~/sub/other.bin", "~/sub/other.bin"},
+    OutputCase{"noslash", "", "~/noslash"}));
+
+TEST_F(HttpClientTest, DownloadWritesFileAndReachesHundredOnlyAtTheEnd)
+{
+    const std::string data = Pattern(200000);
+    server.Server().Get("/dir/new.bin", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(data.size(), "application/octet-stream",
+            [&](size_t offset, size_t, httplib::DataSink& sink) {
+                std::size_t n = std::min<std::size_t>(7000, data.size() - offset);
+                sink.write(data.data() + offset, n);
+                return true;
+            });
+    });
+    Recorder rec;
+    ASSERT_TRUE(client.DownloadToFile(rec.Callback(), server.Url("/dir/new.bin"), "plain.bin"));
+    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    EXPECT_EQ(ReadFile(home.Dir() / "plain.bin"), data);
+
+    auto calls = rec.Calls();
+    ASSERT_FALSE(calls.empty());
+    std::int64_t last = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].total, 200000);
+        EXPECT_GT(calls[i].received, last);
+        last = calls[i].received;
+        EXPECT_EQ(calls[i].percent, static_cast<int>(calls[i].received * 100 / 200000));
+        EXPECT_GE(calls[i].speed, 0);
+        if (i + 1 < calls.size()) {
+            EXPECT_LT(calls[i].percent, 100);
+        }
+    }
+    EXPECT_EQ(calls.back().received, 200000);
+    EXPECT_EQ(calls.back().percent, 100);
+    // Sent with the download's own headers and asking caches to stay out of it.
+    auto seen = server.Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Header("Accept"), "*/*");
+    EXPECT_EQ(seen[0].Header("Pragma"), "no-cache");
+    EXPECT_EQ(seen[0].Header("Cache-Control"), "no-cache");
+    EXPECT_EQ(seen[0].Header("User-Agent").rfind("Mozilla/4.0(compatible; MSIE 6.0", 0), 0u);
+}
+
+TEST_F(HttpClientTest, BrokenTransferKeepsWhatArrivedAndNeverReportsHundred)
+{
+    const std::string data = Pattern(60000);
+    server.Server().Get("/broken", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(data.size(), "application/octet-stream",
+            [&](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset >= 25000)
+                    return false;   // the server gives up half-way
+                sink.write(data.data() + offset, 25000);
+                return true;
+            });
+    });
+    Recorder rec;
+    ASSERT_TRUE(client.DownloadToFile(rec.Callback(), server.Url("/broken"), ""));
+    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    std::string got = ReadFile(home.Dir() / "broken");
+    EXPECT_EQ(got, data.substr(0, got.size()));
+    auto calls = rec.Calls();
+    ASSERT_FALSE(calls.empty());
+    for (const auto& c : calls)
+        EXPECT_LT(c.percent, 100);
+    EXPECT_EQ(calls.back().received, static_cast<std::int64_t>(got.size()));
+}
+
+TEST_F(HttpClientTest, EmptyFileStartsAndNeverCallsBack)
+{
+    server.Server().Get("/empty", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("", "application/octet-stream");
+    });
+    Recorder rec;
+    ASSERT_TRUE(client.DownloadToFile(rec.Callback(), server.Url("/empty"), ""));
+    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    EXPECT_TRUE(rec.Calls().empty());
+    EXPECT_TRUE(std::filesystem::exists(home.Dir() / "empty"));
+    EXPECT_EQ(std::filesystem::file_size(home.Dir() / "empty"), 0u);
+}
+
+struct NoLengthCase {
+    int tries;
+    std::size_t requests;
+};
+
+class NoLength : public HttpClientTest, public ::testing::WithParamInterface<NoLengthCase> {};
+
+TEST_P(NoLength, TriesThenFails)
+{
+    server.Server().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream",
+            [](size_t, httplib::DataSink& sink) {
+                sink.write("abc", 3);
+                sink.done();
+                return true;
+            });
+    });
+    Recorder rec;
+    EXPECT_FALSE(client.DownloadToFile(rec.Callback(), server.Url("/chunked"), "", GetParam().tries));
+    EXPECT_EQ(server.CountFor("/chunked"), GetParam().requests);
+    EXPECT_FALSE(HttpClient::DownloadRunning());
+    // The file was created before the tries and is left, empty.
+    EXPECT_EQ(std::filesystem::file_size(home.Dir() / "chunked"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NoLength, ::testing::Values(
+    NoLengthCase{0, 5}, NoLengthCase{2, 2}, NoLengthCase{-1, 5}));
+
+TEST_F(HttpClientTest, ErrorStatusIsNoDownload)
+{
+    server.Server().Get("/gone", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("not found page", "text/html");
+    });
+    Recorder rec;
+    EXPECT_FALSE(client.DownloadToFile(rec.Callback(), server.Url("/gone"), ""));
+    EXPECT_EQ(server.CountFor("/gone"), 1u);
+    EXPECT_TRUE(rec.Calls().empty());
+}
+
+TEST_F(HttpClientTest, UnopenableAddressOrFileFails)
+{
+    Recorder rec;
+    EXPECT_FALSE(client.DownloadToFile(rec.Callback(), "", "x.bin"));
+    EXPECT_FALSE(client.DownloadToFile(rec.Callback(), server.Url("/echo"),
+                                       (home.Dir() / "no-such-dir" / "x.bin").string()));
+    EXPECT_TRUE(server.Seen().empty());
+}
+
+TEST_F(HttpClientTest, FileHeldByAnotherWriterIsLeftAlone)
+{
+    auto path = home.Dir() / "held.bin";
+    { std::ofstream(path) << "keep me"; }
+    int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    Recorder rec;
+    EXPECT_FALSE(client.DownloadToFile(rec.Callback(), server.Url("/echo"), "held.bin"));
+    ::close(fd);
+    EXPECT_EQ(ReadFile(path), "keep me");
+    EXPECT_TRUE(server.Seen().empty());
+}
+
+TEST_F(HttpClientTest, SecondDownloadWhileOneRunsIsRefused)
+{
+    const std::string data = Pattern(30000);
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    server.Server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(data.size(), "application/octet-stream",
+            [&](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset > 0) {
+                    std::unique_lock lock(m);
+                    cv.wait(lock, [&] { return release; });
+                }
+                sink.write(data.data() + offset, 10000);
+                return true;
+            });
+    });
+    Recorder first, second;
+    ASSERT_TRUE(client.DownloadToFile(first.Callback(), server.Url("/slow"), "first.bin"));
+    HttpClient other;
+    EXPECT_FALSE(other.DownloadToFile(second.Callback(), server.Url("/slow"), "second.bin"));
+    EXPECT_FALSE(std::filesystem::exists(home.Dir() / "second.bin"));
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    EXPECT_EQ(ReadFile(home.Dir() / "first.bin"), data);
+    EXPECT_TRUE(second.Calls().empty());
+    EXPECT_EQ(server.CountFor("/slow"), 1u);
+    // Once it ended, the next download may start.
+    ASSERT_TRUE(other.DownloadToFile(second.Callback(), server.Url("/slow"), "second.bin"));
+    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    EXPECT_EQ(ReadFile(home.Dir() / "second.bin"), data);
+}
+
+}  // namespace
+}  // namespace vornix
