@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fakes/FakeClock.h"
+#include "scheduler/SchedulerTick.h"
+#include "tasks/DateValue.h"
+#include "tasks/TaskRecord.h"
+
+namespace vornix {
+namespace {
+
+TaskState Parsed(const std::string& time, bool fixedPoint, bool loop)
+{
+    TimeTask task;
+    task.started = true;
+    task.fixedPoint = fixedPoint;
+    task.loop = loop;
+    task.time = time;
+    task.popup = time;  // lets a test tell the copies apart
+    return ParseRecord(task);
+}
+
+// The list as the main window shows it, kept in memory.
+class FakeTaskList final : public TaskListPort {
+public:
+    std::vector<TaskState> states;
+    int selected = -1;
+    std::vector<int> switchedOff;
+    std::vector<std::pair<int, std::string>> status;
+
+    int TaskCount() override { return static_cast<int>(states.size()); }
+    int FirstSelectedRow() override { return selected; }
+    TaskState& State(int row) override { return states.at(static_cast<std::size_t>(row)); }
+    void SwitchOff(int row) override
+    {
+        switchedOff.push_back(row);
+        states.at(static_cast<std::size_t>(row)).started = false;
+    }
+    void SetStatusPart(int part, const std::string& text) override { status.emplace_back(part, text); }
+};
+
+struct Fired {
+    int tick;
+    int position;
+    TaskState copy;
+};
+
+class TickFixture {
+public:
+    FakeTaskList list;
+    test::FakeClock clock{DateValueOf(2024, 1, 1, 8, 29, 58)};
+    std::vector<Fired> fired;
+    int tick = 0;
+
+    void Tick()
+    {
+        ++tick;
+        RunSchedulerTick(list, clock, [&](int position, TaskState copy) {
+            fired.push_back({tick, position, std::move(copy)});
+        });
+        clock.AdvanceSeconds(1);
+    }
+    void Ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Tick();
+    }
+    std::vector<int> FiredTicks() const
+    {
+        std::vector<int> ticks;
+        for (const Fired& f : fired)
+            ticks.push_back(f.tick);
+        return ticks;
+    }
+    std::string LastStatus() const { return list.status.empty() ? std::string() : list.status.back().second; }
+};
+
+// ---------------------------------------------------------------------------
+// One selected task ticked once a second from 08:29:58 on 2024-01-01.
+struct RunCase {
+    const char* name;
+    const char* time;
+    bool fixedPoint;
+    bool loop;
+    int ticks;
+    std::vector<int> firesOn;
+    std::map<int, std::string> statusOn;  // status text shown in the given tick
+    bool startedAtEnd;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TickRunTest : public testing::TestWithParam<RunCase> {};
+
+TEST_P(TickRunTest, FiresOnTheRightTicks)
+{
+    const RunCase& c = GetParam();
+    TickFixture f;
+    f.list.states.push_back(Parsed(c.time, c.fixedPoint, c.loop));
+    f.list.selected = 0;
+    std::map<int, std::string> shown;
+    for (int i = 1; i <= c.ticks; ++i) {
+        f.Tick();
+        shown[i] = f.LastStatus();
+    }
+    EXPECT_EQ(f.FiredTicks(), c.firesOn);
+    for (const auto& [tick, text] : c.statusOn)
+        EXPECT_EQ(shown[tick], text) << "tick " << tick;
+    EXPECT_EQ(f.list.states[0].started, c.startedAtEnd);
+    if (!c.startedAtEnd)
+        EXPECT_EQ(f.list.switchedOff, std::vector<int>{0});
+    else
+        EXPECT_TRUE(f.list.switchedOff.empty());
+    for (const Fired& fired : f.fired) {
+        EXPECT_EQ(fired.position, 1);
+        EXPECT_EQ(fired.copy.elapsedSeconds, 0);
+        EXPECT_EQ(fired.copy.popup, c.time);
+    }
+    for (const auto& [part, text] : f.list.status)
+        EXPECT_EQ(part, 1);
+}
+
+const int kDay = 86400;
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TickRunTest,
+    testing::Values(
+        RunCase{"EveryDay", "每天 08:30:00", true, false, kDay + 5, {3, kDay + 3},
+                {{1, " 08:29:58"}, {3, " 08:30:00"}}, true},
+        RunCase{"Once", "仅一次 08:30:00", true, false, kDay + 5, {3},
+                {{3, " 08:30:00"}, {4, "该任务未启动"}}, false},
+        RunCase{"WeekdaysMondayOnly", "星期一 08:30:00", true, false, 7 * kDay + 5, {3, 7 * kDay + 3},
+                {{3, "星期一 08:30:00"}, {kDay + 3, "星期二 08:30:00"}}, true},
+        RunCase{"GivenDateToday", "2024年1月1日 08:30:00", true, false, kDay + 5, {3},
+                {{2, "2024年1月1日 08:29:59"}, {3, "2024年1月1日 08:30:00"}, {4, "该任务未启动"}}, false},
+        RunCase{"GivenDatePast", "2023年12月31日 08:30:00", true, false, kDay + 5, {},
+                {{3, "2024年1月1日 08:30:00"}}, true},
+        RunCase{"SystemTimingOnce", "系统计时 08:30:00", false, false, kDay + 5, {3},
+                {{2, "08:29:59"}, {3, "08:30:00"}, {4, "该任务未启动"}}, false},
+        RunCase{"SystemTimingEveryDay", "系统计时 08:30:00", false, true, kDay + 5, {3, kDay + 3},
+                {{3, "08:30:00"}, {kDay + 3, "08:30:00"}}, true},
+        RunCase{"CountDown60", "倒计时 60 (1 分)", false, false, 130, {60},
+                {{1, "59 秒"}, {59, "1 秒"}, {60, "0 秒"}, {61, "该任务未启动"}}, false},
+        RunCase{"CountDown60Repeating", "倒计时 60 (1 分)", false, true, 130, {60, 120},
+                {{1, "59 秒"}, {60, "0 秒"}, {61, "59 秒"}, {120, "0 秒"}, {121, "59 秒"}}, true},
+        RunCase{"CountDown0Repeating", "倒计时 0 (0 秒)", false, true, 3, {1, 2, 3},
+                {{1, "-1 秒"}, {2, "-1 秒"}, {3, "-1 秒"}}, true},
+        RunCase{"CountUp90", "正计时 90 (1.5 分)", false, false, 95, {90},
+                {{1, "1 秒"}, {2, "2 秒"}, {59, "59 秒"}, {60, "1 分"}, {89, "1.48333333 分"}, {90, "1.5 分"}, {91, "该任务未启动"}},
+                false},
+        RunCase{"CountUp90Repeating", "正计时 90 (1.5 分)", false, true, 181, {90, 180},
+                {{90, "1.5 分"}, {91, "1 秒"}}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+
+TEST(TickTest, StoppedTimerKeepsItsCountAndContinues)
+{
+    TickFixture f;
+    f.list.states.push_back(Parsed("倒计时 60 (1 分)", false, true));
+    f.list.selected = 0;
+    f.Ticks(20);
+    EXPECT_EQ(f.LastStatus(), "40 秒");
+
+    f.list.states[0].started = false;
+    f.Ticks(100);
+    EXPECT_EQ(f.LastStatus(), "该任务未启动");
+    EXPECT_EQ(f.list.states[0].elapsedSeconds, 20);
+
+    f.list.states[0].started = true;
+    f.Tick();
+    EXPECT_EQ(f.LastStatus(), "39 秒");
+    f.Ticks(38);
+    EXPECT_TRUE(f.fired.empty());
+    f.Tick();  // the 40th tick since the restart: 60 counted in all
+    ASSERT_EQ(f.fired.size(), 1u);
+    EXPECT_EQ(f.fired[0].tick, 20 + 100 + 40);
+}
+
+TEST(TickTest, TasksDueTogetherFireInListOrderWithOneShotsStopped)
+{
+    TickFixture f;
+    f.clock.Set(2024, 1, 1, 8, 30, 0);
+    f.list.states.push_back(Parsed("仅一次 08:30:00", true, false));
+    f.list.states.push_back(Parsed("每天 09:00:00", true, false));  // not due
+    f.list.states.push_back(Parsed("每天 08:30:00", true, false));
+    f.list.states.push_back(Parsed("倒计时 1 (1 秒)", false, false));
+    f.list.states.push_back(Parsed("系统计时 08:30:00", false, true));
+    f.Tick();
+
+    ASSERT_EQ(f.fired.size(), 4u);
+    const int positions[] = {1, 3, 4, 5};
+    const bool startedInCopy[] = {false, true, false, true};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(f.fired[i].position, positions[i]);
+        // A one-shot task is already stopped when its copy is taken.
+        EXPECT_EQ(f.fired[i].copy.started, startedInCopy[i]) << i;
+        EXPECT_EQ(f.fired[i].copy.elapsedSeconds, 0);
+    }
+    EXPECT_EQ(f.list.switchedOff, (std::vector<int>{0, 3}));
+    // Nothing selected: part 1 is not written at all.
+    EXPECT_TRUE(f.list.status.empty());
+}
+
+TEST(TickTest, OnlyTheFirstSelectedRowGetsItsText)
+{
+    TickFixture f;
+    f.list.states.push_back(Parsed("倒计时 60 (1 分)", false, false));
+    f.list.states.push_back(Parsed("倒计时 30 (30 秒)", false, false));
+    f.list.states[0].statusText = "kept";
+    f.list.selected = 1;
+    f.Tick();
+    ASSERT_EQ(f.list.status.size(), 1u);
+    EXPECT_EQ(f.list.status[0], (std::pair<int, std::string>{1, "29 秒"}));
+    EXPECT_EQ(f.list.states[0].statusText, "kept");
+    EXPECT_EQ(f.list.states[0].elapsedSeconds, 1);  // counted all the same
+}
+
+TEST(TickTest, ReturnsTheOneReadingItUsed)
+{
+    TickFixture f;
+    f.clock.Set(2010, 7, 8, 14, 3, 0);
+    const LocalTime now = RunSchedulerTick(f.list, f.clock, nullptr);
+    EXPECT_EQ(DateText(now), "2010年7月8日14时3分");
+    EXPECT_EQ(now.weekday, 4);
+}
+
+}  // namespace
+}  // namespace vornix
