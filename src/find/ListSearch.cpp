@@ -22,6 +22,12 @@ void ListSearch::SetList(std::shared_ptr<const SearchRows> rows, std::shared_ptr
     view_ = std::move(view);
 }
 
+void ListSearch::DetachList()
+{
+    SetList(nullptr, nullptr);
+    std::lock_guard wait(searchMutex_);
+}
+
 void ListSearch::SetEngine(int engine)
 {
     std::lock_guard lock(settingsMutex_);

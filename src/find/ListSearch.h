@@ -31,6 +31,9 @@ public:
 
     // The list to search from now on; a search already running keeps its own.
     void SetList(std::shared_ptr<const SearchRows> rows, std::shared_ptr<SearchView> view);
+    // Lets go of the list and waits for a scan still running, after which no
+    // search reads the rows or asks the view again.
+    void DetachList();
 
     // Edits made by the dialog's controls (GUI thread).
     void SetEngine(int engine);

@@ -84,6 +84,12 @@ std::string RegexMatcher::WildcardToPattern(std::string_view text)
     return ReplaceAll(out, '?', ".?");
 }
 
+RegexMatcher& TheRegexMatcher()
+{
+    static RegexMatcher matcher;
+    return matcher;
+}
+
 void RegexMatcher::SetLimits(const RegexOptions& limits)
 {
     std::lock_guard lock(mutex_);

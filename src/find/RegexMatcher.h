@@ -60,4 +60,7 @@ private:
     RegexOptions limits_;
 };
 
+// The one matcher of the program, created on first use.
+RegexMatcher& TheRegexMatcher();
+
 }  // namespace vornix
