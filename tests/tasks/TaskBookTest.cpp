@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tasks/TaskBook.h"
+#include "tasks/TaskRecord.h"
+
+namespace vornix {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kKey = "测试用的任务库密码ab!";
+
+TimeTask Task(int n)
+{
+    TimeTask t;
+    t.started = n % 2 == 1;
+    t.fixedPoint = n % 3 != 0;
+    t.loop = n % 2 == 0;
+    t.time = t.fixedPoint ? "每天 0" + std::to_string(n % 10) + ":00:00"
+                          : ComposeTimerTime(false, n * 60);
+    t.popup = "提示" + std::to_string(n);
+    t.notes = "n" + std::to_string(n);
+    t.close = n == 4 ? "关灯(关闭显示器以省电)(强制执行)" : "";
+    return t;
+}
+
+struct Event {
+    std::string kind;
+    int first;
+    int last;
+    bool operator==(const Event&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Event& e)
+{
+    return os << e.kind << "(" << e.first << "," << e.last << ")";
+}
+
+class RecordingListener : public TaskBook::Listener {
+public:
+    void RowsReset() override { events.push_back({"reset", 0, 0}); }
+    void RowsInserted(int first, int last) override { events.push_back({"insert", first, last}); }
+    void RowsRemoved(int first, int last) override { events.push_back({"remove", first, last}); }
+    void RowChanged(int row) override { events.push_back({"change", row, row}); }
+    std::vector<Event> events;
+};
+
+class TaskBookFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "vornix-book-XXXXXX").string();
+        dir_ = mkdtemp(tmpl.data());
+        ASSERT_TRUE(OpenTaskDatabase(db_, Path(), kKey)) << db_.LastErrorText();
+    }
+    void TearDown() override
+    {
+        db_.Close();
+        fs::remove_all(dir_);
+    }
+    fs::path Path() const { return dir_ / "Vornix时间.edb"; }
+
+    // Rows, records (as a fresh reader of the file sees them) and states agree.
+    void ExpectInStep(const TaskBook& book, const std::vector<TimeTask>& expected)
+    {
+        ASSERT_EQ(book.Count(), static_cast<int>(expected.size()));
+        TaskDatabase reader;
+        ASSERT_TRUE(reader.Open(Path(), kKey));
+        EXPECT_EQ(reader.ReadAllTasks(), expected);
+        for (int i = 0; i < book.Count(); ++i) {
+            const auto& want = expected[static_cast<std::size_t>(i)];
+            EXPECT_EQ(book.Task(i), want) << "row " << i;
+            EXPECT_EQ(book.CellText(i, 2), want.time);
+            const TaskState parsed = ParseRecord(want);
+            const TaskState& st = book.State(i);
+            EXPECT_EQ(st.started, parsed.started) << "row " << i;
+            EXPECT_EQ(st.totalSeconds, parsed.totalSeconds) << "row " << i;
+            EXPECT_EQ(st.everyDay, parsed.everyDay) << "row " << i;
+            EXPECT_EQ(st.hour, parsed.hour) << "row " << i;
+            EXPECT_EQ(st.notes, parsed.notes) << "row " << i;
+            EXPECT_EQ(st.closeChoice, parsed.closeChoice) << "row " << i;
+        }
+    }
+
+    std::vector<TimeTask> Fill(TaskBook& book, int n)
+    {
+        std::vector<TimeTask> tasks;
+        for (int i = 0; i < n; ++i) {
+            tasks.push_back(Task(i));
+            EXPECT_EQ(book.Add(tasks.back()), i);
+        }
+        return tasks;
+    }
+
+    fs::path dir_;
+    TaskDatabase db_;
+};
+
+TEST_F(TaskBookFile, LoadReadsRecordsAndDropsLeftoverMarks)
+{
+    ASSERT_TRUE(db_.AppendTasks({Task(1), Task(2), Task(3)}));
+    ASSERT_TRUE(db_.GoTo(2));
+    ASSERT_TRUE(db_.Delete());  // as if the program died between mark and purge
+    TaskBook book(db_);
+    RecordingListener listener;
+    book.SetListener(&listener);
+    ASSERT_TRUE(book.Load());
+    ExpectInStep(book, {Task(1), Task(3)});
+    EXPECT_EQ(listener.events, (std::vector<Event>{{"reset", 0, 0}}));
+}
+
+TEST_F(TaskBookFile, AddReplaceAndStartKeepAllThreeInStep)
+{
+    TaskBook book(db_);
+    RecordingListener listener;
+    book.SetListener(&listener);
+    auto tasks = Fill(book, 3);
+    ExpectInStep(book, tasks);
+
+    book.State(1).elapsedSeconds = 40;
+    ASSERT_TRUE(book.SetStarted(1, !tasks[1].started));
+    tasks[1].started = !tasks[1].started;
+    EXPECT_EQ(book.State(1).elapsedSeconds, 40) << "switching keeps the counter";
+    ExpectInStep(book, tasks);
+
+    ASSERT_TRUE(book.Replace(1, Task(9)));
+    tasks[1] = Task(9);
+    EXPECT_EQ(book.State(1).elapsedSeconds, 0) << "a changed task starts counting anew";
+    ExpectInStep(book, tasks);
+
+    EXPECT_EQ(listener.events,
+              (std::vector<Event>{{"insert", 0, 0}, {"insert", 1, 1}, {"insert", 2, 2},
+                                  {"change", 1, 1}, {"change", 1, 1}}));
+}
+
+TEST_F(TaskBookFile, RefusedWritesChangeNothing)
+{
+    TaskBook book(db_);
+    auto tasks = Fill(book, 2);
+    RecordingListener listener;
+    book.SetListener(&listener);
+    TimeTask tooLong = Task(5);
+    tooLong.close = std::string(51, 'x');
+
+    EXPECT_EQ(book.Add(tooLong), -1);
+    EXPECT_NE(book.LastErrorText().find("关闭"), std::string::npos) << book.LastErrorText();
+    EXPECT_FALSE(book.Replace(0, tooLong));
+    EXPECT_FALSE(book.Replace(2, Task(5)));
+    EXPECT_FALSE(book.Replace(-1, Task(5)));
+    EXPECT_FALSE(book.SetStarted(7, true));
+    ExpectInStep(book, tasks);
+    EXPECT_TRUE(listener.events.empty());
+}
+
+struct RemoveCase {
+    std::vector<int> rows;
+    std::vector<int> remaining;  // task numbers left
+    std::vector<Event> events;
+};
+
+class TaskBookRemove : public TaskBookFile, public ::testing::WithParamInterface<RemoveCase> {};
+
+TEST_P(TaskBookRemove, RowsRecordsAndStatesLeaveTogether)
+{
+    TaskBook book(db_);
+    Fill(book, 6);
+    for (int i = 0; i < 6; ++i)
+        book.State(i).elapsedSeconds = 100 + i;  // tells the states apart
+    RecordingListener listener;
+    book.SetListener(&listener);
+
+    ASSERT_TRUE(book.Remove(GetParam().rows));
+    std::vector<TimeTask> expected;
+    for (int n : GetParam().remaining)
+        expected.push_back(Task(n));
+    ExpectInStep(book, expected);
+    for (std::size_t i = 0; i < GetParam().remaining.size(); ++i)
+        EXPECT_EQ(book.State(static_cast<int>(i)).elapsedSeconds, 100 + GetParam().remaining[i]);
+    EXPECT_EQ(listener.events, GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, TaskBookRemove,
+    ::testing::Values(
+        RemoveCase{{1}, {0, 2, 3, 4, 5}, {{"remove", 1, 1}}},
+        RemoveCase{{4, 0, 2}, {1, 3, 5}, {{"remove", 4, 4}, {"remove", 2, 2}, {"remove", 0, 0}}},
+        RemoveCase{{2, 3, 3, 1}, {0, 4, 5}, {{"remove", 1, 3}}},
+        RemoveCase{{5, 9, -1}, {0, 1, 2, 3, 4}, {{"remove", 5, 5}}},
+        RemoveCase{{}, {0, 1, 2, 3, 4, 5}, {}},
+        RemoveCase{{0, 1, 2, 3, 4, 5}, {}, {{"remove", 0, 5}}},
+        RemoveCase{{0, 1, 4, 5}, {2, 3}, {{"remove", 4, 5}, {"remove", 0, 1}}}));
+
+TEST_F(TaskBookFile, ClearEmptiesEverything)
+{
+    TaskBook book(db_);
+    Fill(book, 3);
+    ASSERT_TRUE(book.Clear());
+    ExpectInStep(book, {});
+    EXPECT_EQ(book.Add(Task(1)), 0);
+    ExpectInStep(book, {Task(1)});
+}
+
+TEST(TaskCellText, NineColumns)
+{
+    const TimeTask t{true,     false,  true,   "倒计时 60 (1 分)", "提示", "音频",
+                     "打开", "访问", "关闭", "备注"};
+    const std::vector<std::string> expected = {"定时器", "是",   "倒计时 60 (1 分)", "提示", "音频",
+                                               "打开",   "访问", "关闭",             "备注"};
+    for (int c = 0; c < kTaskColumnCount; ++c)
+        EXPECT_EQ(TaskCellText(t, c), expected[static_cast<std::size_t>(c)]) << c;
+    TimeTask fixed;
+    fixed.fixedPoint = true;
+    EXPECT_EQ(TaskCellText(fixed, 0), "固定点");
+    EXPECT_EQ(TaskCellText(fixed, 1), "否");
+    EXPECT_EQ(TaskColumnTitles(),
+              (std::vector<std::string>{"任务类型", "循环启动", "目标时间", "弹出提示", "播放音频",
+                                        "打开文件", "访问网址", "关闭系统", "备注信息"}));
+}
+
+}  // namespace
+}  // namespace vornix
