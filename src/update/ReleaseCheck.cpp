@@ -1,0 +1,256 @@
+#include "update/ReleaseCheck.h"
+
+#include <cmath>
+
+#include "platform/Sha256.h"
+#include "platform/TextCodec.h"
+#include "tasks/NumberText.h"
+#include "update/AsciiText.h"
+#include "update/HttpClient.h"
+
+namespace vornix {
+namespace {
+
+constexpr double kVersionEpsilon = 0.0000001;
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return text;
+    std::size_t pos = 0;
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+    return text;
+}
+
+bool Looked(const std::string& start, const std::string& end)
+{
+    return !start.empty() || !end.empty();
+}
+
+std::string TrimBlanks(std::string_view s)
+{
+    std::size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n'))
+        ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n'))
+        --b;
+    return std::string(s.substr(a, b - a));
+}
+
+}  // namespace
+
+ReleasePageTags ReleasePageTags::ForWizard()
+{
+    ReleasePageTags t;
+    t.versionStart = "[版本]";
+    t.formatStart = "[格式]";
+    t.sizeStart = "[大小]";
+    t.dateStart = "[日期]";
+    t.contentStart = "[内容]";
+    t.contentSeparator = "[分隔]";
+    t.addressesStart = "[地址]";
+    t.addressesSeparator = "[分隔]";
+    t.screenshotsStart = "[截图]";
+    t.screenshotsSeparator = "[分隔]";
+    t.notesStart = "[备注]";
+    t.notesSeparator = "[分隔]";
+    return t;
+}
+
+ReleasePageTags ReleasePageTags::VersionOnly()
+{
+    ReleasePageTags t;
+    t.versionStart = "[版本]";
+    return t;
+}
+
+ReleaseInfo ReleaseInfo::Fresh()
+{
+    ReleaseInfo info;
+    info.mirrors.emplace_back();
+    info.screenshots.emplace_back();
+    return info;
+}
+
+std::string ExtractTagged(std::string_view page, std::string& startTag, std::string& endTag)
+{
+    if (startTag.empty())
+        startTag = endTag;
+    if (endTag.empty())
+        endTag = startTag;
+    std::size_t p1 = FindNoCase(page, startTag);
+    if (p1 == std::string_view::npos)
+        return {};
+    std::size_t from = p1 + startTag.size();
+    std::size_t p2 = FindNoCase(page, endTag, from);
+    if (p2 == std::string_view::npos)
+        return {};
+    return std::string(page.substr(from, p2 - from));
+}
+
+std::vector<std::string> SplitText(std::string_view text, std::string_view separator)
+{
+    std::vector<std::string> pieces;
+    if (text.empty())
+        return pieces;
+    if (separator.empty())
+        return {std::string(text)};
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t at = text.find(separator, start);
+        if (at == std::string_view::npos)
+            break;
+        pieces.emplace_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+    if (start < text.size())
+        pieces.emplace_back(text.substr(start));
+    return pieces;
+}
+
+std::string FoldFullWidth(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c;
+        std::size_t n = DecodeUtf8(text, i, c);
+        if (c >= 0xFF01 && c <= 0xFF5E)
+            out += static_cast<char>(c - 0xFEE0);
+        else if (c == 0x3000)
+            out += ' ';
+        else
+            out.append(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+double VersionPartValue(std::string_view part)
+{
+    return ReadNumber(FoldFullWidth(part));
+}
+
+UpdateStatus CompareVersions(std::string_view localVersion, std::string_view remoteVersion)
+{
+    auto local = SplitText(FoldFullWidth(localVersion), ".");
+    auto remote = SplitText(FoldFullWidth(remoteVersion), ".");
+    std::size_t n = std::max(local.size(), remote.size());
+    local.resize(n);
+    remote.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double d = VersionPartValue(remote[i]) - VersionPartValue(local[i]);
+        if (d > kVersionEpsilon)
+            return UpdateStatus::NewerFound;
+        if (std::fabs(d) > kVersionEpsilon)
+            return UpdateStatus::UpToDate;
+    }
+    return UpdateStatus::UpToDate;
+}
+
+UpdateStatus ParseReleasePage(const std::string& page, const std::string& localVersion,
+                              ReleaseInfo& info, ReleasePageTags& tags)
+{
+    info.mirrors.clear();
+    info.screenshots.clear();
+    if (page.empty())
+        return UpdateStatus::NoPage;
+    info.localVersion = localVersion;
+    info.remoteVersion = ExtractTagged(page, tags.versionStart, tags.versionEnd);
+    if (info.remoteVersion.empty())
+        return UpdateStatus::NoVersion;
+
+    if (Looked(tags.formatStart, tags.formatEnd))
+        info.format = ExtractTagged(page, tags.formatStart, tags.formatEnd);
+    if (Looked(tags.sizeStart, tags.sizeEnd))
+        info.size = ExtractTagged(page, tags.sizeStart, tags.sizeEnd);
+    if (Looked(tags.dateStart, tags.dateEnd))
+        info.date = ExtractTagged(page, tags.dateStart, tags.dateEnd);
+    if (Looked(tags.contentStart, tags.contentEnd))
+        info.content = ExtractTagged(page, tags.contentStart, tags.contentEnd);
+    if (!tags.contentSeparator.empty() && !info.content.empty())
+        info.content = ReplaceAll(info.content, tags.contentSeparator, "\r\n");
+
+    if (Looked(tags.addressesStart, tags.addressesEnd)) {
+        std::string raw = ExtractTagged(page, tags.addressesStart, tags.addressesEnd);
+        std::vector<std::string> entries;
+        if (!tags.addressesSeparator.empty() && !raw.empty())
+            entries = SplitText(raw, tags.addressesSeparator);
+        else
+            entries.push_back(raw);
+        for (const auto& entry : entries) {
+            auto parts = SplitText(entry, ";;;");
+            parts.resize(4);
+            info.mirrors.push_back({parts[0], parts[1], parts[2], parts[3]});
+        }
+    }
+
+    if (Looked(tags.screenshotsStart, tags.screenshotsEnd)) {
+        std::string raw = ExtractTagged(page, tags.screenshotsStart, tags.screenshotsEnd);
+        if (!raw.empty()) {
+            if (!tags.screenshotsSeparator.empty())
+                info.screenshots = SplitText(raw, tags.screenshotsSeparator);
+            else
+                info.screenshots = {raw};
+        }
+    }
+
+    if (Looked(tags.notesStart, tags.notesEnd)) {
+        info.notes = ExtractTagged(page, tags.notesStart, tags.notesEnd);
+        if (!tags.notesSeparator.empty() && !info.notes.empty())
+            info.notes = ReplaceAll(info.notes, tags.notesSeparator, "\r\n");
+    }
+    return CompareVersions(info.localVersion, info.remoteVersion);
+}
+
+UpdateStatus CheckRelease(const std::string& localVersion, const std::string& pageAddress,
+                          ReleaseInfo& info, ReleasePageTags& tags)
+{
+    HttpClient client;
+    info.mirrors.clear();
+    info.screenshots.clear();
+    std::string page = client.GetPageText(pageAddress);
+    return ParseReleasePage(page, localVersion, info, tags);
+}
+
+std::string SafeFileName(std::string_view name)
+{
+    std::size_t cut = name.find_last_of("/\\");
+    if (cut != std::string_view::npos)
+        name = name.substr(cut + 1);
+    std::string out;
+    for (char c : name) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            continue;
+        out += c;
+    }
+    if (out == "." || out == "..")
+        out.clear();
+    return out;
+}
+
+std::string DownloadFileName(const UpdateContext& context, const DownloadMirror& mirror)
+{
+    std::string byDefault = SafeFileName(context.productName + " " + context.info.remoteVersion +
+                                         "." + context.info.format);
+    std::string name = SafeFileName(mirror.fileName);
+    if (name.empty())
+        name = byDefault;
+    if (name.empty())
+        name = SafeFileName(context.productName);
+    return name.empty() ? std::string(kProductName) : name;
+}
+
+bool DownloadVerified(const std::string& filePath, const DownloadMirror& mirror)
+{
+    std::string want = LowerAscii(TrimBlanks(mirror.sha256));
+    if (want.size() != 64)
+        return false;
+    auto got = Sha256::HexOfFile(filePath);
+    return got && *got == want;
+}
+
+}  // namespace vornix
