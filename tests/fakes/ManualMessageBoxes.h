@@ -37,6 +37,16 @@ public:
         std::lock_guard lock(mutex_);
         autoAnswer_ = answer;
     }
+    // Answers every open box and every later one (test clean-up).
+    void AnswerAll(BoxAnswer answer)
+    {
+        std::lock_guard lock(mutex_);
+        autoAnswer_ = answer;
+        for (std::size_t i = 0; i < answers_.size(); ++i)
+            if (!answers_[i])
+                answers_[i] = asked_[i].buttons == BoxButtons::Ok ? BoxAnswer::Ok : answer;
+        changed_.notify_all();
+    }
     void Answer(std::size_t index, BoxAnswer answer)
     {
         std::lock_guard lock(mutex_);

@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ActionTestSupport.h"
+#include "fakes/EventLog.h"
+#include "fakes/FakeClock.h"
+#include "fakes/FakePower.h"
+#include "fakes/FakeShell.h"
+#include "fakes/FakeSound.h"
+#include "fakes/ManualMessageBoxes.h"
+#include "scheduler/ActionRunner.h"
+
+namespace vornix {
+namespace {
+
+using test::FakePower;
+using test::FakeSound;
+
+const std::string kConfirmShutdown =
+    "您设定了到时间执行【关机】动作\r\n\r\n请问是否继续该动作（您只有 15 秒考虑时间，请看状态栏）？";
+
+class ActionRunnerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::path(testing::TempDir()) /
+               ("vornix-actions-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        shutdownAnswered = false;
+    }
+    void TearDown() override
+    {
+        // Never leave a worker waiting, even when an expectation failed.
+        boxes.AnswerAll(BoxAnswer::No);
+        gated.Release();
+        runner.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    ActionRunner& Runner(const Clock& clock)
+    {
+        runner = std::make_unique<ActionRunner>(ActionServices{sound, shell, boxes, power, status, clock});
+        return *runner;
+    }
+    std::string File(const std::string& name)
+    {
+        const auto path = dir_ / name;
+        std::ofstream(path) << "x";
+        return path.string();
+    }
+    std::vector<std::string> StatusTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& [part, text] : status.Texts()) {
+            EXPECT_EQ(part, 2);
+            texts.push_back(text);
+        }
+        return texts;
+    }
+
+    test::EventLog log;
+    FakeSound sound{&log};
+    test::FakeShell shell{&log};
+    test::ManualMessageBoxes boxes{&log};
+    FakePower power{&log};
+    test::RecordingStatus status;
+    test::GatedClock gated;
+    test::FakeClock fastClock;  // sleeping moves it on at once
+    std::unique_ptr<ActionRunner> runner;
+
+private:
+    std::filesystem::path dir_;
+};
+
+TEST_F(ActionRunnerTest, StepsRunInOrder)
+{
+    TaskState s;
+    s.audio = File("bell.wav");
+    s.open = "/opt/first.txt|second item";
+    s.visit = "http://example.com/";
+    s.closeChoice = 0;
+    s.popup = "起床了";
+    boxes.AutoAnswer(BoxAnswer::No);
+
+    ActionRunner& r = Runner(gated);
+    r.Launch(3, s);
+    ASSERT_TRUE(log.WaitForCount(6));
+    gated.Release();
+    r.WaitAll();
+
+    EXPECT_EQ(log.Events(), (std::vector<std::string>{"music:" + s.audio, "open:/opt/first.txt", "open:second item",
+                                                      "open:http://example.com/", "box:" + kConfirmShutdown,
+                                                      "box:起床了"}));
+    EXPECT_TRUE(power.Calls().empty());
+    EXPECT_EQ(StatusTexts(), (std::vector<std::string>{"时间已到，Vornix将于 14 秒后执行【关机】动作",
+                                                       "已终止【关机】动作！"}));
+}
+
+TEST_F(ActionRunnerTest, BoxesAreTopmostTimeUpBoxes)
+{
+    TaskState s;
+    s.closeChoice = 1;
+    s.popup = "第一行\r\n第二行";
+    boxes.AutoAnswer(BoxAnswer::No);
+    ActionRunner& r = Runner(gated);
+    r.Launch(1, s);
+    ASSERT_TRUE(boxes.WaitForCount(2));
+    gated.Release();
+    r.WaitAll();
+
+    const auto asked = boxes.Asked();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text,
+              "您设定了到时间执行【重启】动作\r\n\r\n请问是否继续该动作（您只有 15 秒考虑时间，请看状态栏）？");
+    EXPECT_EQ(asked[0].buttons, BoxButtons::YesNo);
+    EXPECT_EQ(asked[1].text, s.popup);
+    EXPECT_EQ(asked[1].buttons, BoxButtons::Ok);
+    for (const BoxRequest& box : asked) {
+        EXPECT_EQ(box.caption, "时间到了");
+        EXPECT_EQ(box.icon, BoxIcon::Exclamation);
+        EXPECT_TRUE(box.topmost);
+    }
+}
+
+// ---------------------------------------------------------------------------
+struct AudioCase {
+    const char* name;
+    const char* file;  // created in the test folder; "" for an empty path
+    bool create;
+    std::vector<std::string> calls;  // what the player was asked, "music"/"mp3"
+};
+void PrintTo(const AudioCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AudioTest : public ActionRunnerTest, public testing::WithParamInterface<AudioCase> {};
+
+TEST_P(AudioTest, PlaysAsMusicThenAsMp3)
+{
+    const AudioCase& c = GetParam();
+    TaskState s;
+    if (*c.file)
+        s.audio = c.create ? File(c.file) : (std::filesystem::path(testing::TempDir()) / c.file).string();
+    s.open = "next";
+    ActionRunner& r = Runner(gated);
+    r.Launch(1, s);
+    r.WaitAll();
+
+    std::vector<std::string> calls;
+    for (const FakeSound::Call& call : sound.Calls()) {
+        calls.push_back(call.what);
+        EXPECT_EQ(call.path, s.audio);
+        EXPECT_TRUE(call.repeat);
+    }
+    EXPECT_EQ(calls, c.calls);
+    // A sound that cannot play stops nothing else.
+    EXPECT_EQ(shell.Opened(), std::vector<std::string>{"next"});
+}
+INSTANTIATE_TEST_SUITE_P(
+    Files, AudioTest,
+    testing::Values(AudioCase{"Wave", "ring.wav", true, {"music"}},
+                    AudioCase{"Midi", "tune.mid", true, {"music"}},
+                    AudioCase{"Mp3", "song.mp3", true, {"music", "mp3"}},
+                    AudioCase{"Unplayable", "notes.txt", true, {"music", "mp3"}},
+                    AudioCase{"Missing", "no-such-file.wav", false, {}},
+                    AudioCase{"Empty", "", false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ActionRunnerTest, DirectoryIsNoAudioFile)
+{
+    TaskState s;
+    s.audio = testing::TempDir();
+    Runner(gated).Launch(1, s);
+    runner->WaitAll();
+    EXPECT_TRUE(sound.Calls().empty());
+}
+
+// ---------------------------------------------------------------------------
+struct OpenCase {
+    const char* name;
+    const char* open;
+    const char* visit;
+    std::vector<std::string> opened;
+};
+void PrintTo(const OpenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OpenTest : public ActionRunnerTest, public testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenTest, OpensEachItemOnceInOrder)
+{
+    const OpenCase& c = GetParam();
+    TaskState s;
+    s.open = c.open;
+    s.visit = c.visit;
+    Runner(gated).Launch(1, s);
+    runner->WaitAll();
+    EXPECT_EQ(shell.Opened(), c.opened);
+    EXPECT_TRUE(boxes.Asked().empty());
+    EXPECT_TRUE(power.Calls().empty());
+}
+INSTANTIATE_TEST_SUITE_P(
+    Items, OpenTest,
+    testing::Values(OpenCase{"TwoAndTwo", "a.doc|b.exe", "www.a.cn|http://b.cn", {"a.doc", "b.exe", "www.a.cn", "http://b.cn"}},
+                    OpenCase{"OnlyVisit", "", "http://b.cn", {"http://b.cn"}},
+                    OpenCase{"CommandLineStaysWhole", "notepad 甲.txt", "", {"notepad 甲.txt"}},
+                    OpenCase{"EmptyPiecesSkipped", "|a||b|", "", {"a", "b"}},
+                    OpenCase{"Nothing", "", "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ActionRunnerTest, MonitorOffNeedsNoConfirmation)
+{
+    TaskState s;
+    s.closeChoice = 5;
+    s.forced = true;
+    Runner(gated).Launch(1, s);
+    runner->WaitAll();
+    EXPECT_EQ(power.Calls(), (std::vector<FakePower::Call>{{0, false}}));
+    EXPECT_TRUE(boxes.Asked().empty());
+    EXPECT_TRUE(status.Texts().empty());
+}
+
+TEST_F(ActionRunnerTest, UnknownCloseChoiceDoesNothing)
+{
+    TaskState s;
+    s.closeChoice = 6;
+    Runner(gated).Launch(1, s);
+    runner->WaitAll();
+    EXPECT_TRUE(power.Calls().empty());
+    EXPECT_TRUE(boxes.Asked().empty());
+}
+
+// ---------------------------------------------------------------------------
+struct YesCase {
+    const char* name;
+    int choice;
+    bool forced;
+};
+void PrintTo(const YesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class YesTest : public ActionRunnerTest, public testing::WithParamInterface<YesCase> {};
+
+TEST_P(YesTest, YesClosesAtOnceAndStopsTheCountdown)
+{
+    const YesCase& c = GetParam();
+    TaskState s;
+    s.closeChoice = c.choice;
+    s.forced = c.forced;
+    ActionRunner& r = Runner(gated);
+    r.Launch(1, s);
+    ASSERT_TRUE(boxes.WaitForCount(1));
+    ASSERT_TRUE(gated.WaitForSleepers(1));  // countdown in its first second
+    boxes.Answer(0, BoxAnswer::Yes);
+
+    // Closed while the countdown still sits in its first second.
+    ASSERT_TRUE(power.WaitForCount(1));
+    EXPECT_EQ(power.Calls(), (std::vector<FakePower::Call>{{c.choice + 1, c.forced}}));
+    gated.Release();
+    r.WaitAll();
+    EXPECT_EQ(power.Calls().size(), 1u);
+    const std::string name = CloseActionName(c.choice);
+    EXPECT_EQ(StatusTexts(), (std::vector<std::string>{"时间已到，Vornix将于 14 秒后执行【" + name + "】动作",
+                                                       "已终止【" + name + "】动作！"}));
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, YesTest,
+                         testing::Values(YesCase{"ShutDown", 0, false}, YesCase{"RestartForced", 1, true},
+                                         YesCase{"LogOff", 2, false}, YesCase{"Suspend", 3, false},
+                                         YesCase{"HibernateForced", 4, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+struct LateCase {
+    const char* name;
+    BoxAnswer late;
+    int closeCalls;
+};
+void PrintTo(const LateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NoAnswerTest : public ActionRunnerTest, public testing::WithParamInterface<LateCase> {};
+
+TEST_P(NoAnswerTest, ClosesAfterFifteenSecondsWithTheBoxStillOpen)
+{
+    const LateCase& c = GetParam();
+    TaskState s;
+    s.closeChoice = 0;
+    s.forced = true;
+    s.popup = "提醒";
+    const std::int64_t start = fastClock.SteadyMilliseconds();
+    ActionRunner& r = Runner(fastClock);
+    r.Launch(2, s);
+
+    ASSERT_TRUE(power.WaitForCount(1));
+    EXPECT_EQ(power.Calls(), (std::vector<FakePower::Call>{{1, true}}));
+    EXPECT_EQ(fastClock.SteadyMilliseconds() - start, 15000);
+    std::vector<std::string> expected;
+    for (int left = 14; left >= 0; --left)
+        expected.push_back("时间已到，Vornix将于 " + std::to_string(left) + " 秒后执行【关机】动作");
+    EXPECT_EQ(StatusTexts(), expected);
+    ASSERT_TRUE(boxes.WaitForCount(1));  // the countdown may run ahead of the box
+    EXPECT_EQ(boxes.OpenCount(), 1u);     // the confirmation stays up
+    EXPECT_EQ(boxes.Asked().size(), 1u);
+
+    boxes.Answer(0, c.late);
+    ASSERT_TRUE(boxes.WaitForCount(2));  // then the reminder
+    boxes.Answer(1, BoxAnswer::Ok);
+    r.WaitAll();
+    EXPECT_EQ(power.Calls().size(), static_cast<std::size_t>(c.closeCalls));
+    EXPECT_EQ(status.Texts().size(), 15u);
+}
+INSTANTIATE_TEST_SUITE_P(LateAnswer, NoAnswerTest,
+                         testing::Values(LateCase{"LateYesClosesAgain", BoxAnswer::Yes, 2},
+                                         LateCase{"LateNoDoesNothing", BoxAnswer::No, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ActionRunnerTest, NoInTimeCancels)
+{
+    TaskState s;
+    s.closeChoice = 3;
+    ActionRunner& r = Runner(gated);
+    r.Launch(1, s);
+    ASSERT_TRUE(boxes.WaitForCount(1));
+    boxes.Answer(0, BoxAnswer::No);
+    ASSERT_TRUE(test::WaitForAnswered());
+    gated.Release();
+    r.WaitAll();
+    EXPECT_TRUE(power.Calls().empty());
+    EXPECT_EQ(StatusTexts().back(), "已终止【休眠】动作！");
+}
+
+TEST_F(ActionRunnerTest, AnsweringEitherBoxStopsBothCountdowns)
+{
+    TaskState first;
+    first.closeChoice = 0;
+    TaskState second;
+    second.closeChoice = 1;
+    ActionRunner& r = Runner(gated);
+    r.Launch(1, first);
+    ASSERT_TRUE(boxes.WaitForCount(1));
+    ASSERT_TRUE(gated.WaitForSleepers(1));
+    r.Launch(2, second);
+    ASSERT_TRUE(boxes.WaitForCount(2));
+    ASSERT_TRUE(gated.WaitForSleepers(2));
+
+    boxes.Answer(1, BoxAnswer::No);  // the second box only
+    ASSERT_TRUE(test::WaitForAnswered());
+    gated.Release();
+    ASSERT_TRUE(status.WaitForCount(4));
+
+    const auto texts = StatusTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "已终止【关机】动作！"), 1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "已终止【重启】动作！"), 1);
+    EXPECT_EQ(boxes.OpenCount(), 1u);  // the first box is still up
+    boxes.Answer(0, BoxAnswer::No);
+    r.WaitAll();
+    EXPECT_TRUE(power.Calls().empty());
+    EXPECT_EQ(status.Texts().size(), 4u);
+}
+
+TEST_F(ActionRunnerTest, CopiesAreTheTasksOwn)
+{
+    TaskState s;
+    s.open = "before";
+    ActionRunner& r = Runner(gated);
+    r.Launcher()(1, s);
+    s.open = "after";
+    r.WaitAll();
+    EXPECT_EQ(shell.Opened(), std::vector<std::string>{"before"});
+}
+
+}  // namespace
+}  // namespace vornix
