@@ -1,0 +1,367 @@
+// Power control against python-dbusmock's logind on a private bus this test
+// starts itself. The real system bus is never touched.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/qt/LogindPower.h"
+#include "scheduler/PowerControl.h"
+
+namespace vornix {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.login1");
+const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
+const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
+const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
+
+// A private bus with the logind mock on it, posing as the system bus.
+class PrivateLogind {
+public:
+    // Empty when the tools are missing or the bus cannot be started.
+    static std::unique_ptr<PrivateLogind> Start(const QString& name, QString* why)
+    {
+        if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) {
+            *why = QStringLiteral("no /usr/bin/python3");
+            return nullptr;
+        }
+        QProcess daemon;
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--print-address=1"),
+                      QStringLiteral("--print-pid=1"), QStringLiteral("--fork")});
+        if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0) {
+            *why = QStringLiteral("dbus-daemon did not start");
+            return nullptr;
+        }
+        const QStringList lines = QString::fromUtf8(daemon.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        if (lines.size() < 2) {
+            *why = QStringLiteral("dbus-daemon printed no address");
+            return nullptr;
+        }
+        auto bus = std::unique_ptr<PrivateLogind>(new PrivateLogind);
+        bus->address_ = lines[0].trimmed();
+        bus->daemonPid_ = lines[1].trimmed().toLongLong();
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus->address_.toUtf8());
+
+        bus->mock_ = std::make_unique<QProcess>();
+        bus->mock_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        bus->mock_->start(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+                           QStringLiteral("--template"), QStringLiteral("logind")});
+        bus->connection_ = QDBusConnection::connectToBus(bus->address_, name);
+        if (!bus->connection_->isConnected()) {
+            *why = QStringLiteral("cannot connect to the private bus");
+            return nullptr;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!bus->connection_->interface()->isServiceRegistered(kService)) {
+            if (waited.elapsed() > 20000 || bus->mock_->state() == QProcess::NotRunning) {
+                *why = QStringLiteral("the logind mock did not come up (python3-dbusmock missing?)");
+                return nullptr;
+            }
+            QThread::msleep(20);
+        }
+        return bus;
+    }
+
+    ~PrivateLogind()
+    {
+        if (mock_) {
+            mock_->terminate();
+            if (!mock_->waitForFinished(5000))
+                mock_->kill();
+            mock_->waitForFinished(5000);
+        }
+        if (connection_)
+            QDBusConnection::disconnectFromBus(connection_->name());
+        if (daemonPid_ > 0)
+            ::kill(static_cast<pid_t>(daemonPid_), SIGTERM);
+    }
+
+    const QString& address() const { return address_; }
+    QDBusConnection& connection() { return *connection_; }
+
+    // The test's own bus is what the process takes for the system bus.
+    bool IsOurSystemBus() const
+    {
+        return qgetenv("DBUS_SYSTEM_BUS_ADDRESS") == address_.toUtf8() && !address_.isEmpty();
+    }
+
+    QDBusMessage CallMock(const QString& path, const QString& method, const QVariantList& args = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, path, kMock, method);
+        call.setArguments(args);
+        return connection_->call(call);
+    }
+    void SetManagerMethod(const QString& name, const QString& in, const QString& out, const QString& code)
+    {
+        const QDBusMessage reply = CallMock(kManagerPath, QStringLiteral("AddMethod"), {kManager, name, in, out, code});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+    void SetCanAnswer(const QString& can, const QString& answer)
+    {
+        SetManagerMethod(can, QString(), QStringLiteral("s"), QStringLiteral("ret = \"%1\"").arg(answer));
+    }
+    void ClearCalls(const QString& path = kManagerPath) { CallMock(path, QStringLiteral("ClearCalls")); }
+
+    // Arguments of every call of `method` on `path`, oldest first.
+    QList<QVariantList> Calls(const QString& method, const QString& path = kManagerPath)
+    {
+        const QDBusMessage reply = CallMock(path, QStringLiteral("GetMethodCalls"), {method});
+        QList<QVariantList> calls;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return calls;
+        const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            arg.beginStructure();
+            qulonglong stamp = 0;
+            arg >> stamp;
+            QVariantList args;
+            arg.beginArray();
+            while (!arg.atEnd()) {
+                QDBusVariant v;
+                arg >> v;
+                args << v.variant();
+            }
+            arg.endArray();
+            arg.endStructure();
+            calls << args;
+        }
+        arg.endArray();
+        return calls;
+    }
+
+private:
+    PrivateLogind() = default;
+    QString address_;
+    qint64 daemonPid_ = 0;
+    std::unique_ptr<QProcess> mock_;
+    std::optional<QDBusConnection> connection_;
+};
+
+const char* const kActionMethods[] = {"PowerOff", "Reboot", "Suspend", "Hibernate", "PowerOffWithFlags",
+                                      "RebootWithFlags", "SuspendWithFlags", "HibernateWithFlags"};
+
+class LogindFixture : public testing::Test {
+protected:
+    static void StartBus(const char* name, std::unique_ptr<PrivateLogind>& bus, QString& why)
+    {
+        bus = PrivateLogind::Start(QString::fromLatin1(name), &why);
+    }
+
+    void Prepare(PrivateLogind* bus, const QString& why)
+    {
+        if (!bus)
+            GTEST_SKIP() << why.toStdString();
+        if (!bus->IsOurSystemBus())
+            GTEST_SKIP() << "DBUS_SYSTEM_BUS_ADDRESS is not this test's private bus";
+        bus_ = bus;
+        for (const char* can : {"CanPowerOff", "CanReboot", "CanSuspend", "CanHibernate"})
+            bus_->SetCanAnswer(QString::fromLatin1(can), QStringLiteral("yes"));
+        bus_->ClearCalls();
+        qunsetenv("XDG_SESSION_ID");
+        power_ = std::make_unique<LogindPower>(bus_->connection());
+    }
+
+    // Every call of an action method on the manager, as "Name(args)".
+    QStringList ActionCalls()
+    {
+        QStringList seen;
+        for (const char* method : kActionMethods) {
+            for (const QVariantList& args : bus_->Calls(QString::fromLatin1(method))) {
+                QStringList parts;
+                for (const QVariant& a : args)
+                    parts << a.toString();
+                seen << QStringLiteral("%1(%2)").arg(QString::fromLatin1(method), parts.join(','));
+            }
+        }
+        return seen;
+    }
+
+    PrivateLogind* bus_ = nullptr;
+    std::unique_ptr<LogindPower> power_;
+};
+
+// ---------------------------------------------------------------------------
+// A logind with only the classic calls (as the template serves it).
+
+std::unique_ptr<PrivateLogind> classicBus;
+QString classicWhy;
+
+class ClassicLogindTest : public LogindFixture {
+protected:
+    static void SetUpTestSuite() { StartBus("vornix-classic-logind", classicBus, classicWhy); }
+    static void TearDownTestSuite() { classicBus.reset(); }
+    void SetUp() override { Prepare(classicBus.get(), classicWhy); }
+};
+
+struct KindCase {
+    const char* name;
+    int kind;
+    bool forced;
+    const char* expected;  // the one action call logind should see; "" for none
+};
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ClassicKindTest : public ClassicLogindTest, public testing::WithParamInterface<KindCase> {};
+
+TEST_P(ClassicKindTest, CallsTheRightMethod)
+{
+    const KindCase& c = GetParam();
+    const int result = CloseSystem(*power_, c.kind, c.forced);
+    const QString expected = QString::fromUtf8(c.expected);
+    if (expected.isEmpty()) {
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(ActionCalls().isEmpty()) << ActionCalls().join(' ').toStdString();
+    } else {
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(ActionCalls(), QStringList{expected});
+    }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ClassicKindTest,
+    testing::Values(KindCase{"PowerOff", 1, false, "PowerOff(false)"},
+                    KindCase{"PowerOffForcedFallsBack", 1, true, "PowerOff(false)"},
+                    KindCase{"Reboot", 2, false, "Reboot(false)"},
+                    KindCase{"RebootForcedFallsBack", 2, true, "Reboot(false)"},
+                    KindCase{"Suspend", 4, false, "Suspend(false)"},
+                    KindCase{"SuspendForcedFallsBack", 4, true, "Suspend(false)"},
+                    KindCase{"Hibernate", 5, false, "Hibernate(false)"},
+                    KindCase{"HibernateForcedFallsBack", 5, true, "Hibernate(false)"},
+                    KindCase{"KindZero", 0, false, ""}, KindCase{"KindSix", 6, true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct AnswerCase {
+    const char* name;
+    int kind;
+    const char* can;
+    const char* answer;
+};
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RefusedAnswerTest : public ClassicLogindTest, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(RefusedAnswerTest, OnlyYesLetsItAct)
+{
+    const AnswerCase& c = GetParam();
+    bus_->SetCanAnswer(QString::fromLatin1(c.can), QString::fromLatin1(c.answer));
+    EXPECT_EQ(CloseSystem(*power_, c.kind, true), 0);
+    EXPECT_EQ(CloseSystem(*power_, c.kind, false), 0);
+    EXPECT_TRUE(ActionCalls().isEmpty()) << ActionCalls().join(' ').toStdString();
+    // The question was asked of logind.
+    EXPECT_EQ(bus_->Calls(QString::fromLatin1(c.can)).size(), 2);
+}
+INSTANTIATE_TEST_SUITE_P(Answers, RefusedAnswerTest,
+                         testing::Values(AnswerCase{"PowerOffNo", 1, "CanPowerOff", "no"},
+                                         AnswerCase{"PowerOffChallenge", 1, "CanPowerOff", "challenge"},
+                                         AnswerCase{"RebootNa", 2, "CanReboot", "na"},
+                                         AnswerCase{"SuspendChallenge", 4, "CanSuspend", "challenge"},
+                                         AnswerCase{"HibernateNo", 5, "CanHibernate", "no"},
+                                         AnswerCase{"HibernateEmpty", 5, "CanHibernate", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClassicLogindTest, LogOffTerminatesTheSessionNamedByTheEnvironment)
+{
+    const QString path = QStringLiteral("/org/freedesktop/login1/session/c7");
+    bus_->CallMock(kManagerPath, QStringLiteral("AddSession"),
+                   {QStringLiteral("c7"), QStringLiteral("seat0"), QVariant::fromValue(quint32(getuid())),
+                    QStringLiteral("tester"), true});
+    bus_->ClearCalls(path);
+    qputenv("XDG_SESSION_ID", "c7");
+    EXPECT_EQ(CloseSystem(*power_, 3, false), 1);
+    EXPECT_EQ(CloseSystem(*power_, 3, true), 1);
+    EXPECT_EQ(bus_->Calls(QStringLiteral("Terminate"), path).size(), 2);
+    EXPECT_TRUE(ActionCalls().isEmpty());
+    qunsetenv("XDG_SESSION_ID");
+}
+
+TEST_F(ClassicLogindTest, LogOffFindsTheSessionOfOurProcess)
+{
+    const QString path = QStringLiteral("/org/freedesktop/login1/session/c9");
+    bus_->CallMock(kManagerPath, QStringLiteral("AddSession"),
+                   {QStringLiteral("c9"), QStringLiteral("seat1"), QVariant::fromValue(quint32(getuid())),
+                    QStringLiteral("tester"), true});
+    bus_->SetManagerMethod(QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"),
+                           QStringLiteral("ret = dbus.ObjectPath('%1')").arg(path));
+    bus_->ClearCalls(path);
+    EXPECT_EQ(CloseSystem(*power_, 3, false), 1);
+    EXPECT_EQ(bus_->Calls(QStringLiteral("Terminate"), path).size(), 1);
+    const auto asked = bus_->Calls(QStringLiteral("GetSessionByPID"));
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.last().value(0).toUInt(), static_cast<uint>(getpid()));
+    // Without a session of ours, logging off does nothing.
+    bus_->SetManagerMethod(QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"),
+                           QStringLiteral("raise dbus.exceptions.DBusException('none', "
+                                          "name='org.freedesktop.login1.NoSessionForPID')"));
+    EXPECT_EQ(CloseSystem(*power_, 3, false), 0);
+    EXPECT_EQ(bus_->Calls(QStringLiteral("Terminate"), path).size(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// A newer logind that has the …WithFlags calls; one rejects the flag.
+
+std::unique_ptr<PrivateLogind> newerBus;
+QString newerWhy;
+
+class NewerLogindTest : public LogindFixture, public testing::WithParamInterface<KindCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        StartBus("vornix-newer-logind", newerBus, newerWhy);
+        if (!newerBus)
+            return;
+        for (const char* m : {"PowerOffWithFlags", "SuspendWithFlags", "HibernateWithFlags"})
+            newerBus->SetManagerMethod(QString::fromLatin1(m), QStringLiteral("t"), QString(), QString());
+        newerBus->SetManagerMethod(QStringLiteral("RebootWithFlags"), QStringLiteral("t"), QString(),
+                                   QStringLiteral("raise dbus.exceptions.DBusException('Invalid flags parameter', "
+                                                  "name='org.freedesktop.DBus.Error.InvalidArgs')"));
+    }
+    static void TearDownTestSuite() { newerBus.reset(); }
+    void SetUp() override { Prepare(newerBus.get(), newerWhy); }
+};
+
+TEST_P(NewerLogindTest, ForcedSkipsInhibitors)
+{
+    const KindCase& c = GetParam();
+    EXPECT_EQ(CloseSystem(*power_, c.kind, c.forced), 1);
+    QStringList calls = ActionCalls();
+    // A rejected flag call is still seen by logind; what counts is what follows it.
+    calls.removeAll(QStringLiteral("RebootWithFlags(16)"));
+    EXPECT_EQ(calls, QStringList{QString::fromUtf8(c.expected)});
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, NewerLogindTest,
+                         testing::Values(KindCase{"PowerOff", 1, false, "PowerOff(false)"},
+                                         KindCase{"PowerOffForced", 1, true, "PowerOffWithFlags(16)"},
+                                         KindCase{"SuspendForced", 4, true, "SuspendWithFlags(16)"},
+                                         KindCase{"HibernateForced", 5, true, "HibernateWithFlags(16)"},
+                                         KindCase{"RebootForcedFlagRejected", 2, true, "Reboot(false)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vornix
