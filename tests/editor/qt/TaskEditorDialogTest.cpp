@@ -1,0 +1,496 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "editor/EditorRecord.h"
+#include "editor/qt/TaskEditorDialog.h"
+#include "editor/qt/TextEntryDialog.h"
+#include "editor/qt/TimeSpinEdit.h"
+#include "fakes/FakeClock.h"
+#include "fakes/ScriptedFilePicker.h"
+#include "fakes/ScriptedMessageBoxes.h"
+#include "tasks/TaskBook.h"
+#include "tasks/TaskDatabase.h"
+#include "tasks/TaskRecord.h"
+
+namespace vornix {
+namespace {
+
+using test::FakeClock;
+using test::ScriptedFilePicker;
+using test::ScriptedMessageBoxes;
+
+class Editor : public ::testing::Test {
+protected:
+    Editor() : clock(DateValueOf(2024, 3, 1, 8, 5, 9)), panel(QStringLiteral("&M.显示面板"))
+    {
+        panel.setCheckable(true);
+    }
+    template <typename T>
+    T* Find(const char* name)
+    {
+        T* w = dialog.findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    FakeClock clock;
+    ScriptedFilePicker files;
+    QAction panel;
+    TaskEditorDialog dialog{&panel, files, clock};
+};
+
+// One control: where it sits (relative to its group) and what it shows at start.
+struct Control {
+    const char* name;
+    const char* kind;
+    QRect place;
+    const char* text;  // caption, title or content; nullptr: not checked
+    int checked;       // 1 checked, 0 unchecked, -1 not a check control
+};
+
+void PrintTo(const Control& c, std::ostream* os) { *os << c.name; }
+
+class EditorControls : public Editor, public ::testing::WithParamInterface<Control> {};
+
+TEST_P(EditorControls, PlaceCaptionAndInitialState)
+{
+    const Control& c = GetParam();
+    QWidget* w = dialog.findChild<QWidget*>(QString::fromUtf8(c.name));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->inherits(c.kind)) << w->metaObject()->className();
+    EXPECT_EQ(w->geometry(), c.place);
+    if (c.text) {
+        QString shown;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            shown = b->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            shown = g->title();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            shown = e->text();
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            shown = l->text();
+        EXPECT_EQ(shown.toStdString(), c.text);
+    }
+    if (c.checked >= 0) {
+        EXPECT_EQ(qobject_cast<QAbstractButton*>(w)->isChecked(), c.checked == 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Form, EditorControls,
+    ::testing::Values(
+        Control{"单选框固定点", "QRadioButton", {17, 7, 16, 16}, "", 1},
+        Control{"单选框定时器", "QRadioButton", {250, 7, 16, 16}, "", 0},
+        Control{"分组框时间点", "QGroupBox", {8, 8, 218, 480}, "   固定点", -1},
+        Control{"分组框仅定时", "QGroupBox", {240, 8, 366, 139}, "   定时器", -1},
+        Control{"分组框3", "QGroupBox", {240, 152, 368, 216}, nullptr, -1},
+        Control{"分组框4", "QGroupBox", {240, 376, 368, 112}, nullptr, -1},
+        Control{"单选框每天", "QRadioButton", {16, 80, 104, 20}, "每天(&T)", 1},
+        Control{"单选框仅一次", "QRadioButton", {16, 104, 88, 20}, "仅一次(&Y)", 0},
+        Control{"单选框星期", "QRadioButton", {16, 128, 104, 20}, "指定星期(&X)", 0},
+        Control{"选择框一", "QCheckBox", {34, 152, 78, 20}, "星期一(&1)", 0},
+        Control{"选择框四", "QCheckBox", {34, 224, 78, 20}, "星期四(&4)", 0},
+        Control{"选择框日", "QCheckBox", {34, 296, 78, 20}, "星期日(&7)", 0},
+        Control{"选择框限定周", "QCheckBox", {120, 152, 80, 24}, "限定周", 0},
+        Control{"选择框周一", "QCheckBox", {136, 176, 80, 24}, "一周", 0},
+        Control{"选择框周四", "QCheckBox", {136, 248, 80, 24}, "四周", 0},
+        Control{"选择框尾余", "QCheckBox", {136, 272, 80, 24}, "尾余", 0},
+        Control{"单选框日期", "QRadioButton", {16, 320, 104, 20}, "指定日期(&R)", 0},
+        Control{"日期框", "QDateEdit", {34, 344, 152, 20}, nullptr, -1},
+        Control{"切换日期方式", "QLabel", {191, 344, 17, 20}, "◎", -1},
+        Control{"编辑框时间", "vornix::TimeSpinEdit", {16, 446, 153, 20}, nullptr, -1},
+        Control{"时间实时", "QLabel", {195, 448, 13, 20}, "◎", -1},
+        Control{"单选框正计时", "QRadioButton", {16, 80, 78, 20}, "正计时(&Z)", 0},
+        Control{"单选框倒计时", "QRadioButton", {116, 80, 88, 20}, "倒计时(&D)", 1},
+        Control{"单选框系统计时", "QRadioButton", {248, 80, 88, 20}, "系统计时(&D)", 0},
+        Control{"选择框循环启动", "QCheckBox", {285, 38, 69, 20}, "循环启动", 0},
+        Control{"外形框单个单位", "QFrame", {16, 103, 152, 28}, nullptr, -1},
+        Control{"编辑框计时", "QLineEdit", {2, 4, 102, 20}, "", -1},
+        Control{"组合框单位", "QComboBox", {110, 4, 42, 20}, nullptr, -1},
+        Control{"外形框时分秒", "QFrame", {17, 103, 151, 28}, nullptr, -1},
+        Control{"编辑框时", "QLineEdit", {2, 4, 29, 20}, "", -1},
+        Control{"编辑框分", "QLineEdit", {50, 4, 29, 20}, "", -1},
+        Control{"编辑框秒", "QLineEdit", {100, 4, 29, 20}, "", -1},
+        Control{"切换计时", "QLabel", {178, 106, 22, 20}, "◎", -1},
+        Control{"编辑框系统计时", "vornix::TimeSpinEdit", {248, 106, 88, 20}, nullptr, -1},
+        Control{"计时实时", "QLabel", {340, 80, 13, 20}, "◎", -1},
+        Control{"选择框弹出提示", "QCheckBox", {16, 72, 76, 20}, "弹出提示", 1},
+        Control{"编辑框弹出提示", "QLineEdit", {96, 72, 216, 20}, "这里填您想要提示自己的信息", -1},
+        Control{"按钮弹出提示", "QPushButton", {316, 72, 32, 20}, "...", -1},
+        Control{"选择框播放音频", "QCheckBox", {16, 99, 76, 20}, "播放音频", 0},
+        Control{"编辑框播放音频", "QLineEdit", {96, 99, 216, 20}, "选择一个具有意义的音频来提示", -1},
+        Control{"选择框打开文件", "QCheckBox", {16, 126, 76, 20}, "打开文件", 0},
+        Control{"编辑框打开文件", "QLineEdit", {96, 126, 216, 20},
+                "运行程序、文件或路径(多条用“|”分隔)", -1},
+        Control{"选择框访问网址", "QCheckBox", {16, 153, 76, 20}, "访问网址", 0},
+        Control{"编辑框访问网址", "QLineEdit", {96, 153, 216, 20},
+                "调用浏览器打开一个网址(多条用“|”分隔)", -1},
+        Control{"按钮访问网址", "QPushButton", {316, 153, 32, 20}, "...", -1},
+        Control{"选择框关闭电脑", "QCheckBox", {16, 182, 76, 20}, "关闭电脑", 0},
+        Control{"组合框关闭电脑", "QComboBox", {96, 182, 184, 20}, nullptr, -1},
+        Control{"选择框强制执行", "QCheckBox", {291, 182, 70, 20}, "强制执行", 0},
+        Control{"选择框立即启动", "QCheckBox", {11, 78, 69, 20}, "立即启动", 0},
+        Control{"选择框备注信息", "QCheckBox", {96, 78, 69, 20}, "备注信息", 0},
+        Control{"编辑框备注信息", "QLineEdit", {168, 78, 152, 20}, "", -1},
+        Control{"按钮备注信息", "QPushButton", {325, 78, 32, 20}, "...", -1},
+        Control{"选择框任务组件", "QCheckBox", {256, 30, 104, 24}, "任务信息到组件", 1}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(Editor, CreatedStateMatchesTheDefaults)
+{
+    EXPECT_EQ(dialog.windowTitle(), "参数设置");
+    EXPECT_TRUE(panel.isChecked());
+    EXPECT_FALSE(dialog.isModal());
+    EXPECT_FALSE(dialog.TimerEntryMode());
+    EXPECT_TRUE(dialog.DateCalendarStyle());
+    EXPECT_TRUE(Find<QFrame>("外形框时分秒")->isHidden());
+    EXPECT_FALSE(Find<QFrame>("外形框单个单位")->isHidden());
+
+    EditorValues expected;
+    expected.time = "08:05:09";
+    expected.systemTime = "08:05:09";
+    expected.date = DateValueOf(2024, 3, 1);
+    EXPECT_EQ(dialog.Values(), expected);
+
+    auto* units = Find<QComboBox>("组合框单位");
+    ASSERT_EQ(units->count(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(units->itemText(i).toStdString(), TimerUnitTable()[static_cast<std::size_t>(i)].name);
+    auto* close = Find<QComboBox>("组合框关闭电脑");
+    ASSERT_EQ(close->count(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(close->itemText(i).toStdString(), CloseActionList()[static_cast<std::size_t>(i)]);
+}
+
+TEST_F(Editor, ThreeRadioGroupsAreIndependent)
+{
+    Find<QRadioButton>("单选框定时器")->click();
+    Find<QRadioButton>("单选框星期")->click();
+    Find<QRadioButton>("单选框系统计时")->click();
+    EXPECT_FALSE(Find<QRadioButton>("单选框固定点")->isChecked());
+    EXPECT_FALSE(Find<QRadioButton>("单选框每天")->isChecked());
+    EXPECT_TRUE(Find<QRadioButton>("单选框星期")->isChecked());
+    EXPECT_FALSE(Find<QRadioButton>("单选框倒计时")->isChecked());
+    EXPECT_TRUE(Find<QRadioButton>("单选框系统计时")->isChecked());
+    Find<QRadioButton>("单选框固定点")->click();
+    EXPECT_TRUE(Find<QRadioButton>("单选框星期")->isChecked());  // the inner choice stays
+    EXPECT_TRUE(Find<QRadioButton>("单选框系统计时")->isEnabled());  // nothing is disabled
+}
+
+TEST_F(Editor, TimerEntryModeSwitchesBoxesAndKeepsBothTexts)
+{
+    Find<QRadioButton>("单选框定时器")->click();
+    Find<QLineEdit>("编辑框计时")->setText("90");
+    Find<QComboBox>("组合框单位")->setCurrentIndex(1);
+    EXPECT_EQ(EditorToTask(dialog.Values(), dialog.TimerEntryMode())->time, "倒计时 5400 (1.5 时)");
+
+    const QString lookBefore = Find<QLabel>("切换计时")->styleSheet();
+    QTest::mouseClick(Find<QLabel>("切换计时"), Qt::LeftButton);
+    EXPECT_TRUE(dialog.TimerEntryMode());
+    EXPECT_FALSE(Find<QFrame>("外形框时分秒")->isHidden());
+    EXPECT_TRUE(Find<QFrame>("外形框单个单位")->isHidden());
+    EXPECT_NE(Find<QLabel>("切换计时")->styleSheet(), lookBefore);
+    Find<QLineEdit>("编辑框时")->setText("1");
+    Find<QLineEdit>("编辑框秒")->setText("30");
+    EXPECT_EQ(EditorToTask(dialog.Values(), dialog.TimerEntryMode())->time, "倒计时 3630 (1.00833333 时)");
+
+    QTest::mouseClick(Find<QLabel>("切换计时"), Qt::LeftButton);
+    EXPECT_FALSE(dialog.TimerEntryMode());
+    EXPECT_EQ(Find<QLineEdit>("编辑框计时")->text(), "90");
+    EXPECT_EQ(Find<QLineEdit>("编辑框时")->text(), "1");
+    EXPECT_EQ(EditorToTask(dialog.Values(), dialog.TimerEntryMode())->time, "倒计时 5400 (1.5 时)");
+    EXPECT_EQ(Find<QLabel>("切换计时")->styleSheet(), lookBefore);
+}
+
+TEST_F(Editor, DateStyleToggleKeepsTheDate)
+{
+    auto* date = Find<QDateEdit>("日期框");
+    date->setDate(QDate(2010, 7, 6));
+    QTest::mouseClick(Find<QLabel>("切换日期方式"), Qt::LeftButton);
+    EXPECT_FALSE(dialog.DateCalendarStyle());
+    EXPECT_EQ(date->date(), QDate(2010, 7, 6));
+    QTest::mouseClick(Find<QLabel>("切换日期方式"), Qt::LeftButton);
+    EXPECT_TRUE(dialog.DateCalendarStyle());
+    EXPECT_EQ(date->date(), QDate(2010, 7, 6));
+}
+
+TEST_F(Editor, NowLinksSetTheirOwnBoxOnly)
+{
+    clock.Set(2024, 3, 1, 21, 7, 3);
+    QTest::mouseClick(Find<QLabel>("时间实时"), Qt::LeftButton);
+    EXPECT_EQ(Find<TimeSpinEdit>("编辑框时间")->Edit()->text(), "21:07:03");
+    EXPECT_EQ(Find<TimeSpinEdit>("编辑框系统计时")->Edit()->text(), "08:05:09");
+    clock.Set(2024, 3, 1, 1, 2, 3);
+    QTest::mouseClick(Find<QLabel>("计时实时"), Qt::LeftButton);
+    EXPECT_EQ(Find<TimeSpinEdit>("编辑框系统计时")->Edit()->text(), "01:02:03");
+    EXPECT_EQ(Find<TimeSpinEdit>("编辑框时间")->Edit()->text(), "21:07:03");
+}
+
+TEST_F(Editor, CloseHidesUnchecksAndKeepsContents)
+{
+    dialog.show();
+    Find<QLineEdit>("编辑框备注信息")->setText("留着");
+    dialog.close();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(panel.isChecked());
+    QTest::keyClick(&dialog, Qt::Key_Escape);  // Escape while hidden changes nothing
+    dialog.show();
+    EXPECT_EQ(Find<QLineEdit>("编辑框备注信息")->text(), "留着");
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(panel.isChecked());
+}
+
+struct BrowseCase {
+    const char* name;
+    BrowseTarget target;
+    const char* button;
+    const char* box;
+    const char* title;
+    int filterIndex;
+    const char* filterName;  // the filter chosen at start
+};
+
+class EditorBrowse : public Editor, public ::testing::WithParamInterface<BrowseCase> {};
+
+TEST_P(EditorBrowse, PickReplacesCancelKeeps)
+{
+    const BrowseCase& c = GetParam();
+    auto* box = Find<QLineEdit>(c.box);
+    const QString initial = box->text();
+    files.QueueCancel();
+    Find<QPushButton>(c.button)->click();
+    EXPECT_EQ(box->text(), initial);
+    ASSERT_EQ(files.shown.size(), 1u);
+    const FileDialogRequest& r = files.shown[0].request;
+    EXPECT_EQ(files.shown[0].kind, ScriptedFilePicker::Kind::Open);
+    EXPECT_EQ(r.title, c.title);
+    EXPECT_EQ(r.initialFile, "");  // the hint text names no file
+    const auto filters = ParseFileFilter(r.filter);
+    ASSERT_GE(static_cast<int>(filters.size()), r.filterIndex);
+    EXPECT_EQ(r.filterIndex, c.filterIndex);
+    EXPECT_EQ(filters[static_cast<std::size_t>(r.filterIndex - 1)].name, c.filterName);
+
+    QTemporaryDir dir;
+    const std::string picked = (dir.path() + "/a.wav").toStdString();
+    { std::FILE* f = std::fopen(picked.c_str(), "w"); std::fclose(f); }
+    box->setText("/x|/y");
+    files.Queue({picked});
+    Find<QPushButton>(c.button)->click();
+    EXPECT_EQ(box->text().toStdString(), picked);  // the list is replaced, not extended
+
+    files.QueueCancel();
+    Find<QPushButton>(c.button)->click();
+    EXPECT_EQ(files.shown.back().request.initialFile, picked);  // an existing file starts the dialog
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, EditorBrowse,
+    ::testing::Values(BrowseCase{"Audio", BrowseTarget::Audio, "按钮播放音频", "编辑框播放音频",
+                                 "选择一个具有意义的音频来提示", 4, "支持格式"},
+                      BrowseCase{"Open", BrowseTarget::Open, "按钮打开文件", "编辑框打开文件",
+                                 "运行程序或打开文件或执行命令行", 8, "全部文件"},
+                      BrowseCase{"Visit", BrowseTarget::Visit, "按钮访问网址", "编辑框访问网址",
+                                 "调用浏览器打开一个网址", 1, "Htm网页"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TextButtonCase {
+    const char* name;
+    const char* button;
+    const char* box;
+    const char* prompt;
+    const char* caption;
+    bool confirm;
+};
+
+class EditorTextButtons : public Editor, public ::testing::WithParamInterface<TextButtonCase> {};
+
+TEST_P(EditorTextButtons, ConfirmTakesTheTextCancelKeepsIt)
+{
+    const TextButtonCase& c = GetParam();
+    ScriptedMessageBoxes boxes;
+    ScriptedFilePicker entryFiles;
+    SetTextEntryServices(&boxes, &entryFiles);
+    auto* box = Find<QLineEdit>(c.box);
+    box->setText("旧");
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TextEntryDialog*>(w); d && d->isVisible()) {
+                EXPECT_EQ(d->windowTitle().toStdString(), c.caption);
+                EXPECT_EQ(d->Text(), "旧");
+                auto* input = d->findChild<QPlainTextEdit*>(QStringLiteral("编辑框输入区"));
+                input->moveCursor(QTextCursor::End);
+                input->insertPlainText(QStringLiteral("新"));
+                if (c.confirm)
+                    d->Confirm();
+                else
+                    d->Cancel();
+            }
+    });
+    Find<QPushButton>(c.button)->click();
+    SetTextEntryServices(nullptr, nullptr);
+    EXPECT_EQ(CurrentTextEntryOptions().prompt, c.prompt);
+    EXPECT_EQ(box->text(), c.confirm ? "旧新" : "旧");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, EditorTextButtons,
+    ::testing::Values(TextButtonCase{"PopupConfirm", "按钮弹出提示", "编辑框弹出提示",
+                                     "请输入您想要提示自己的信息：", "输入：", true},
+                      TextButtonCase{"PopupCancel", "按钮弹出提示", "编辑框弹出提示",
+                                     "请输入您想要提示自己的信息：", "输入：", false},
+                      TextButtonCase{"NotesConfirm", "按钮备注信息", "编辑框备注信息",
+                                     "请输入新时间任务的备注信息：", "备注", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Editor, TaskComponentBoxAsksForTheSelectionOnlyWhenChecked)
+{
+    QSignalSpy spy(&dialog, &TaskEditorDialog::loadSelectedRequested);
+    Find<QCheckBox>("选择框任务组件")->click();  // now off
+    EXPECT_EQ(spy.count(), 0);
+    Find<QCheckBox>("选择框任务组件")->click();  // now on
+    EXPECT_EQ(spy.count(), 1);
+}
+
+// Keys and clicks on the real widget reach the time box.
+struct WidgetStep {
+    enum Kind { ClickAt, Key, SpinButton } kind;
+    int arg;
+    Qt::KeyboardModifiers mods;
+    const char* text;
+    int selStart;
+};
+
+struct WidgetScript {
+    const char* name;
+    std::vector<WidgetStep> steps;
+};
+
+void PrintTo(const WidgetScript& s, std::ostream* os) { *os << s.name; }
+
+class EditorTimeWidget : public Editor, public ::testing::WithParamInterface<WidgetScript> {};
+
+TEST_P(EditorTimeWidget, EventsGoThroughTheTimeBox)
+{
+    dialog.show();
+    auto* spin = Find<TimeSpinEdit>("编辑框时间");
+    spin->SetText("07:07:00");
+    spin->setFocus();
+    QLineEdit* edit = spin->Edit();
+    int i = 0;
+    for (const WidgetStep& s : GetParam().steps) {
+        SCOPED_TRACE(i++);
+        switch (s.kind) {
+        case WidgetStep::ClickAt: {
+            // The middle of the pixels that put the caret at the wanted position.
+            std::vector<int> xs;
+            for (int x = 0; x < edit->width(); ++x)
+                if (edit->cursorPositionAt(QPoint(x, edit->height() / 2)) == s.arg)
+                    xs.push_back(x);
+            ASSERT_FALSE(xs.empty());
+            const QPoint at(xs[xs.size() / 2], edit->height() / 2);
+            QTest::mousePress(edit, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(edit, Qt::LeftButton, {}, at);
+            break;
+        }
+        case WidgetStep::Key:
+            QTest::keyClick(spin, static_cast<Qt::Key>(s.arg), s.mods);
+            break;
+        case WidgetStep::SpinButton:
+            spin->stepBy(s.arg);
+            break;
+        }
+        EXPECT_EQ(edit->text().toStdString(), s.text);
+        EXPECT_EQ(edit->selectionStart(), s.selStart);
+        EXPECT_EQ(edit->selectedText().size(), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, EditorTimeWidget,
+    ::testing::Values(
+        WidgetScript{"TypeIntoMinutes",
+                     {{WidgetStep::ClickAt, 4, {}, "07:07:00", 3},
+                      {WidgetStep::Key, Qt::Key_5, {}, "07:05:00", 3},
+                      {WidgetStep::Key, Qt::Key_3, {}, "07:53:00", 3},
+                      {WidgetStep::Key, Qt::Key_Backspace, {}, "07:53:00", 3},
+                      {WidgetStep::Key, Qt::Key_Delete, {}, "07:53:00", 3},
+                      {WidgetStep::Key, Qt::Key_A, {}, "07:00:00", 3}}},  // 530 > 59
+        WidgetScript{"ArrowsAndSpinButtons",
+                     {{WidgetStep::ClickAt, 7, {}, "07:07:00", 6},
+                      {WidgetStep::Key, Qt::Key_Down, {}, "07:07:59", 6},
+                      {WidgetStep::Key, Qt::Key_Right, {}, "07:07:59", 0},
+                      {WidgetStep::SpinButton, -1, {}, "06:07:59", 0},
+                      {WidgetStep::Key, Qt::Key_Left, {}, "06:07:59", 0},
+                      {WidgetStep::Key, Qt::Key_Right, Qt::ShiftModifier, "06:07:59", 0},
+                      {WidgetStep::Key, Qt::Key_V, Qt::ControlModifier, "06:07:59", 0},
+                      {WidgetStep::Key, Qt::Key_PageUp, {}, "06:07:59", 0}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class EditorStore : public Editor {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(OpenTaskDatabase(db, (dir.path() + "/t.edb").toStdString(), "k"))
+            << db.LastErrorText();
+        book.Load();
+    }
+    QTemporaryDir dir;
+    TaskDatabase db;
+    TaskBook book{db};
+};
+
+TEST_F(EditorStore, AddOverwriteLoadAndRefuse)
+{
+    EditorValues v = dialog.Values();
+    v.time = "08:30:00";
+    v.startNow = true;
+    dialog.SetValues(v);
+    EXPECT_EQ(StoreEditorToRecord(dialog, book, 0, false), 1);
+    v.day = FixedDay::GivenDate;
+    v.date = DateValueOf(2010, 7, 6);
+    dialog.SetValues(v);
+    EXPECT_EQ(StoreEditorToRecord(dialog, book, 0, false), 2);
+    ASSERT_EQ(book.Count(), 2);
+    EXPECT_EQ(book.Task(1).time, "2010年7月6日 08:30:00");
+
+    // Load the dated task into an editor showing something else; store it over record 1.
+    dialog.SetValues(EditorValues{});
+    LoadRecordToEditor(dialog, book.Task(1));
+    EXPECT_EQ(dialog.findChild<QDateEdit*>(QStringLiteral("日期框"))->date(), QDate(2010, 7, 6));
+    EXPECT_EQ(StoreEditorToRecord(dialog, book, 1, true), 1);
+    EXPECT_EQ(book.Task(0), book.Task(1));
+    EXPECT_TRUE(book.State(0).givenDate);
+
+    // A timer of 70 years does not fit: nothing is stored, the hint says why.
+    Find<QRadioButton>("单选框定时器")->click();
+    Find<QLineEdit>("编辑框计时")->setText("70");
+    Find<QComboBox>("组合框单位")->setCurrentIndex(7);
+    std::string hint;
+    EXPECT_EQ(StoreEditorToRecord(dialog, book, 0, false, &hint), 0);
+    EXPECT_EQ(hint, kTimerTooLongHint);
+    EXPECT_EQ(StoreEditorToRecord(dialog, book, 1, true, &hint), 0);
+    EXPECT_EQ(book.Count(), 2);
+    EXPECT_EQ(book.Task(0).time, "2010年7月6日 08:30:00");
+}
+
+}  // namespace
+}  // namespace vornix
