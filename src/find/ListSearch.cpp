@@ -93,9 +93,14 @@ void ListSearch::RunListSearch()
             int start = options.position;
             if (start > count || start < 0)
                 start = 0;
+            std::string text;  // one buffer for every row
             for (int i = start + 1; i <= count; ++i) {
-                const std::string text = options.column == -1 ? RowSearchText(*rows, i - 1)
-                                                              : rows->CellText(i - 1, options.column);
+                if (options.column == -1) {
+                    text.clear();
+                    rows->AppendRowText(i - 1, text);
+                } else {
+                    text = rows->CellText(i - 1, options.column);
+                }
                 if (MatchText(matcher_, options.keyword, text, options.engine, options.ignoreCase,
                               options.wholeWord)) {
                     hitRow = i;

@@ -22,7 +22,6 @@ std::string ReplaceAll(std::string_view text, char from, std::string_view to)
 bool RegexMatcher::CompilePattern(std::string_view pattern, std::string_view testText,
                                   const PatternOptions& options)
 {
-    std::lock_guard lock(mutex_);
     sourcePattern_ = std::string(pattern);
     ignoreCase_ = options.ignoreCase;
     wholeText_ = options.wholeText;
@@ -32,22 +31,15 @@ bool RegexMatcher::CompilePattern(std::string_view pattern, std::string_view tes
                                          options.global, limits_);
     if (options.compileOnly || !ok)
         return ok;
-    return TestLocked(testText, wholeText_);
+    return TestText(testText, wholeText_);
 }
 
 bool RegexMatcher::TestText(std::string_view text) const
 {
-    std::lock_guard lock(mutex_);
-    return TestLocked(text, wholeText_);
+    return TestText(text, wholeText_);
 }
 
 bool RegexMatcher::TestText(std::string_view text, bool wholeText) const
-{
-    std::lock_guard lock(mutex_);
-    return TestLocked(text, wholeText);
-}
-
-bool RegexMatcher::TestLocked(std::string_view text, bool wholeText) const
 {
     if (sourcePattern_.empty())
         return false;
@@ -60,19 +52,16 @@ bool RegexMatcher::TestLocked(std::string_view text, bool wholeText) const
 
 std::string RegexMatcher::SourcePattern() const
 {
-    std::lock_guard lock(mutex_);
     return sourcePattern_;
 }
 
 void RegexMatcher::ClearPattern()
 {
-    std::lock_guard lock(mutex_);
     sourcePattern_.clear();
 }
 
 bool RegexMatcher::CompiledWith(std::string_view pattern, const PatternOptions& options) const
 {
-    std::lock_guard lock(mutex_);
     return sourcePattern_ == pattern && ignoreCase_ == options.ignoreCase
         && wholeText_ == options.wholeText && wildcard_ == options.wildcard;
 }
@@ -92,7 +81,6 @@ RegexMatcher& TheRegexMatcher()
 
 void RegexMatcher::SetLimits(const RegexOptions& limits)
 {
-    std::lock_guard lock(mutex_);
     limits_ = limits;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Wildcard and regular-expression matching for the find dialog. One instance
-// serves the whole program; any thread may compile and test, one at a time.
-#include <mutex>
+// serves the whole program. It takes no lock: its users take turns (the list
+// search serialises its scans), and the compiled pattern inside is immutable,
+// so a pattern compiled on one thread is tested on any later one.
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,9 @@ struct PatternOptions {
 class RegexMatcher {
 public:
     RegexMatcher() = default;
-    RegexMatcher(const RegexMatcher&) = delete;
-    RegexMatcher& operator=(const RegexMatcher&) = delete;
+    // A copy shares the compiled pattern and has matches of its own.
+    RegexMatcher(const RegexMatcher&) = default;
+    RegexMatcher& operator=(const RegexMatcher&) = default;
 
     // Compiles pattern and remembers it as the source pattern, even when it
     // does not compile. Returns whether it compiled (compile only) or whether
@@ -48,9 +50,6 @@ public:
     void SetLimits(const RegexOptions& limits);
 
 private:
-    bool TestLocked(std::string_view text, bool wholeText) const;
-
-    mutable std::mutex mutex_;
     // The last execution's matches live in the object, hence mutable.
     mutable RegExpObject engine_;
     bool ignoreCase_ = false;

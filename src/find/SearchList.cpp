@@ -2,18 +2,18 @@
 
 namespace vornix {
 
-std::string SearchRows::RowText(int row) const
+void SearchRows::AppendRowText(int row, std::string& out) const
 {
-    std::string text;
     const int columns = ColumnCount();
     for (int column = 0; column < columns; ++column)
-        text += CellText(row, column);
-    return text;
+        out += CellText(row, column);
 }
 
 std::string RowSearchText(const SearchRows& rows, int row)
 {
-    return rows.RowText(row);
+    std::string text;
+    rows.AppendRowText(row, text);
+    return text;
 }
 
 }  // namespace vornix

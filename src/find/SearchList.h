@@ -13,8 +13,8 @@ public:
     virtual int ColumnCount() const = 0;
     // Text the list shows in a cell; empty for a row or column that is gone.
     virtual std::string CellText(int row, int column) const = 0;
-    // All cells of a row in column order, joined with nothing between them.
-    virtual std::string RowText(int row) const;
+    // Appends all cells of a row in column order, with nothing between them.
+    virtual void AppendRowText(int row, std::string& out) const;
 };
 
 class SearchView {
@@ -24,7 +24,7 @@ public:
     virtual void RevealRow(int row) = 0;
 };
 
-// The text an all-columns search looks at.
+// The text an all-columns search looks at: every cell of the row, joined.
 std::string RowSearchText(const SearchRows& rows, int row);
 
 }  // namespace vornix

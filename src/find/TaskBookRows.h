@@ -14,6 +14,9 @@ public:
     int RowCount() const override;
     int ColumnCount() const override;
     std::string CellText(int row, int column) const override;
+    // One copy of the task under one lock: cheaper than nine cell reads, and
+    // never half old, half new when the row changes meanwhile.
+    void AppendRowText(int row, std::string& out) const override;
 
 private:
     const TaskBook& book_;

@@ -242,7 +242,7 @@ TEST(RegExpObjectTest, CopiesShareTheCompiledPatternButNotMatches)
     EXPECT_EQ(object.MatchValue(1), "bb");
 }
 
-TEST(RegexMatcherTest, CompiledOnOneThreadUsedOnOthers)
+TEST(RegexMatcherTest, CompiledOnOneThreadUsedOnLaterThreads)
 {
     RegexMatcher matcher;
     std::thread([&] {
@@ -257,21 +257,31 @@ TEST(RegexMatcherTest, CompiledOnOneThreadUsedOnOthers)
         bool expected;
     };
     const std::vector<Probe> probes = {{"任务12", true}, {"任务", false}, {"x任务1", false}};
+    for (const Probe& p : probes) {
+        bool result = !p.expected;
+        std::thread([&] { result = matcher.TestText(p.text); }).join();
+        EXPECT_EQ(result, p.expected) << p.text;
+    }
+}
+
+TEST(RegexMatcherTest, CopiesTestOnTheirOwnThreadsAtOnce)
+{
+    RegexMatcher shared;
+    shared.CompilePattern("b+", {}, PatternOptions{});
     std::vector<std::thread> threads;
-    std::vector<int> failures(4, 0);
+    std::vector<int> wrong(4, 0);
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 200; ++round) {
-                for (const Probe& p : probes) {
-                    if (matcher.TestText(p.text) != p.expected)
-                        ++failures[static_cast<std::size_t>(t)];
-                }
+        threads.emplace_back([&, t, copy = shared] {
+            const std::string text = std::string(static_cast<std::size_t>(t) + 1, 'b');
+            for (int round = 0; round < 500; ++round) {
+                if (!copy.TestText(text, true) || copy.TestText("a" + text, true))
+                    ++wrong[static_cast<std::size_t>(t)];
             }
         });
     }
     for (auto& thread : threads)
         thread.join();
-    EXPECT_EQ(failures, std::vector<int>(4, 0));
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(RegexEngineTest, OneEngineMatchesOnManyThreadsAtOnce)

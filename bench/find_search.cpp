@@ -1,0 +1,250 @@
+// A regular-expression search over all columns of 10,000 task rows, against a
+// bare PCRE2 loop over the same joined row texts. The search finds nothing, so
+// it reads and tests every row; the ratio is printed after the run.
+#include <benchmark/benchmark.h>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "find/ListSearch.h"
+#include "find/MatchText.h"
+#include "find/TaskBookRows.h"
+#include "tasks/TaskBook.h"
+#include "tasks/TaskDatabase.h"
+
+namespace {
+
+using namespace vornix;
+
+constexpr int kRows = 10'000;
+
+class SilentBoxes final : public MessageBoxes {
+public:
+    BoxAnswer Ask(const BoxRequest& request) override
+    {
+        last = request.text;
+        return BoxAnswer::Ok;
+    }
+    std::string last;
+};
+
+TimeTask MakeTask(int i)
+{
+    const std::string n = std::to_string(i);
+    TimeTask t;
+    t.started = i % 3 != 0;
+    t.fixedPoint = i % 2 == 0;
+    t.loop = i % 5 == 0;
+    t.time = i % 2 == 0 ? "每天 08:" + std::to_string(10 + i % 50) + ":00" : "正计时 " + n + " 秒";
+    t.popup = "提醒喝水 第" + n + "次，记得休息眼睛";
+    t.audio = "/home/user/Music/alarm" + n + ".wav";
+    t.open = "/home/user/Documents/report" + n + ".odt";
+    t.visit = "http://example.com/page/" + n;
+    t.close = i % 7 == 0 ? "关闭显示器" : "";
+    t.notes = "备注 " + n;
+    return t;
+}
+
+// One database and book for every benchmark of the run.
+struct Fixture {
+    Fixture()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vornix-bench-XXXXXX").string();
+        if (char* made = ::mkdtemp(pattern.data()))
+            dir = made;
+        const auto path = dir / "bench.edb";
+        std::vector<TimeTask> tasks;
+        for (int i = 0; i < kRows; ++i)
+            tasks.push_back(MakeTask(i));
+        if (!db.Create(path, TaskFieldDefs()) || !db.Open(path, "") || !db.AppendTasks(tasks)) {
+            std::fprintf(stderr, "cannot build the benchmark database: %s\n", db.LastErrorText().c_str());
+            std::exit(1);
+        }
+        book.Load();
+        rows = std::make_shared<TaskBookRows>(book);
+        for (int r = 0; r < kRows; ++r)
+            joined.push_back(RowSearchText(*rows, r));
+    }
+    ~Fixture()
+    {
+        db.Close();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path dir;
+    TaskDatabase db;
+    TaskBook book{db};
+    std::shared_ptr<TaskBookRows> rows;
+    std::vector<std::string> joined;
+};
+
+Fixture& TheFixture()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+// Patterns a user might type; none occurs in the rows.
+const char* const kPatterns[] = {
+    "会议.*\\d{2}:\\d{2}",
+    "alarm\\d+\\.mp3",
+    "(喝茶|吃药).*第\\d+次",
+};
+
+std::map<int, double> ourNs;
+std::map<int, double> bareNs;
+
+void BM_ListSearch(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    const char* pattern = kPatterns[state.range(0)];
+    FindSettings settings;
+    settings.engine = kFindRegex;
+    settings.column = -1;
+    settings.keyword = pattern;
+    RegexMatcher matcher;
+    SilentBoxes boxes;
+    ListSearch search(settings, matcher, boxes);
+    search.SetList(f.rows, nullptr);
+    for (auto _ : state) {
+        search.RunListSearch();
+        benchmark::DoNotOptimize(boxes.last.data());
+    }
+    if (boxes.last != kNotFoundText)
+        state.SkipWithError("the pattern was found");
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetLabel(pattern);
+}
+
+class JoinedRows final : public SearchRows {
+public:
+    explicit JoinedRows(const std::vector<std::string>& rows) : rows_(rows) {}
+    int RowCount() const override { return static_cast<int>(rows_.size()); }
+    int ColumnCount() const override { return 9; }
+    std::string CellText(int, int) const override { return {}; }
+    void AppendRowText(int row, std::string& out) const override { out += rows_[static_cast<std::size_t>(row)]; }
+private:
+    const std::vector<std::string>& rows_;
+};
+
+void BM_SearchJoinedRows(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    const char* pattern = kPatterns[state.range(0)];
+    FindSettings settings;
+    settings.engine = kFindRegex;
+    settings.column = -1;
+    settings.keyword = pattern;
+    RegexMatcher matcher;
+    SilentBoxes boxes;
+    ListSearch search(settings, matcher, boxes);
+    search.SetList(std::make_shared<JoinedRows>(f.joined), nullptr);
+    for (auto _ : state)
+        search.RunListSearch();
+}
+BENCHMARK(BM_SearchJoinedRows)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadRowsOnly(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    for (auto _ : state) {
+        for (int r = 0; r < kRows; ++r) {
+            std::string t = RowSearchText(*f.rows, r);
+            benchmark::DoNotOptimize(t.data());
+        }
+    }
+}
+BENCHMARK(BM_ReadRowsOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadTaskCopies(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    for (auto _ : state) {
+        for (int r = 0; r < kRows; ++r) {
+            TimeTask t = f.book.Task(r);
+            benchmark::DoNotOptimize(t.notes.data());
+        }
+    }
+}
+BENCHMARK(BM_ReadTaskCopies)->Unit(benchmark::kMicrosecond);
+
+void BM_BarePcre2(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    const char* pattern = kPatterns[state.range(0)];
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    // The same compile options and JIT as the program's matcher.
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
+                                     PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_NEVER_BACKSLASH_C
+                                         | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS
+                                         | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY,
+                                     &error, &offset, nullptr);
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+    int found = 0;
+    for (auto _ : state) {
+        for (const std::string& text : f.joined) {
+            if (pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data,
+                            nullptr) >= 0)
+                ++found;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    pcre2_match_data_free(data);
+    pcre2_code_free(code);
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetLabel(pattern);
+}
+
+// Records the mean time per iteration of each run for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const std::string name = run.benchmark_name();
+            const int arg = name.back() - '0';
+            const double ns = run.GetAdjustedCPUTime();
+            if (name.rfind("BM_ListSearch", 0) == 0)
+                ourNs[arg] = ns;
+            else if (name.rfind("BM_BarePcre2", 0) == 0)
+                bareNs[arg] = ns;
+        }
+    }
+};
+
+}  // namespace
+
+BENCHMARK(BM_ListSearch)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarePcre2)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    bool withinGoal = true;
+    for (const auto& [arg, ours] : ourNs) {
+        auto bare = bareNs.find(arg);
+        if (bare == bareNs.end() || bare->second <= 0)
+            continue;
+        const double ratio = ours / bare->second;
+        withinGoal = withinGoal && ratio <= 2.0;
+        std::printf("ratio search/bare for %s: %.2f (goal <= 2)\n", kPatterns[arg], ratio);
+    }
+    std::printf("goal %s\n", withinGoal ? "met" : "missed");
+    return 0;
+}
