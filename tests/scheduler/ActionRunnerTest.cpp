@@ -29,8 +29,9 @@ class ActionRunnerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = std::filesystem::path(testing::TempDir()) /
-               ("vornix-actions-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir_ = std::filesystem::path(testing::TempDir()) / ("vornix-actions-" + name);
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         shutdownAnswered = false;
