@@ -257,6 +257,32 @@ struct TaskDatabase::Impl {
         return FieldValue::Text(TextOf(st, col));
     }
 
+    // Stores column col into the task's field, straight when the kinds agree.
+    void ReadInto(TimeTask& t, int field, sqlite3_stmt* st, int col) const
+    {
+        const FieldKind kind = fields[static_cast<std::size_t>(field - 1)].kind;
+        const bool logicalField = field <= kFieldLoop;
+        if (kind == FieldKind::Logical && logicalField &&
+            sqlite3_column_type(st, col) == SQLITE_INTEGER) {
+            const bool v = sqlite3_column_int64(st, col) != 0;
+            (field == kFieldStarted ? t.started : field == kFieldFixedPoint ? t.fixedPoint : t.loop) = v;
+            return;
+        }
+        if (kind == FieldKind::Text && !logicalField) {
+            std::string* target[] = {&t.time, &t.popup, &t.audio, &t.open,
+                                     &t.visit, &t.close, &t.notes};
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+            const int n = sqlite3_column_bytes(st, col);
+            std::string& out = *target[field - kFieldTime];
+            if (p)
+                out.assign(p, static_cast<std::size_t>(n));
+            else
+                out.clear();
+            return;
+        }
+        SetTaskValue(t, field, Column(st, col, field));
+    }
+
     // Runs fn inside one transaction; rolls back when it fails.
     template <typename Fn>
     bool InTransaction(const std::string& what, Fn fn)
@@ -761,12 +787,16 @@ std::vector<TimeTask> TaskDatabase::ReadAllTasks() const
         return tasks;
     }
     std::vector<sqlite3_int64> ids;
+    if (impl_->idsValid) {
+        ids.reserve(impl_->ids.size());
+        tasks.reserve(impl_->ids.size());
+    }
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         ids.push_back(sqlite3_column_int64(st, 0));
         TimeTask& t = tasks.emplace_back();
         for (int f = 1; f <= m; ++f)
-            SetTaskValue(t, f, impl_->Column(st, f, f));
+            impl_->ReadInto(t, f, st, f);
     }
     sqlite3_reset(st);
     if (rc != SQLITE_DONE) {
