@@ -131,6 +131,9 @@ void QtMessageBoxes::ShowForWorker(std::shared_ptr<Pending> pending)
     QMessageBox* box = CreateMessageBox(pending->request);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    // Changing the modality drops the stay-on-top hint; put it back.
+    if (pending->request.topmost)
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     pending->box = box;
     connect(box, &QMessageBox::finished, this, [this, pending, box] {
         Finish(pending, AnswerOf(box->standardButton(box->clickedButton()), pending->request));

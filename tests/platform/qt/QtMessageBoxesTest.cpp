@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "platform/qt/QtMessageBoxes.h"
+
+namespace vornix {
+namespace {
+
+// Runs the GUI event loop until the condition holds; false on time-out.
+bool SpinUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Asks on a thread of its own and keeps the answer.
+class Worker {
+public:
+    Worker(MessageBoxes& boxes, BoxRequest request)
+        : thread_([this, &boxes, request] {
+              answer_ = boxes.Ask(request);
+              done_ = true;
+          })
+    {
+    }
+    ~Worker()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool Done() const { return done_; }
+    BoxAnswer Answer()
+    {
+        thread_.join();
+        return answer_;
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    BoxAnswer answer_ = BoxAnswer::Ok;
+    std::thread thread_;
+};
+
+BoxRequest TimeUp(BoxButtons buttons, const std::string& text = "您设定了\r\n\r\n请问？")
+{
+    BoxRequest r;
+    r.caption = "时间到了";
+    r.text = text;
+    r.icon = BoxIcon::Exclamation;
+    r.buttons = buttons;
+    r.topmost = true;
+    return r;
+}
+
+struct AnswerCase {
+    const char* name;
+    BoxButtons buttons;
+    QMessageBox::StandardButton press;  // NoButton: closed with Escape
+    BoxAnswer answer;
+};
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WorkerBoxTest : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(WorkerBoxTest, ShownOnTheGuiThreadAnsweredToTheWorker)
+{
+    const AnswerCase& c = GetParam();
+    QtMessageBoxes boxes;
+    Worker worker(boxes, TimeUp(c.buttons));
+    ASSERT_TRUE(SpinUntil([&] { return boxes.OpenBoxes().size() == 1; }));
+
+    QMessageBox* box = boxes.OpenBoxes()[0];
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("时间到了"));
+    EXPECT_EQ(box->text(), QStringLiteral("您设定了\n\n请问？"));
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(box->parent(), nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);  // the main window stays usable
+    const auto expectedButtons = c.buttons == BoxButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No)
+                                                                : QMessageBox::StandardButtons(QMessageBox::Ok);
+    EXPECT_EQ(box->standardButtons(), expectedButtons);
+    EXPECT_FALSE(worker.Done());
+
+    if (c.press == QMessageBox::NoButton)
+        box->reject();
+    else
+        box->button(c.press)->click();
+    ASSERT_TRUE(SpinUntil([&] { return worker.Done(); }));
+    EXPECT_EQ(worker.Answer(), c.answer);
+    EXPECT_TRUE(SpinUntil([&] { return boxes.OpenBoxes().empty(); }));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Answers, WorkerBoxTest,
+    testing::Values(AnswerCase{"Yes", BoxButtons::YesNo, QMessageBox::Yes, BoxAnswer::Yes},
+                    AnswerCase{"No", BoxButtons::YesNo, QMessageBox::No, BoxAnswer::No},
+                    AnswerCase{"EscapeOnQuestionIsNo", BoxButtons::YesNo, QMessageBox::NoButton, BoxAnswer::No},
+                    AnswerCase{"Ok", BoxButtons::Ok, QMessageBox::Ok, BoxAnswer::Ok},
+                    AnswerCase{"EscapeOnNoticeIsOk", BoxButtons::Ok, QMessageBox::NoButton, BoxAnswer::Ok}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QtMessageBoxes, SeveralOpenAtOnceEachWorkerGetsItsOwnAnswer)
+{
+    QtMessageBoxes boxes;
+    Worker first(boxes, TimeUp(BoxButtons::YesNo, "first"));
+    ASSERT_TRUE(SpinUntil([&] { return boxes.OpenBoxes().size() == 1; }));
+    Worker second(boxes, TimeUp(BoxButtons::YesNo, "second"));
+    ASSERT_TRUE(SpinUntil([&] { return boxes.OpenBoxes().size() == 2; }));
+
+    for (QMessageBox* box : boxes.OpenBoxes())
+        if (box->text() == QStringLiteral("second"))
+            box->button(QMessageBox::Yes)->click();
+    ASSERT_TRUE(SpinUntil([&] { return second.Done(); }));
+    EXPECT_EQ(second.Answer(), BoxAnswer::Yes);
+    EXPECT_FALSE(first.Done());  // its box is still up
+
+    ASSERT_EQ(boxes.OpenBoxes().size(), 1u);
+    boxes.OpenBoxes()[0]->button(QMessageBox::No)->click();
+    ASSERT_TRUE(SpinUntil([&] { return first.Done(); }));
+    EXPECT_EQ(first.Answer(), BoxAnswer::No);
+}
+
+TEST(QtMessageBoxes, OnTheGuiThreadTheBoxIsModal)
+{
+    QtMessageBoxes boxes;
+    std::optional<QString> title;
+    bool modal = false;
+    bool topmost = false;
+    // Answers the modal box from inside its own event loop.
+    std::function<void()> answer = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        title = box->windowTitle();
+        modal = box->isModal();
+        topmost = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        box->button(QMessageBox::Yes)->click();
+    };
+    QTimer::singleShot(0, answer);
+    BoxRequest request;
+    request.text = "删除？";
+    request.icon = BoxIcon::Exclamation;
+    request.buttons = BoxButtons::YesNo;
+    request.topmost = true;
+    EXPECT_EQ(boxes.Ask(request), BoxAnswer::Yes);
+    EXPECT_EQ(title, QStringLiteral("信息："));
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(topmost);
+}
+
+TEST(QtMessageBoxes, ShutdownReleasesWaitingWorkersAndLaterOnes)
+{
+    QtMessageBoxes boxes;
+    Worker question(boxes, TimeUp(BoxButtons::YesNo));
+    Worker notice(boxes, TimeUp(BoxButtons::Ok));
+    ASSERT_TRUE(SpinUntil([&] { return boxes.OpenBoxes().size() == 2; }));
+    boxes.Shutdown();
+    EXPECT_EQ(question.Answer(), BoxAnswer::No);  // a question left open is not a yes
+    EXPECT_EQ(notice.Answer(), BoxAnswer::Ok);
+    EXPECT_TRUE(boxes.OpenBoxes().empty());
+
+    Worker late(boxes, TimeUp(BoxButtons::YesNo));
+    EXPECT_EQ(late.Answer(), BoxAnswer::No);
+}
+
+}  // namespace
+}  // namespace vornix

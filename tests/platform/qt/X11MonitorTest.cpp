@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/qt/X11Monitor.h"
+
+namespace vornix {
+namespace {
+
+// Stands in for the X server; records where and whether it was called.
+class FakeDpms final : public DpmsPort {
+public:
+    explicit FakeDpms(bool has) : has_(has) {}
+    bool HasDpms() override
+    {
+        asked_ += 1;
+        onGuiThread_ = onGuiThread_ && IsGuiThread();
+        return has_;
+    }
+    void ForceOff() override
+    {
+        forcedOff_ += 1;
+        onGuiThread_ = onGuiThread_ && IsGuiThread();
+    }
+    int asked() const { return asked_; }
+    int forcedOff() const { return forcedOff_; }
+    bool onGuiThread() const { return onGuiThread_; }
+
+private:
+    static bool IsGuiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+    bool has_;
+    std::atomic<int> asked_{0};
+    std::atomic<int> forcedOff_{0};
+    std::atomic<bool> onGuiThread_{true};
+};
+
+struct MonitorCase {
+    const char* name;
+    bool hasDpms;
+    bool fromWorker;
+    int forcedOff;
+};
+void PrintTo(const MonitorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MonitorOffTest : public testing::TestWithParam<MonitorCase> {};
+
+TEST_P(MonitorOffTest, ForcesOffOnTheGuiThreadOnlyWithDpms)
+{
+    const MonitorCase& c = GetParam();
+    FakeDpms dpms(c.hasDpms);
+    X11Monitor monitor(dpms);
+    if (c.fromWorker) {
+        std::atomic<bool> returned{false};
+        std::optional<int> forcedWhenReturned;
+        std::thread worker([&] {
+            monitor.MonitorOff();
+            forcedWhenReturned = dpms.forcedOff();
+            returned = true;
+        });
+        QElapsedTimer waited;
+        waited.start();
+        while (!returned && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        worker.join();
+        // The worker waited until the GUI thread had done it.
+        EXPECT_EQ(forcedWhenReturned, c.forcedOff);
+    } else {
+        monitor.MonitorOff();
+    }
+    EXPECT_EQ(dpms.asked(), 1);
+    EXPECT_EQ(dpms.forcedOff(), c.forcedOff);
+    EXPECT_TRUE(dpms.onGuiThread());
+}
+INSTANTIATE_TEST_SUITE_P(Cases, MonitorOffTest,
+                         testing::Values(MonitorCase{"GuiWithDpms", true, false, 1},
+                                         MonitorCase{"GuiWithoutDpms", false, false, 0},
+                                         MonitorCase{"WorkerWithDpms", true, true, 1},
+                                         MonitorCase{"WorkerWithoutDpms", false, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(XlibDpms, NoDisplayMeansNoDpms)
+{
+    std::optional<std::string> old;
+    if (const char* d = std::getenv("DISPLAY"))
+        old = d;
+    unsetenv("DISPLAY");
+    {
+        XlibDpms dpms;
+        EXPECT_FALSE(dpms.HasDpms());
+        dpms.ForceOff();  // harmless without a display
+    }
+    setenv("DISPLAY", ":vornix-no-such-display", 1);
+    {
+        XlibDpms dpms;
+        EXPECT_FALSE(dpms.HasDpms());
+    }
+    if (old)
+        setenv("DISPLAY", old->c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+}  // namespace
+}  // namespace vornix
