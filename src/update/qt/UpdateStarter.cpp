@@ -1,0 +1,41 @@
+#include "update/qt/UpdateStarter.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <thread>
+
+#include "update/SilentCheck.h"
+#include "update/UpdateState.h"
+
+namespace vornix {
+
+UpdateWizard* OpenUpdateWizard(WizardServices services)
+{
+    ResetUpdateContext();
+    auto* wizard = new UpdateWizard(std::move(services));
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->move(50, 50);
+    wizard->show();
+    return wizard;
+}
+
+void StartSilentUpdateCheck(QTimer* timer1, QTimer* timer2, MessageBoxes& boxes)
+{
+    if (timer1)
+        timer1->stop();
+    std::string address = ReleasePageAddress();
+    QPointer<QTimer> later(timer2);
+    std::thread([&boxes, address, later] {
+        if (!SilentUpdateCheck(boxes, address))
+            return;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [later] {
+                if (later)
+                    later->start(1);
+            }, Qt::QueuedConnection);
+    }).detach();
+}
+
+}  // namespace vornix

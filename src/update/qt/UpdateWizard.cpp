@@ -1,0 +1,425 @@
+#include "update/qt/UpdateWizard.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFileInfo>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QUrl>
+
+#include <thread>
+
+#include "platform/AppPaths.h"
+#include "platform/ShellOpen.h"
+#include "platform/TextCodec.h"
+#include "ui_UpdateWizard.h"
+#include "update/HttpClient.h"
+#include "update/UpdateState.h"
+#include "update/WizardTexts.h"
+#include "update/qt/HyperlinkLabel.h"
+#include "update/qt/ScreenshotViewer.h"
+#include "update/qt/SpinnerButtons.h"
+
+namespace vornix {
+namespace {
+
+constexpr int kLastPage = 4;
+constexpr const char* kBlogAddress = "http://vornix.example.com/blog/";
+constexpr const char* kMailAddress = "mailto:author@vornix.example.com";
+constexpr const char* kMessengerAddress = "http://vornix.example.com/contact/";
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// Line breaks on the page are CR LF; labels want plain LF.
+QString Display(const std::string& s)
+{
+    return Q(s).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// Runs fn on the GUI thread if the wizard still exists by then.
+void Post(QPointer<UpdateWizard> wizard, std::function<void(UpdateWizard&)> fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(app, [wizard, fn = std::move(fn)] {
+        if (wizard)
+            fn(*wizard);
+    }, Qt::QueuedConnection);
+}
+
+QPixmap Banner()
+{
+    QPixmap pm(499, 104);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 499, 104);
+    g.setColorAt(0, QColor(0x1f, 0x4e, 0x8c));
+    g.setColorAt(1, QColor(0x6f, 0xa8, 0xdc));
+    p.fillRect(pm.rect(), g);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPointSize(18);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect().adjusted(24, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+               QStringLiteral("Vornix时间 在线升级"));
+    return pm;
+}
+
+void CheckPageWork(QPointer<UpdateWizard> wizard, UpdateContext context)
+{
+    Post(wizard, [](UpdateWizard& w) {
+        w.Form().按钮下一步->hide();
+        w.Form().按钮上一步->hide();
+        UpdateWizard::SetProgressMarquee(w.Form().进度条检查更新);
+    });
+    UpdateStatus status =
+        CheckRelease(context.localVersion, context.pageAddress, context.info, context.tags);
+    std::vector<std::string> pictures;
+    if (status == UpdateStatus::NewerFound) {
+        HttpClient client;
+        for (const auto& address : context.info.screenshots)
+            pictures.push_back(client.Request(address));
+    }
+    Post(wizard, [status, context, pictures](UpdateWizard& w) {
+        w.FinishCheck(status, context, pictures);
+    });
+}
+
+}  // namespace
+
+UpdateWizard::UpdateWizard(WizardServices services, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::UpdateWizard>()), services_(std::move(services))
+{
+    ui_->setupUi(this);
+    setFixedSize(506, 420);
+    const UpdateContext& ctx = TheUpdateContext();
+    QString product = Q(ctx.productName);
+    setWindowTitle(QStringLiteral("《Vornix软件·") + product + QStringLiteral("》 在线升级"));
+    QString marked = QStringLiteral("《") + product + QStringLiteral("》");
+    ui_->标签欢迎->setText(ui_->标签欢迎->text().replace(QStringLiteral("Vornix软件"), marked));
+    ui_->标签下一步->setText(ui_->标签下一步->text().replace(QStringLiteral("Vornix软件"), marked));
+    ui_->软件发布页->SetTarget(Q(ctx.pageAddress));
+    ui_->官方博客->SetTarget(QString::fromUtf8(kBlogAddress));
+    ui_->超级链接框2->SetTarget(QString::fromUtf8(kMailAddress));
+    ui_->超级链接框3->SetTarget(QString::fromUtf8(kMessengerAddress));
+    ui_->图片框1->setPixmap(Banner());
+
+    ui_->按钮重试->hide();
+    ui_->按钮完成->hide();
+    ui_->按钮上一步->setEnabled(false);
+    ui_->选择夹->setCurrentIndex(0);
+
+    connect(ui_->按钮下一步, &QPushButton::clicked, this, [this] { GoToPage(CurrentPage() + 1); });
+    connect(ui_->按钮上一步, &QPushButton::clicked, this, [this] { GoToPage(CurrentPage() - 1); });
+    connect(ui_->按钮取消, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui_->按钮重试, &QPushButton::clicked, this, &UpdateWizard::Retry);
+    connect(ui_->按钮完成, &QPushButton::clicked, this, &UpdateWizard::Finish);
+    connect(ui_->调节器截图, &SpinnerButtons::stepped, this, &UpdateWizard::StepScreenshot);
+    for (HyperlinkLabel* link : findChildren<HyperlinkLabel*>())
+        connect(link, &HyperlinkLabel::activated, this, [this](const QString& target) {
+            if (!target.isEmpty())
+                Opener().Open(target.toStdString());
+        });
+    ui_->截图->installEventFilter(this);
+}
+
+UpdateWizard::~UpdateWizard() = default;
+
+ShellOpener& UpdateWizard::Opener()
+{
+    static SystemShellOpener system;
+    return services_.opener ? *services_.opener : system;
+}
+
+int UpdateWizard::CurrentPage() const
+{
+    return ui_->选择夹->currentIndex();
+}
+
+void UpdateWizard::GoToPage(int page)
+{
+    ui_->选择夹->setCurrentIndex(page);
+    UpdateWizardButtons(CurrentPage());
+    RunWizardPage();
+}
+
+void UpdateWizard::UpdateWizardButtons(int page)
+{
+    switch (page) {
+    case 0:
+        ui_->按钮取消->show();
+        ui_->按钮上一步->show();
+        ui_->按钮下一步->show();
+        ui_->按钮重试->hide();
+        ui_->按钮完成->hide();
+        break;
+    case 1:
+    case 3:
+        ui_->按钮上一步->hide();
+        ui_->按钮下一步->hide();
+        break;
+    case 2:
+        ui_->按钮上一步->show();
+        ui_->按钮下一步->show();
+        break;
+    default: {
+        ui_->按钮取消->hide();
+        ui_->按钮完成->show();
+        UpdateStatus s = TheWizardState().status;
+        ui_->按钮重试->setVisible(s == UpdateStatus::NoPage || s == UpdateStatus::NoVersion ||
+                                  s == UpdateStatus::DownloadFailed);
+        break;
+    }
+    }
+    ui_->按钮上一步->setEnabled(CurrentPage() != 0);
+    ui_->按钮下一步->setEnabled(CurrentPage() != kLastPage);
+}
+
+void UpdateWizard::RunWizardPage()
+{
+    QPointer<UpdateWizard> self(this);
+    WizardState& state = TheWizardState();
+    const UpdateContext& ctx = TheUpdateContext();
+    switch (CurrentPage()) {
+    case 1:
+        std::thread(CheckPageWork, self, ctx).detach();
+        break;
+    case 3: {
+        int index = ui_->通道->currentIndex();
+        bool valid = index >= 0 && index < static_cast<int>(ctx.info.mirrors.size());
+        DownloadMirror mirror = valid ? ctx.info.mirrors[index] : DownloadMirror{};
+        state.downloadMirror = mirror;
+        state.savedFilePath = (AppDirectory() / DownloadFileName(ctx, mirror)).string();
+        std::string path = state.savedFilePath;
+        std::thread([self, mirror, path, valid] {
+            DownloadCallback progress = [self](std::int64_t t, std::int64_t r, int p, int s) {
+                Post(self, [t, r, p, s](UpdateWizard& w) { w.OnDownloadProgress(t, r, p, s); });
+            };
+            bool started = valid && TheHttpClient().DownloadToFile(progress, mirror.address, path);
+            Post(self, [started](UpdateWizard& w) {
+                if (started) {
+                    TheWizardState().status = UpdateStatus::DownloadStarted;
+                    return;
+                }
+                TheWizardState().status = UpdateStatus::DownloadFailed;
+                w.GoToPage(w.CurrentPage() + 1);
+            });
+        }).detach();
+        break;
+    }
+    case 4: {
+        UpdateStatus status = state.status;
+        UpdateContext context = ctx;
+        std::string path = state.savedFilePath;
+        DownloadMirror mirror = state.downloadMirror;
+        std::thread([self, status, context, path, mirror] {
+            std::string text = ClosingText(status, context, path);
+            bool mayRun = false;
+            if (status == UpdateStatus::DownloadStarted) {
+                mayRun = DownloadVerified(path, mirror);
+                std::string refusal = RunRefusalText(mirror, mayRun);
+                if (!refusal.empty())
+                    text += "\r\n" + refusal;
+            }
+            Post(self, [text, mayRun](UpdateWizard& w) { w.SetClosingText(Display(text), mayRun); });
+        }).detach();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void UpdateWizard::SetClosingText(const QString& text, bool mayRun)
+{
+    ui_->标签更新结束->setText(text);
+    ui_->选择框运行->setEnabled(mayRun);
+    if (!mayRun)
+        ui_->选择框运行->setChecked(false);
+}
+
+void UpdateWizard::FinishCheck(UpdateStatus status, const UpdateContext& checked,
+                               const std::vector<std::string>& pictures)
+{
+    UpdateContext& ctx = TheUpdateContext();
+    ctx.info = checked.info;
+    ctx.tags = checked.tags;
+    WizardState& state = TheWizardState();
+    state.status = status;
+    if (status != UpdateStatus::NewerFound) {
+        GoToPage(kLastPage);
+        return;
+    }
+    FillShowPage(checked);
+    state.screenshotPictures = pictures;
+    state.currentScreenshot = 0;
+    currentPicture_ = QPixmap();
+    ui_->截图->clear();
+    if (!pictures.empty()) {
+        state.currentScreenshot = 1;
+        ShowScreenshot(1);
+    }
+    GoToPage(CurrentPage() + 1);
+}
+
+void UpdateWizard::FillShowPage(const UpdateContext& c)
+{
+    const ReleaseInfo& info = c.info;
+    const std::string& product = c.productName;
+    struct Link {
+        HyperlinkLabel* label;
+        std::string value;
+        std::string words;
+    } links[] = {
+        {ui_->名称, product, product},
+        {ui_->本地, info.localVersion, product + " v" + info.localVersion},
+        {ui_->远端, info.remoteVersion, product + " v" + info.remoteVersion},
+        {ui_->大小, info.size, product + " " + info.size},
+        {ui_->日期, info.date, product + " " + info.date},
+        {ui_->备注, info.notes, product + " " + info.notes},
+    };
+    for (const auto& link : links) {
+        link.label->setText(Display(link.value));
+        link.label->resize(6 * static_cast<int>(GbkLength(link.value)) + 6, link.label->height());
+        link.label->SetTarget(Q(SearchAddress(link.words)));
+    }
+    ui_->通道->clear();
+    for (const auto& mirror : info.mirrors)
+        ui_->通道->addItem(Q(mirror.name));
+    ui_->通道->setCurrentIndex(0);
+    ui_->内容->setPlainText(Display(info.content));
+}
+
+void UpdateWizard::ShowScreenshot(int index)
+{
+    const auto& pictures = TheWizardState().screenshotPictures;
+    QPixmap pm;
+    if (index >= 1 && index <= static_cast<int>(pictures.size())) {
+        const std::string& bytes = pictures[index - 1];
+        pm.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
+    }
+    currentPicture_ = pm;
+    if (pm.isNull()) {
+        ui_->截图->clear();
+        return;
+    }
+    QSize box = ui_->截图->contentsRect().size();
+    ui_->截图->setPixmap(pm.width() > box.width() || pm.height() > box.height()
+                             ? pm.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             : pm);
+}
+
+void UpdateWizard::SetProgressMarquee(QProgressBar* bar, bool off)
+{
+    if (!off)
+        bar->setRange(0, 0);
+    else if (bar->minimum() == 0 && bar->maximum() == 0)
+        bar->setRange(0, 100);
+}
+
+void UpdateWizard::OnDownloadProgress(std::int64_t total, std::int64_t downloaded, int percent, int speed)
+{
+    ui_->标签总大小->setText(QStringLiteral("总大小：%1(%2)").arg(total).arg(Q(FormatByteSize(total))));
+    ui_->标签已大小->setText(
+        QStringLiteral("已下载大小：%1(%2)").arg(downloaded).arg(Q(FormatByteSize(downloaded))));
+    ui_->标签百分比->setText(QStringLiteral("下载百分比：%1").arg(percent));
+    ui_->标签每秒->setText(QStringLiteral("每秒下载速度：%1 KB/s").arg(speed));
+    ui_->进度条下载->setValue(percent);
+    if (total == downloaded && percent == 100) {
+        TheWizardState().status = UpdateStatus::DownloadStarted;
+        GoToPage(CurrentPage() + 1);
+    }
+}
+
+void UpdateWizard::StepScreenshot(int d)
+{
+    WizardState& state = TheWizardState();
+    if (state.screenshotPictures.empty())
+        return;
+    state.currentScreenshot = SteppedScreenshot(state.currentScreenshot,
+                                                static_cast<int>(state.screenshotPictures.size()), d);
+    ShowScreenshot(state.currentScreenshot);
+    if (viewer_)
+        viewer_->SetPicture(currentPicture_);
+}
+
+void UpdateWizard::Retry()
+{
+    ui_->按钮取消->show();
+    ui_->按钮上一步->show();
+    ui_->按钮下一步->show();
+    ui_->按钮重试->hide();
+    ui_->按钮完成->hide();
+    WizardState& state = TheWizardState();
+    ui_->选择夹->setCurrentIndex(state.status == UpdateStatus::DownloadFailed ? 2 : 0);
+    ui_->按钮上一步->setEnabled(CurrentPage() != 0);
+    ui_->按钮下一步->setEnabled(CurrentPage() != kLastPage);
+    state.savedFilePath.clear();
+}
+
+void UpdateWizard::Finish()
+{
+    const WizardState& state = TheWizardState();
+    if (!state.savedFilePath.empty()) {
+        QString path = Q(state.savedFilePath);
+        if (ui_->选择框打开->isChecked()) {
+            if (services_.showFile)
+                services_.showFile(path);
+            else
+                ShowFileInExplorer(path, Opener());
+        }
+        // Only a file whose digest the release page vouches for is run.
+        if (ui_->选择框运行->isChecked() && DownloadVerified(state.savedFilePath, state.downloadMirror))
+            Opener().Open(state.savedFilePath);
+    }
+    close();
+}
+
+void UpdateWizard::OpenViewer()
+{
+    if (!viewer_) {
+        viewer_ = new ScreenshotViewer(this);
+        connect(viewer_, &ScreenshotViewer::stepRequested, this, &UpdateWizard::StepScreenshot);
+    }
+    if (viewer_->isMinimized()) {
+        viewer_->showNormal();
+        if (QScreen* s = viewer_->screen())
+            viewer_->move(s->geometry().center() - viewer_->rect().center());
+    }
+    viewer_->show();
+    viewer_->SetPicture(currentPicture_);
+}
+
+bool UpdateWizard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui_->截图 && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        OpenViewer();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ShowFileInExplorer(const QString& path, ShellOpener& fallback)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+        QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return;
+    }
+    fallback.Open(QFileInfo(path).absolutePath().toStdString());
+}
+
+}  // namespace vornix

@@ -1,0 +1,78 @@
+#pragma once
+// The online update wizard: welcome, check, the new release, download with
+// progress, and a closing page. Slow page work runs on a worker thread per
+// page change; the widgets are changed on the GUI thread only.
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "update/ReleaseCheck.h"
+#include "update/qt/ScreenshotViewer.h"
+
+class QProgressBar;
+
+namespace Ui {
+class UpdateWizard;
+}
+
+namespace vornix {
+
+class ShellOpener;
+
+struct WizardServices {
+    // Opens web links and runs the downloaded file; nullptr: the system's.
+    ShellOpener* opener = nullptr;
+    // Shows the downloaded file in the file manager; empty: ShowFileInExplorer.
+    std::function<void(const QString& path)> showFile;
+};
+
+class UpdateWizard : public QWidget {
+    Q_OBJECT
+public:
+    explicit UpdateWizard(WizardServices services = {}, QWidget* parent = nullptr);
+    ~UpdateWizard() override;
+
+    Ui::UpdateWizard& Form() { return *ui_; }
+    int CurrentPage() const;
+
+    // What the next and previous buttons do: change the page and start its work.
+    void GoToPage(int page);
+    void UpdateWizardButtons(int page);
+    // Starts the work of the current page.
+    void RunWizardPage();
+    static void SetProgressMarquee(QProgressBar* bar, bool off = false);
+    void OnDownloadProgress(std::int64_t total, std::int64_t downloaded, int percent, int speed);
+    void StepScreenshot(int d);
+    void Retry();
+    void Finish();
+    void OpenViewer();
+    ScreenshotViewer* Viewer() const { return viewer_; }
+
+    // The check page's result, back on the GUI thread.
+    void FinishCheck(UpdateStatus status, const UpdateContext& checked,
+                     const std::vector<std::string>& pictures);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FillShowPage(const UpdateContext& context);
+    void ShowScreenshot(int index);
+    void SetClosingText(const QString& text, bool mayRun);
+    ShellOpener& Opener();
+
+    std::unique_ptr<Ui::UpdateWizard> ui_;
+    WizardServices services_;
+    QPointer<ScreenshotViewer> viewer_;
+    QPixmap currentPicture_;
+};
+
+// The file manager showing the file, through the desktop's FileManager1
+// service; without one, the file's folder opened by the opener.
+void ShowFileInExplorer(const QString& path, ShellOpener& fallback);
+
+}  // namespace vornix

@@ -1,0 +1,416 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <fstream>
+#include <iterator>
+
+#include "fakes/EventLog.h"
+#include "fakes/FakeShell.h"
+#include "fakes/LocalHttpServer.h"
+#include "fakes/TempHome.h"
+#include "platform/AppPaths.h"
+#include "platform/ProfileFile.h"
+#include "platform/Sha256.h"
+#include "ui_UpdateWizard.h"
+#include "update/UpdateState.h"
+#include "update/WizardTexts.h"
+#include "update/qt/ScreenshotViewer.h"
+#include "update/qt/SpinnerButtons.h"
+#include "update/qt/UpdateStarter.h"
+#include "update/qt/UpdateWizard.h"
+
+namespace vornix {
+namespace {
+
+QString Shown(const std::string& s)
+{
+    return QString::fromStdString(s).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+std::string Png(QColor colour)
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes.toStdString();
+}
+
+std::string ReadFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class WizardWalk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TheWizardState() = WizardState{};
+        server.Server().Get("/release", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(page, "text/html; charset=utf-8");
+        });
+        server.Server().Get("/new.zip", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(payload, "application/zip");
+        });
+        for (int i = 0; i < 3; ++i) {
+            std::string path = "/shot" + std::to_string(i + 1) + ".png";
+            server.Server().Get(path, [this, i](const httplib::Request&, httplib::Response& res) {
+                res.set_content(shots[i], "image/png");
+            });
+        }
+        SetPageAddress(server.Url("/release"));
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+        delete wizard.data();
+        QCoreApplication::processEvents();
+    }
+
+    void SetPageAddress(const std::string& address)
+    {
+        ASSERT_TRUE(WriteProfileString(SettingsFilePath(), "更新", "地址", address));
+    }
+    void Open()
+    {
+        WizardServices services;
+        services.opener = &shell;
+        services.showFile = [this](const QString& path) { log.Add("show:" + path.toStdString()); };
+        wizard = OpenUpdateWizard(services);
+        ASSERT_TRUE(wizard);
+    }
+    Ui::UpdateWizard& ui() { return wizard->Form(); }
+    bool WaitForPage(int page)
+    {
+        return QTest::qWaitFor([&] { return wizard && wizard->CurrentPage() == page; }, 15000);
+    }
+    // The closing caption is written by the page's worker once page 4 shows.
+    QString WaitForClosingText()
+    {
+        EXPECT_TRUE(WaitForPage(4));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ui().标签更新结束->text().isEmpty(); }, 15000));
+        return ui().标签更新结束->text();
+    }
+    void CheckToShowPage()
+    {
+        ui().按钮下一步->click();
+        ASSERT_TRUE(WaitForPage(2));
+    }
+    std::string Mirror(const std::string& name, const std::string& path, const std::string& file,
+                       const std::string& digest)
+    {
+        return name + ";;;" + (path.empty() ? "" : server.Url(path)) + ";;;" + file + ";;;" + digest;
+    }
+    std::string ShotsField(int n)
+    {
+        std::string f;
+        for (int i = 0; i < n; ++i)
+            f += server.Url("/shot" + std::to_string(i + 1) + ".png") + "[分隔]";
+        return "[截图]" + f + "[截图]";
+    }
+
+    test::TempHome home;
+    test::LocalHttpServer server;
+    test::EventLog log;
+    test::FakeShell shell{&log};
+    QPointer<UpdateWizard> wizard;
+    std::string page;
+    std::string payload = std::string(70000, 'z') + "end";
+    std::string shots[3] = {Png(Qt::red), Png(Qt::green), Png(Qt::blue)};
+};
+
+TEST_F(WizardWalk, OpensOnWelcomePageWithProductNameFilledIn)
+{
+    Open();
+    EXPECT_EQ(wizard->windowTitle(), QStringLiteral("《Vornix软件·Vornix时间》 在线升级"));
+    EXPECT_EQ(ui().标签欢迎->text(),
+              QStringLiteral("在线升级可帮助您升级由Mabrel开发的《Vornix时间》至最新版\n\n"
+                             "这需要访问互联网，如有杀软拦截，请信任放行，否则将无法升级"));
+    EXPECT_EQ(ui().标签下一步->text(),
+              QStringLiteral("请点击“下一步”按钮开始检测《Vornix时间》在互联网上的最新版 >>>"));
+    EXPECT_EQ(wizard->CurrentPage(), 0);
+    EXPECT_TRUE(ui().按钮重试->isHidden());
+    EXPECT_TRUE(ui().按钮完成->isHidden());
+    EXPECT_FALSE(ui().按钮上一步->isHidden());
+    EXPECT_FALSE(ui().按钮上一步->isEnabled());
+    EXPECT_TRUE(ui().按钮下一步->isEnabled());
+    EXPECT_EQ(ui().按钮重试->geometry(), ui().按钮上一步->geometry());
+    EXPECT_EQ(ui().按钮完成->geometry(), ui().按钮下一步->geometry());
+    ui().软件发布页->activated(ui().软件发布页->Target());
+    EXPECT_EQ(shell.Opened(), std::vector<std::string>{server.Url("/release")});
+}
+
+struct EndCase {
+    const char* name;
+    const char* page;            // nullptr: nothing listens at the address
+    UpdateStatus status;
+    bool retry;
+};
+
+class CheckEnds : public WizardWalk, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(CheckEnds, OnClosingPageWithReasonAndRetryWhereItHelps)
+{
+    const auto& c = GetParam();
+    if (c.page) {
+        page = c.page;
+    } else {
+        int port;
+        {
+            test::LocalHttpServer gone;
+            port = gone.Port();
+        }
+        SetPageAddress("http://127.0.0.1:" + std::to_string(port) + "/release");
+    }
+    Open();
+    ui().按钮下一步->click();
+    QString text = WaitForClosingText();
+    EXPECT_EQ(text, Shown(ClosingText(c.status, TheUpdateContext(), "")));
+    EXPECT_EQ(TheWizardState().status, c.status);
+    EXPECT_FALSE(ui().按钮完成->isHidden());
+    EXPECT_TRUE(ui().按钮取消->isHidden());
+    EXPECT_EQ(!ui().按钮重试->isHidden(), c.retry);
+    if (!c.retry)
+        return;
+    ui().按钮重试->click();
+    EXPECT_EQ(wizard->CurrentPage(), 0);
+    EXPECT_FALSE(ui().按钮下一步->isHidden());
+    EXPECT_TRUE(ui().按钮下一步->isEnabled());
+    EXPECT_FALSE(ui().按钮上一步->isEnabled());
+    EXPECT_TRUE(ui().按钮完成->isHidden());
+    EXPECT_TRUE(ui().按钮重试->isHidden());
+    EXPECT_FALSE(ui().按钮取消->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckEnds, ::testing::Values(
+    EndCase{"UpToDate", "<p>[版本]1.2.2.729[版本]</p>", UpdateStatus::UpToDate, false},
+    EndCase{"Unreachable", nullptr, UpdateStatus::NoPage, true},
+    EndCase{"EmptyPage", "", UpdateStatus::NoPage, true},
+    EndCase{"NoVersion", "[版本]1.3", UpdateStatus::NoVersion, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WizardWalk, FailedStartRetriesOnShowPageThenDownloadsAnotherChannel)
+{
+    std::string digest = Sha256::Hex(payload);
+    page = "[版本]1.3[版本][格式]zip[格式][大小]70 KB[大小][日期]2024-05-01[日期]"
+           "[内容]faster[分隔]smaller[内容][备注]see notes[备注][地址]" +
+           Mirror("坏", "", "", "") + "[分隔]" + Mirror("好", "/new.zip", "new.zip", digest) + "[地址]";
+    Open();
+    CheckToShowPage();
+    ASSERT_EQ(ui().通道->count(), 2);
+    EXPECT_EQ(ui().通道->itemText(0), QStringLiteral("坏"));
+    EXPECT_EQ(ui().通道->currentIndex(), 0);
+    EXPECT_EQ(ui().内容->toPlainText(), QStringLiteral("faster\nsmaller"));
+    EXPECT_EQ(ui().远端->text(), QStringLiteral("1.3"));
+    EXPECT_EQ(ui().远端->width(), 6 * 3 + 6);
+    EXPECT_EQ(ui().名称->width(), 6 * 10 + 6);
+    EXPECT_EQ(ui().远端->Target().toStdString(), SearchAddress("Vornix时间 v1.3"));
+    EXPECT_EQ(ui().本地->Target().toStdString(), SearchAddress("Vornix时间 v1.2.2.729"));
+    EXPECT_FALSE(ui().按钮上一步->isHidden());
+    EXPECT_TRUE(ui().按钮上一步->isEnabled());
+
+    ui().按钮下一步->click();
+    QString failed = WaitForClosingText();
+    EXPECT_EQ(failed, Shown(ClosingText(UpdateStatus::DownloadFailed, TheUpdateContext(), "")));
+    ASSERT_FALSE(ui().按钮重试->isHidden());
+    ui().按钮重试->click();
+    EXPECT_EQ(wizard->CurrentPage(), 2);
+    EXPECT_TRUE(TheWizardState().savedFilePath.empty());
+    ASSERT_EQ(ui().通道->count(), 2);
+    EXPECT_EQ(ui().通道->itemText(1), QStringLiteral("好"));
+
+    ui().标签更新结束->clear();
+    ui().通道->setCurrentIndex(1);
+    ui().按钮下一步->click();
+    QString done = WaitForClosingText();
+    std::string saved = (home.Dir() / "new.zip").string();
+    EXPECT_EQ(TheWizardState().savedFilePath, saved);
+    EXPECT_TRUE(done.contains(QStringLiteral("保存地址：") + QString::fromStdString(saved)));
+    EXPECT_TRUE(done.startsWith(QStringLiteral("Vornix时间 已从 1.2.2.729 升级至 1.3")));
+    EXPECT_EQ(ReadFile(saved), payload);
+    EXPECT_EQ(ui().进度条下载->value(), 100);
+    EXPECT_EQ(ui().标签总大小->text(), QStringLiteral("总大小：70003(68.36 KB)"));
+    EXPECT_TRUE(ui().按钮重试->isHidden());
+    EXPECT_TRUE(ui().选择框运行->isEnabled());
+
+    ui().选择框打开->setChecked(true);
+    ui().选择框运行->setChecked(true);
+    ui().按钮完成->click();
+    EXPECT_EQ(log.Events(), (std::vector<std::string>{"show:" + saved, "open:" + saved}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
+}
+
+struct RunCase {
+    const char* name;
+    bool withDigest;
+    bool rightDigest;
+    const char* reason;
+};
+
+class RunCheck : public WizardWalk, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(RunCheck, UnverifiedDownloadIsNeverRun)
+{
+    const auto& c = GetParam();
+    std::string digest = !c.withDigest ? "" : c.rightDigest ? Sha256::Hex(payload) : Sha256::Hex("other");
+    page = "[版本]1.3[版本][格式]zip[格式][地址]" + Mirror("主", "/new.zip", "", digest) + "[地址]";
+    Open();
+    CheckToShowPage();
+    ui().按钮下一步->click();
+    QString text = WaitForClosingText();
+    // No file name on the page: product, version and format, in the program's directory.
+    std::string saved = (home.Dir() / "Vornix时间 1.3.zip").string();
+    EXPECT_EQ(TheWizardState().savedFilePath, saved);
+    EXPECT_EQ(ReadFile(saved), payload);
+    if (*c.reason)
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\n") + QString::fromUtf8(c.reason))) << text.toStdString();
+    else
+        EXPECT_FALSE(text.contains(QStringLiteral("不会运行"))) << text.toStdString();
+    EXPECT_EQ(ui().选择框运行->isEnabled(), *c.reason == '\0');
+
+    ui().选择框打开->setChecked(true);
+    ui().选择框运行->setChecked(true);
+    ui().按钮完成->click();
+    std::vector<std::string> expected{"show:" + saved};
+    if (*c.reason == '\0')
+        expected.push_back("open:" + saved);
+    EXPECT_EQ(log.Events(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunCheck, ::testing::Values(
+    RunCase{"Matching", true, true, ""},
+    RunCase{"Mismatching", true, false, "已下载文件的SHA-256校验值与发布页不符，不会运行已下载文件。"},
+    RunCase{"Missing", false, false, "发布页未给出此文件的SHA-256校验值，不会运行已下载文件。"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WizardWalk, HostileFileNameStaysInProgramDirectory)
+{
+    page = "[版本]1.3[版本][地址]" + Mirror("主", "/new.zip", "../../../evil.sh", "") + "[地址]";
+    Open();
+    CheckToShowPage();
+    ui().按钮下一步->click();
+    WaitForClosingText();
+    EXPECT_EQ(TheWizardState().savedFilePath, (home.Dir() / "evil.sh").string());
+    EXPECT_EQ(ReadFile(home.Dir() / "evil.sh"), payload);
+}
+
+TEST_F(WizardWalk, ThreeScreenshotsStepBothWaysInWizardAndViewer)
+{
+    page = "[版本]1.3[版本]" + ShotsField(3);
+    Open();
+    CheckToShowPage();
+    auto colour = [&] { return ui().截图->pixmap().toImage().pixelColor(5, 5); };
+    WizardState& state = TheWizardState();
+    ASSERT_EQ(state.screenshotPictures.size(), 3u);
+    EXPECT_EQ(state.currentScreenshot, 1);
+    EXPECT_EQ(colour(), QColor(Qt::red));
+
+    auto* spinner = ui().调节器截图;
+    spinner->BackButton()->click();       // +1 from the first: the third
+    EXPECT_EQ(state.currentScreenshot, 3);
+    EXPECT_EQ(colour(), QColor(Qt::blue));
+    spinner->ForwardButton()->click();    // -1 from the third: the first
+    EXPECT_EQ(state.currentScreenshot, 1);
+    spinner->ForwardButton()->click();
+    EXPECT_EQ(state.currentScreenshot, 2);
+    EXPECT_EQ(colour(), QColor(Qt::green));
+
+    QTest::mouseClick(ui().截图, Qt::LeftButton);
+    ScreenshotViewer* viewer = wizard->Viewer();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->Picture().toImage().pixelColor(5, 5), QColor(Qt::green));
+    QTest::keyClick(viewer, Qt::Key_Right);
+    EXPECT_EQ(state.currentScreenshot, 3);
+    EXPECT_EQ(colour(), QColor(Qt::blue));
+    EXPECT_EQ(viewer->Picture().toImage().pixelColor(5, 5), QColor(Qt::blue));
+    QTest::keyClick(viewer, Qt::Key_Down);
+    EXPECT_EQ(state.currentScreenshot, 1);
+    QTest::keyClick(viewer, Qt::Key_Left);
+    EXPECT_EQ(state.currentScreenshot, 3);
+    QTest::keyClick(viewer, Qt::Key_Up);
+    EXPECT_EQ(state.currentScreenshot, 2);
+    EXPECT_EQ(viewer->Picture().toImage().pixelColor(5, 5), QColor(Qt::green));
+}
+
+TEST_F(WizardWalk, NoScreenshotsLeaveThePictureEmpty)
+{
+    page = "[版本]1.3[版本][截图][截图]";
+    Open();
+    CheckToShowPage();
+    EXPECT_TRUE(TheWizardState().screenshotPictures.empty());
+    EXPECT_EQ(TheWizardState().currentScreenshot, 0);
+    ui().调节器截图->BackButton()->click();
+    EXPECT_EQ(TheWizardState().currentScreenshot, 0);
+    EXPECT_TRUE(ui().截图->pixmap().isNull());
+}
+
+TEST_F(WizardWalk, UnfetchableScreenshotKeepsItsPlace)
+{
+    page = "[版本]1.3[版本][截图]" + server.Url("/shot1.png") + "[分隔]" + server.Url("/none.png") + "[截图]";
+    Open();
+    CheckToShowPage();
+    ASSERT_EQ(TheWizardState().screenshotPictures.size(), 2u);
+    ui().调节器截图->ForwardButton()->click();
+    EXPECT_EQ(TheWizardState().currentScreenshot, 2);
+    EXPECT_TRUE(ui().截图->pixmap().isNull());
+}
+
+struct ProgressCase {
+    std::int64_t total, downloaded;
+    int percent;
+    bool moves;
+};
+
+class Progress : public WizardWalk, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(Progress, MovesOnOnlyWhenAllBytesArrived)
+{
+    const auto& c = GetParam();
+    Open();
+    wizard->Form().选择夹->setCurrentIndex(3);
+    wizard->OnDownloadProgress(c.total, c.downloaded, c.percent, 12);
+    EXPECT_EQ(ui().标签百分比->text(), QStringLiteral("下载百分比：%1").arg(c.percent));
+    EXPECT_EQ(ui().标签已大小->text(), QStringLiteral("已下载大小：%1(%2)")
+                                            .arg(c.downloaded)
+                                            .arg(QString::fromStdString(FormatByteSize(c.downloaded))));
+    EXPECT_TRUE(ui().标签每秒->text().startsWith(QStringLiteral("每秒下载速度：12")));
+    EXPECT_EQ(wizard->CurrentPage(), c.moves ? 4 : 3);
+    if (c.moves)
+        WaitForClosingText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Progress, ::testing::Values(
+    ProgressCase{2048, 1024, 50, false},
+    ProgressCase{2048, 2048, 100, true},
+    ProgressCase{2048, 2100, 102, false},
+    ProgressCase{2048, 2047, 99, false}));
+
+TEST_F(WizardWalk, TabHeaderClickRunsNoPageWork)
+{
+    page = "[版本]1.3[版本]";
+    Open();
+    QTabBar* bar = ui().选择夹->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    EXPECT_EQ(wizard->CurrentPage(), 1);
+    EXPECT_EQ(server.CountFor("/release"), 0u);
+    EXPECT_FALSE(ui().按钮下一步->isHidden());
+    EXPECT_FALSE(ui().按钮上一步->isEnabled());
+}
+
+}  // namespace
+}  // namespace vornix
