@@ -1,12 +1,46 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/Application.h"
+#include "app/QtTrayIcon.h"
+#include "platform/AppPaths.h"
+#include "platform/Autostart.h"
+#include "platform/SdlSoundPlayer.h"
+#include "platform/ShellOpen.h"
+#include "platform/qt/LogindPower.h"
+#include "platform/qt/QtMessageBoxes.h"
+#include "platform/qt/X11Monitor.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vornix时间"));
-    window.setGeometry(50, 50, 672, 422);
-    window.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Vornix时间"));
+    QApplication::setApplicationVersion(QStringLiteral(VORNIX_VERSION));
+    // Hiding the window to the tray or closing the about box must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    vornix::QtMessageBoxes boxes;
+    vornix::SdlSoundPlayer sound;
+    vornix::SystemShellOpener shell;
+    vornix::LogindPower logind;
+    vornix::XlibDpms dpms;
+    vornix::X11Monitor monitor(dpms);
+    vornix::SystemPowerControl power(logind, monitor);
+    vornix::QtTrayIcon tray;
+
+    vornix::Application program(vornix::AppServices{
+        boxes, vornix::SystemClock::Instance(), sound, shell, power, tray,
+        [] { return vornix::AutostartEnabled(); },
+        [](bool on) { return vornix::WriteAutostart(on, vornix::ExecutablePath()); }});
+    QObject::connect(&program, &vornix::Application::finished, &app, &QApplication::exit);
+    if (!program.Start(QApplication::arguments()))
+        return 0;
+    program.Show();
+    app.exec();
+    // The window is gone and the icon removed. Like a process that ends, this
+    // does not wait for reminder boxes or countdowns still running on workers.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }

@@ -5,7 +5,9 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include "find/FindSettings.h"
 #include "platform/AppPaths.h"
+#include "tasks/TaskDatabasePassword.h"
 
 namespace vornix {
 
@@ -36,7 +38,7 @@ bool Application::Start(const QStringList& arguments)
 {
     startArguments_ = JoinArguments(arguments);
 
-    if (!OpenTaskDatabase(db_, TaskDatabasePath(), services_.databasePassword)) {
+    if (!OpenTaskDatabase(db_, TaskDatabasePath(), TaskDatabasePassword(SettingsFilePath()))) {
         BoxRequest box;
         box.text = db_.LastErrorText();
         box.icon = BoxIcon::Exclamation;
@@ -56,6 +58,8 @@ bool Application::Start(const QStringList& arguments)
     window_->FillTaskList();
 
     window_->AutostartAction()->setChecked(services_.autostartEnabled && services_.autostartEnabled());
+
+    LoadFindSettings(TheFindSettings(), SettingsFilePath());
 
     window_->setWindowTitle(CaptionText(services_.clock.LocalNow()));
 
@@ -102,6 +106,7 @@ void Application::WaitForActions()
 
 void Application::SaveSettings()
 {
+    SaveFindSettings(TheFindSettings(), SettingsFilePath());
 }
 
 }  // namespace vornix

@@ -32,7 +32,6 @@ struct AppServices {
     ShellOpener& shell;
     PowerControl& power;
     TrayIcon& tray;
-    std::string databasePassword;
     std::function<bool()> autostartEnabled;
     std::function<bool(bool on)> writeAutostart;
 };

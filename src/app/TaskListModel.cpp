@@ -34,11 +34,21 @@ QString TaskListModel::DisplayText(int row, int column) const
     return text;
 }
 
+int TaskListModel::BookRow(int row) const
+{
+    if (changeFirst_ < 0 || row < changeFirst_)
+        return row;
+    if (changeShift_ < 0 && row <= changeLast_)
+        return -1;  // being removed
+    return row + changeShift_;
+}
+
 QVariant TaskListModel::data(const QModelIndex& index, int role) const
 {
-    const int row = index.row();
-    // During a removal the book is already shorter than what the views know.
-    if (!index.isValid() || row >= book_.Count())
+    if (!index.isValid())
+        return {};
+    const int row = BookRow(index.row());
+    if (row < 0 || row >= book_.Count())
         return {};
     switch (role) {
     case Qt::DisplayRole:
@@ -103,15 +113,25 @@ void TaskListModel::RowsReset()
 
 void TaskListModel::RowsInserted(int first, int last)
 {
+    const int n = last - first + 1;
+    changeFirst_ = first;
+    changeLast_ = last;
+    changeShift_ = n;
     beginInsertRows({}, first, last);
-    rows_ += last - first + 1;
+    changeFirst_ = -1;
+    rows_ += n;
     endInsertRows();
 }
 
 void TaskListModel::RowsRemoved(int first, int last)
 {
+    const int n = last - first + 1;
+    changeFirst_ = first;
+    changeLast_ = last;
+    changeShift_ = -n;
     beginRemoveRows({}, first, last);
-    rows_ -= last - first + 1;
+    changeFirst_ = -1;
+    rows_ -= n;
     endRemoveRows();
 }
 

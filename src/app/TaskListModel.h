@@ -38,8 +38,16 @@ private:
     void RowsRemoved(int first, int last) override;
     void RowChanged(int row) override;
 
+    // The book row behind a view row, or -1. The book tells about a change
+    // after making it; while the views are being told, they still see the
+    // old layout, so the rows behind the change are shifted back.
+    int BookRow(int row) const;
+
     TaskBook& book_;
     int rows_ = 0;  // what the views were last told; the book may already be ahead
+    int changeFirst_ = -1;  // first row of the change being told, -1 when none
+    int changeLast_ = -1;
+    int changeShift_ = 0;   // book rows minus view rows behind the change
 };
 
 }  // namespace vornix

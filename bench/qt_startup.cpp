@@ -1,0 +1,244 @@
+// Start-up of the whole window with 10,000 tasks against its two parts done
+// bare (the database open + read + parse, and an empty Qt window shown), and
+// a one-row add or removal with the column fitting at 10,000 rows.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMainWindow>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/TaskListView.h"
+#include "platform/AppPaths.h"
+#include "tasks/TaskDatabase.h"
+#include "tasks/TaskDatabasePassword.h"
+#include "tasks/TaskRecord.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTasks = 10000;
+
+class NoBoxes final : public vornix::MessageBoxes {
+public:
+    vornix::BoxAnswer Ask(const vornix::BoxRequest&) override { return vornix::BoxAnswer::No; }
+};
+class NoSound final : public vornix::SoundPlayer {
+public:
+    bool PlayMusic(const std::string&, bool) override { return true; }
+    bool PlayMp3(const std::string&, bool) override { return true; }
+    void StopAll() override {}
+};
+class NoShell final : public vornix::ShellOpener {
+public:
+    void Open(const std::string&) override {}
+};
+class NoPower final : public vornix::PowerControl {
+public:
+    int CloseSystem(int, bool) override { return 0; }
+    void MonitorOff() override {}
+};
+class NoTray final : public vornix::TrayIcon {
+public:
+    void Install(const QIcon&, const std::string&, std::function<void(vornix::TrayMouse)>) override {}
+    void ShowBalloon(const std::string&, const std::string&, int) override {}
+    void Remove() override {}
+    bool Installed() const override { return false; }
+};
+
+vornix::TimeTask MakeTask(int i)
+{
+    static const char* times[] = {"每天 07:00:00", "星期一三五 08:30:00 周限一三五", "2010年7月6日 12:00:00",
+                                  "倒计时 5400 (1.5 时)", "系统计时 01:30:00", "仅一次 23:30:00"};
+    vornix::TimeTask t;
+    t.started = i % 2 == 0;
+    t.fixedPoint = i % 6 < 3 || i % 6 == 5;
+    t.loop = i % 3 == 0;
+    t.time = times[i % 6];
+    t.popup = "第 " + std::to_string(i) + " 个任务：该休息一下了，喝杯水。";
+    t.audio = i % 4 == 0 ? "/home/user/音乐/提醒.mp3" : "";
+    t.open = i % 5 == 0 ? "/usr/bin/gedit|/home/user/文档/计划.txt" : "";
+    t.visit = i % 7 == 0 ? "https://example.org/page/" + std::to_string(i) : "";
+    t.close = i % 11 == 0 ? "关灯(关闭显示器以省电)" : "";
+    t.notes = "备注 " + std::to_string(i);
+    return t;
+}
+
+// A program directory holding a database of kTasks tasks, made once.
+const fs::path& Home()
+{
+    static const fs::path dir = [] {
+        std::string tmpl = (fs::temp_directory_path() / "vornix-qtbench-XXXXXX").string();
+        fs::path made(mkdtemp(tmpl.data()));
+        setenv("VORNIX_HOME", made.c_str(), 1);
+        vornix::TaskDatabase db;
+        if (!vornix::OpenTaskDatabase(db, vornix::TaskDatabasePath(),
+                                      vornix::TaskDatabasePassword(vornix::SettingsFilePath()))) {
+            std::cerr << db.LastErrorText() << "\n";
+            std::exit(1);
+        }
+        std::vector<vornix::TimeTask> tasks;
+        for (int i = 0; i < kTasks; ++i)
+            tasks.push_back(MakeTask(i));
+        if (!db.AppendTasks(tasks)) {
+            std::cerr << db.LastErrorText() << "\n";
+            std::exit(1);
+        }
+        return made;
+    }();
+    return dir;
+}
+
+struct Fakes {
+    NoBoxes boxes;
+    NoSound sound;
+    NoShell shell;
+    NoPower power;
+    NoTray tray;
+    vornix::AppServices Services()
+    {
+        return {boxes, vornix::SystemClock::Instance(), sound, shell, power, tray,
+                [] { return false; }, [](bool) { return true; }};
+    }
+};
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void ShowAndSettle(QWidget& w)
+{
+    w.show();
+    QApplication::processEvents();
+}
+
+double CoreOpenReadParse()
+{
+    const auto t0 = Clock::now();
+    vornix::TaskDatabase db;
+    vornix::OpenTaskDatabase(db, vornix::TaskDatabasePath(), vornix::TaskDatabasePassword(vornix::SettingsFilePath()));
+    db.Purge();
+    const auto tasks = db.ReadAllTasks();
+    vornix::TaskStateList states;
+    states.reserve(tasks.size());
+    for (const auto& t : tasks)
+        states.push_back(vornix::ParseRecord(t));
+    benchmark::DoNotOptimize(states.data());
+    return Ms(Clock::now() - t0);
+}
+
+double BareWindow()
+{
+    const auto t0 = Clock::now();
+    {
+        QMainWindow w;
+        w.setGeometry(50, 50, 672, 422);
+        ShowAndSettle(w);
+    }
+    return Ms(Clock::now() - t0);
+}
+
+double FullStartup()
+{
+    Fakes fakes;
+    const auto t0 = Clock::now();
+    {
+        vornix::Application app(fakes.Services());
+        app.Start({QStringLiteral("Vornix时间")});
+        app.Show();
+        QApplication::processEvents();
+    }
+    return Ms(Clock::now() - t0);
+}
+
+// Start-up to a shown, filled window, against the database part plus a bare
+// window, each measured in the same iteration. The ratio goal is at most 1.5.
+void BM_StartupAgainstParts(benchmark::State& state)
+{
+    Home();
+    double core = 0, bare = 0, full = 0;
+    for (auto _ : state) {
+        const double c = CoreOpenReadParse();
+        const double b = BareWindow();
+        const double f = FullStartup();
+        core += c;
+        bare += b;
+        full += f;
+        state.SetIterationTime(f / 1000.0);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["core_ms"] = core / n;
+    state.counters["bare_window_ms"] = bare / n;
+    state.counters["startup_ms"] = full / n;
+    state.counters["ratio"] = full / (core + bare);
+    std::cout << "start-up " << full / n << " ms, database " << core / n << " ms + bare window " << bare / n
+              << " ms, ratio " << full / (core + bare) << " (goal <= 1.5)\n";
+}
+BENCHMARK(BM_StartupAgainstParts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One row appended and then removed again, each with the column fitting, at
+// 10,000 rows. The database writes (each committed to disk) are included.
+void BM_OneRowChange(benchmark::State& state)
+{
+    Home();
+    Fakes fakes;
+    vornix::Application app(fakes.Services());
+    app.Start({QStringLiteral("Vornix时间")});
+    app.Show();
+    QApplication::processEvents();
+    vornix::MainWindow* w = app.Window();
+    const bool add = state.range(0) == 1;
+    double ms = 0, fitMs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (add) {
+            app.Book().Add(MakeTask(kTasks + 1));
+        } else {
+            app.Book().Remove({app.Book().Count() - 1});
+        }
+        const auto t1 = Clock::now();
+        w->FitColumns();
+        QApplication::processEvents();
+        const auto t2 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        ms += Ms(t2 - t0);
+        fitMs += Ms(t2 - t1);
+        // Put the count back outside the measured time.
+        state.PauseTiming();
+        if (add)
+            app.Book().Remove({app.Book().Count() - 1});
+        else
+            app.Book().Add(MakeTask(kTasks + 1));
+        w->FitColumns();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["change_ms"] = ms / n;
+    state.counters["view_and_fit_ms"] = fitMs / n;
+    state.counters["rows"] = app.Book().Count();
+    std::cout << (add ? "add" : "remove") << " one row at " << app.Book().Count() << " rows: " << ms / n
+              << " ms (list, fitting and repaint " << fitMs / n << " ms; goal <= 5 ms)\n";
+}
+BENCHMARK(BM_OneRowChange)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(Home(), ec);
+    return 0;
+}

@@ -1,0 +1,247 @@
+// Commands of the window, the tray icon's mouse, the about box, and the two
+// ways the program ends.
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/AboutBox.h"
+#include "app/MainWindow.h"
+#include "app/TaskListModel.h"
+#include "app/TaskListView.h"
+#include "app/qt/AppHarness.h"
+#include "find/FindSettings.h"
+
+namespace vornix::test {
+namespace {
+
+QAction* ActionNamed(MainWindow* w, const char* name)
+{
+    auto* a = w->findChild<QAction*>(QString::fromLatin1(name));
+    EXPECT_NE(a, nullptr) << name;
+    return a;
+}
+
+struct EndCase {
+    const char* name;
+    bool useCloseBox;
+    bool settingsWritten;
+};
+
+class EndTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndTest, CloseBoxWritesSettingsExitDoesNotBothEndWithZero)
+{
+    const EndCase& c = GetParam();
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    TheFindSettings().keyword = "会议";
+    TheFindSettings().column = 3;
+    if (c.useCloseBox)
+        h.Window()->close();
+    else
+        ActionNamed(h.Window(), "actionExit")->trigger();
+
+    EXPECT_FALSE(h.Window()->isVisible());
+    EXPECT_EQ(h.finishedCodes, std::vector<int>{0});
+    EXPECT_FALSE(h.tray.Installed());
+    EXPECT_FALSE(h.Window()->RunTimer()->isActive());
+    EXPECT_EQ(std::filesystem::exists(SettingsFilePath()), c.settingsWritten);
+    if (c.settingsWritten) {
+        FindSettings read;
+        LoadFindSettings(read, SettingsFilePath());
+        EXPECT_EQ(read.keyword, "会议");
+        EXPECT_EQ(read.column, 3);
+    }
+    TheFindSettings() = FindSettings{};
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EndTest,
+                         ::testing::Values(EndCase{"CloseBox", true, true}, EndCase{"ExitCommand", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EndTest, ExitToolbarButtonLeavesAnOldSettingsFileAsItWas)
+{
+    AppHarness h;
+    FindSettings old;
+    old.keyword = "旧";
+    ASSERT_TRUE(SaveFindSettings(old, SettingsFilePath()));
+    ASSERT_TRUE(h.Start());
+    EXPECT_EQ(TheFindSettings().keyword, "旧");
+    TheFindSettings().keyword = "新";
+    h.Window()->Toolbar()->actions().at(17)->trigger();
+    EXPECT_EQ(h.finishedCodes, std::vector<int>{0});
+    FindSettings read;
+    LoadFindSettings(read, SettingsFilePath());
+    EXPECT_EQ(read.keyword, "旧");
+    TheFindSettings() = FindSettings{};
+}
+
+struct AllCase {
+    const char* name;
+    const char* action;
+    std::vector<bool> after;
+};
+
+class SetAllTest : public ::testing::TestWithParam<AllCase> {};
+
+TEST_P(SetAllTest, ChangesEveryRowInListDatabaseAndState)
+{
+    const AllCase& c = GetParam();
+    AppHarness h;
+    h.Seed({MakeTask(true, true, true, "每天 08:30:00"), MakeTask(false, true, true, "每天 09:30:00"),
+            MakeTask(true, true, true, "每天 10:30:00")});
+    ASSERT_TRUE(h.Start());
+    ActionNamed(h.Window(), c.action)->trigger();
+    TaskBook& book = h.app->Book();
+    TaskListModel* m = h.Window()->Model();
+    for (int r = 0; r < 3; ++r) {
+        const bool want = c.after[static_cast<std::size_t>(r)];
+        EXPECT_EQ(book.State(r).started, want) << r;
+        EXPECT_EQ(book.Task(r).started, want) << r;
+        EXPECT_EQ(m->data(m->index(r, 0), Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked, want) << r;
+    }
+    ASSERT_TRUE(h.Restart());
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(h.app->Book().State(r).started, c.after[static_cast<std::size_t>(r)]) << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SetAllTest,
+                         ::testing::Values(AllCase{"StartAll", "actionStartAll", {true, true, true}},
+                                           AllCase{"StopAll", "toolStopAll", {false, false, false}},
+                                           AllCase{"InvertAll", "actionInvertAll", {false, true, false}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SelectRowsCase {
+    const char* name;
+    const char* action;
+    std::vector<int> before;
+    std::vector<int> after;
+};
+
+class SelectRowsTest : public ::testing::TestWithParam<SelectRowsCase> {};
+
+TEST_P(SelectRowsTest, ChangesOnlyTheSelection)
+{
+    const SelectRowsCase& c = GetParam();
+    AppHarness h;
+    h.Seed({MakeTask(true, true, true, "每天 08:30:00"), MakeTask(false, true, true, "每天 09:30:00"),
+            MakeTask(true, true, true, "每天 10:30:00")});
+    ASSERT_TRUE(h.Start());
+    MainWindow* w = h.Window();
+    for (int r : c.before)
+        w->List()->selectionModel()->select(w->Model()->index(r, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ActionNamed(w, c.action)->trigger();
+    EXPECT_EQ(w->List()->SelectedRows(), c.after);
+    EXPECT_EQ(h.app->Book().State(1).started, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SelectRowsTest,
+                         ::testing::Values(SelectRowsCase{"All", "actionSelectAll", {1}, {0, 1, 2}},
+                                           SelectRowsCase{"None", "actionDeselectAll", {0, 2}, {}},
+                                           SelectRowsCase{"Invert", "actionInvertSelection", {0, 2}, {1}},
+                                           SelectRowsCase{"InvertButton", "toolSelect", {}, {0, 1, 2}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PowerCase {
+    const char* name;
+    const char* action;
+    bool forced;
+    int kind;  // 0: monitor off
+};
+
+class PowerCommandTest : public ::testing::TestWithParam<PowerCase> {};
+
+TEST_P(PowerCommandTest, ActsAtOnceWithTheForcedMark)
+{
+    const PowerCase& c = GetParam();
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    if (c.forced)
+        ActionNamed(h.Window(), "actionForced")->trigger();
+    EXPECT_EQ(h.Window()->ForcedAction()->isChecked(), c.forced);
+    ActionNamed(h.Window(), c.action)->trigger();
+    const auto calls = h.power.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, c.kind);
+    EXPECT_EQ(calls[0].forced, c.kind == 0 ? false : c.forced);
+    EXPECT_TRUE(h.boxes.Asked().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, PowerCommandTest,
+                         ::testing::Values(PowerCase{"Shutdown", "actionShutdown", false, 1},
+                                           PowerCase{"ShutdownForced", "actionShutdown", true, 1},
+                                           PowerCase{"ShutdownButton", "toolShutdown", true, 1},
+                                           PowerCase{"Restart", "actionRestart", false, 2},
+                                           PowerCase{"LogOffForced", "actionLogOff", true, 3},
+                                           PowerCase{"Suspend", "actionSuspend", false, 4},
+                                           PowerCase{"Hibernate", "actionHibernate", true, 5},
+                                           PowerCase{"MonitorOff", "actionMonitorOff", true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Commands, StopSoundStopsThePlayer)
+{
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    ActionNamed(h.Window(), "actionStopSound")->trigger();
+    const auto calls = h.sound.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].what, "stop");
+}
+
+TEST(Tray, LeftClickTogglesWindowRightClickPopsUpTheMenu)
+{
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    MainWindow* w = h.Window();
+    ActionNamed(w, "toolTray")->trigger();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(h.tray.Installed());
+    h.tray.Mouse(TrayMouse::LeftDown);
+    EXPECT_TRUE(w->isVisible());
+    h.tray.Mouse(TrayMouse::LeftDown);
+    EXPECT_FALSE(w->isVisible());
+    h.tray.Mouse(TrayMouse::Other);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->FileMenu()->isVisible());
+    h.tray.Mouse(TrayMouse::RightUp);
+    EXPECT_TRUE(w->FileMenu()->isVisible());
+    w->FileMenu()->hide();
+    // Hiding is not ending.
+    EXPECT_TRUE(h.finishedCodes.empty());
+}
+
+TEST(AboutBox, OpensWithoutOwnerAndClosesOnAClick)
+{
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    ActionNamed(h.Window(), "toolAbout")->trigger();
+    AboutBox* box = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<AboutBox*>(top); b && b->isVisible())
+            box = b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), nullptr);
+    EXPECT_FALSE(box->isModal());
+    EXPECT_TRUE(h.Window()->isEnabled());
+    const auto texts = box->findChildren<QLabel*>();
+    QString all;
+    for (QLabel* l : texts)
+        all += l->text();
+    EXPECT_TRUE(all.contains(QStringLiteral("Vornix时间")));
+    EXPECT_TRUE(all.contains(QStringLiteral("1.2.2.729")));
+    QPointer<AboutBox> watch(box);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull() || !watch->isVisible());
+    // Closing it does not end the program.
+    EXPECT_TRUE(h.finishedCodes.empty());
+}
+
+}  // namespace
+}  // namespace vornix::test
