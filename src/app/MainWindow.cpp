@@ -14,6 +14,8 @@
 #include "app/Pictures.h"
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
+#include "find/TaskBookRows.h"
+#include "find/qt/FindDialog.h"
 #include "scheduler/Schedule.h"
 #include "tasks/DateValue.h"
 #include "ui_MainWindow.h"
@@ -94,10 +96,15 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
     connect(timer2_, &QTimer::timeout, this, &MainWindow::OnTimer2);
 
     commands_ = new TaskCommands(*this, book_, boxes, std::move(services), this);
+    InitFindModule(boxes);
     ConnectCommands();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Find scans read the book; none may run on once the window is gone.
+    CloseFindDialog();
+}
 
 void MainWindow::ConnectCommands()
 {
@@ -258,7 +265,7 @@ void MainWindow::SetStatusOnGui(int part, const QString& text)
 
 void MainWindow::OpenFindDialog()
 {
-    // The find dialog connects here.
+    vornix::OpenFindDialog(List(), std::make_shared<TaskBookRows>(book_), TaskColumnNames(), this, false);
 }
 
 void MainWindow::OpenUpdateWizard()

@@ -11,7 +11,7 @@ std::string FoundText(const std::string& keyword, int rowNumber, const std::stri
 }
 
 ListSearch::ListSearch(FindSettings& settings, RegexMatcher& matcher, MessageBoxes& boxes)
-    : settings_(settings), matcher_(matcher), boxes_(boxes)
+    : settings_(settings), matcher_(matcher), boxes_(&boxes)
 {
 }
 
@@ -20,6 +20,12 @@ void ListSearch::SetList(std::shared_ptr<const SearchRows> rows, std::shared_ptr
     std::lock_guard lock(settingsMutex_);
     rows_ = std::move(rows);
     view_ = std::move(view);
+}
+
+void ListSearch::SetMessageBoxes(MessageBoxes& boxes)
+{
+    std::lock_guard lock(settingsMutex_);
+    boxes_ = &boxes;
 }
 
 void ListSearch::DetachList()
@@ -70,6 +76,7 @@ void ListSearch::RunListSearch()
 {
     BoxRequest box;
     box.icon = BoxIcon::Exclamation;
+    MessageBoxes* boxes = nullptr;
     {
         std::lock_guard search(searchMutex_);
         FindSettings options;
@@ -83,6 +90,7 @@ void ListSearch::RunListSearch()
             edits = keywordEdits_;
             rows = rows_;
             view = view_;
+            boxes = boxes_;
         }
         const int count = rows ? rows->RowCount() : 0;
         if (options.keyword.empty()) {
@@ -119,7 +127,7 @@ void ListSearch::RunListSearch()
         if (hitRow > 0 && view)
             view->RevealRow(hitRow - 1);
     }
-    boxes_.Ask(box);
+    boxes->Ask(box);
 }
 
 }  // namespace vornix

@@ -31,6 +31,8 @@ public:
 
     // The list to search from now on; a search already running keeps its own.
     void SetList(std::shared_ptr<const SearchRows> rows, std::shared_ptr<SearchView> view);
+    // Where the messages go from the next search on.
+    void SetMessageBoxes(MessageBoxes& boxes);
     // Lets go of the list and waits for a scan still running, after which no
     // search reads the rows or asks the view again.
     void DetachList();
@@ -52,8 +54,8 @@ public:
 private:
     FindSettings& settings_;
     RegexMatcher& matcher_;
-    MessageBoxes& boxes_;
-    mutable std::mutex settingsMutex_;  // settings_, keywordEdits_, rows_, view_
+    MessageBoxes* boxes_;
+    mutable std::mutex settingsMutex_;  // settings_, keywordEdits_, boxes_, rows_, view_
     std::mutex searchMutex_;            // one scan at a time; guards matcher_ use
     std::uint64_t keywordEdits_ = 0;
     std::shared_ptr<const SearchRows> rows_;

@@ -113,14 +113,30 @@ std::shared_ptr<ListSearch> TheListSearch(MessageBoxes& boxes)
     FindModule& module = Module();
     if (!module.search)
         module.search = std::make_shared<ListSearch>(TheFindSettings(), TheRegexMatcher(), boxes);
+    else
+        module.search->SetMessageBoxes(boxes);
     return module.search;
+}
+
+void InitFindModule(MessageBoxes& boxes)
+{
+    TheListSearch(boxes);
 }
 
 void OpenFindDialog(QAbstractItemView* list, std::shared_ptr<const SearchRows> rows,
                     const QString& columnNames, QWidget* owner, bool modal, MessageBoxes& boxes)
 {
+    TheListSearch(boxes);
+    OpenFindDialog(list, std::move(rows), columnNames, owner, modal);
+}
+
+void OpenFindDialog(QAbstractItemView* list, std::shared_ptr<const SearchRows> rows,
+                    const QString& columnNames, QWidget* owner, bool modal)
+{
     FindModule& module = Module();
-    std::shared_ptr<ListSearch> search = TheListSearch(boxes);
+    if (!module.search)
+        return;
+    std::shared_ptr<ListSearch> search = module.search;
     search->SetList(std::move(rows), std::make_shared<ItemViewTarget>(list));
     if (module.dialog && module.dialog->isVisible()) {
         module.dialog->raise();

@@ -45,14 +45,20 @@ private:
     QPointer<QAbstractItemView> view_;
 };
 
-// The find options of the whole program, and the search over them.
+// The search over the program's find options; its messages go to boxes from
+// now on. Created by the first call (at program start).
 std::shared_ptr<ListSearch> TheListSearch(MessageBoxes& boxes);
+// Program start: the find module's messages go to boxes.
+void InitFindModule(MessageBoxes& boxes);
 
 // Opens the find dialog over list (whose texts rows reads on the search
 // thread), with the column names "\r\n"-separated, owned by owner when given.
 // An open dialog is brought to the front instead.
 void OpenFindDialog(QAbstractItemView* list, std::shared_ptr<const SearchRows> rows,
                     const QString& columnNames, QWidget* owner, bool modal, MessageBoxes& boxes);
+// The same after InitFindModule; does nothing before.
+void OpenFindDialog(QAbstractItemView* list, std::shared_ptr<const SearchRows> rows,
+                    const QString& columnNames, QWidget* owner, bool modal);
 // The dialog while it is open, else null.
 FindDialog* CurrentFindDialog();
 // Closes the dialog and lets go of the list; waits for a scan still running,
