@@ -5,6 +5,9 @@
 #include "app/MainWindow.h"
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
+#include "editor/qt/QtFilePicker.h"
+#include "editor/qt/TaskEditorDialog.h"
+#include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "tasks/TaskBook.h"
 
@@ -16,39 +19,148 @@ TaskCommands::TaskCommands(MainWindow& window, TaskBook& book, MessageBoxes& box
 {
 }
 
-void TaskCommands::LoadSelectedIntoEditor(int /*row*/)
+TaskCommands::~TaskCommands() = default;
+
+TaskEditorDialog* TaskCommands::Editor() const
 {
-    // Editor panel loading comes with the editor.
+    return editor_;
+}
+
+void TaskCommands::SetEditorServices(FilePicker* files, const Clock* clock)
+{
+    editorFiles_ = files;
+    editorClock_ = clock;
+}
+
+bool TaskCommands::Confirm(const char* question)
+{
+    BoxRequest box;
+    box.text = question;
+    box.icon = BoxIcon::Exclamation;
+    box.buttons = BoxButtons::YesNo;
+    return boxes_.Ask(box) == BoxAnswer::Yes;
+}
+
+void TaskCommands::Hint(const std::string& text)
+{
+    window_.SetStatusPart(2, text);
+}
+
+void TaskCommands::LoadSelectedIntoEditor(int row)
+{
+    if (!editor_ || !editor_->TaskComponentsOn() || row < 0 || row >= book_.Count())
+        return;
+    LoadRecordToEditor(*editor_, book_.Task(row));
 }
 
 void TaskCommands::TogglePanel()
 {
-    // Editor panel comes with the editor.
+    QAction* panel = window_.PanelAction();
+    if (!panel->isChecked()) {
+        if (editor_)
+            editor_->hide();
+    } else if (editor_) {
+        editor_->show();
+    } else {
+        if (!editorFiles_) {
+            ownFiles_ = std::make_unique<QtFilePicker>(&window_);
+            editorFiles_ = ownFiles_.get();
+        }
+        const Clock& clock = editorClock_ ? *editorClock_ : SystemClock::Instance();
+        // Owned by the main window, modeless; creating it puts the check mark on.
+        editor_ = new TaskEditorDialog(panel, *editorFiles_, clock, &window_);
+        connect(editor_, &TaskEditorDialog::loadSelectedRequested, this,
+                [this] { LoadSelectedIntoEditor(window_.List()->CurrentSelectedRow()); });
+        editor_->show();
+    }
+    window_.SelectionChanged();
+}
+
+bool TaskCommands::EnsureEditorReady()
+{
+    if (!editor_) {
+        window_.PanelAction()->trigger();
+        return false;
+    }
+    if (editor_->isVisible()) {
+        if (editor_->isMinimized()) {
+            editor_->showNormal();
+            return false;
+        }
+        return true;
+    }
+    editor_->show();
+    // The menu's check mark follows the panel's visibility.
+    window_.PanelAction()->setChecked(true);
+    return false;
 }
 
 void TaskCommands::AddTask()
 {
-    // Needs the editor panel.
+    if (!EnsureEditorReady())
+        return;
+    std::string hint;
+    if (StoreEditorToRecord(*editor_, book_, 0, false, &hint) == 0) {
+        Hint(hint);
+        return;
+    }
+    window_.FitColumns();
 }
 
 void TaskCommands::ModifyTask()
 {
-    // Needs the editor panel.
+    if (!EnsureEditorReady())
+        return;
+    const std::vector<int> rows = window_.List()->SelectedRows();
+    if (rows.size() != 1) {
+        Hint("请先选定单个时间任务！您当前选定了 " + std::to_string(rows.size()) + " 个");
+        return;
+    }
+    const int row = rows.front();
+    std::string hint;
+    if (StoreEditorToRecord(*editor_, book_, row + 1, true, &hint) == 0) {
+        Hint(hint);
+        return;
+    }
+    window_.FillRow(row);
+    window_.FitColumns();
 }
 
 void TaskCommands::DeleteSelected()
 {
-    // Comes with the editor's list commands.
+    const std::vector<int> rows = window_.List()->SelectedRows();
+    if (rows.empty()) {
+        Hint("VornixTobo：请先选定一批时间任务，然后再执行删除！");
+        return;
+    }
+    if (!Confirm("真的要删除被选定的时间任务吗？此操作不可逆！"))
+        return;
+    // The book removes from the highest row down, so lower indices stay valid.
+    book_.Remove(rows);
+    window_.FitColumns();
 }
 
 void TaskCommands::ClearTasks()
 {
-    // Comes with the editor's list commands.
+    if (book_.Count() == 0)
+        return;
+    if (!Confirm("真的要清空全部的时间任务吗？此操作不可逆！"))
+        return;
+    book_.Clear();
+    window_.FitColumns();
 }
 
 void TaskCommands::DeleteStopped()
 {
-    // Comes with the editor's list commands.
+    if (!Confirm("真的要删除已停止的时间任务吗？此操作不可逆！"))
+        return;
+    std::vector<int> stopped;
+    for (int r = book_.Count() - 1; r >= 0; --r)
+        if (!book_.State(r).started)
+            stopped.push_back(r);
+    if (!stopped.empty())
+        book_.Remove(stopped);
+    window_.FitColumns();
 }
 
 void TaskCommands::SetAllStarted(int mode)
@@ -68,7 +180,9 @@ void TaskCommands::SelectRows(int mode)
 
 void TaskCommands::ToggleAutostart()
 {
-    // Comes with the editor's list commands.
+    // A failed write is not reported; the check mark has already changed.
+    if (services_.writeAutostart)
+        services_.writeAutostart(window_.AutostartAction()->isChecked());
 }
 
 void TaskCommands::StopSound()

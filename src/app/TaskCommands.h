@@ -2,15 +2,20 @@
 // The commands of the toolbar and the menu tree, one slot each. The window
 // connects every button and menu item here.
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace vornix {
 
+class Clock;
+class FilePicker;
 class MainWindow;
 class MessageBoxes;
 class TaskBook;
+class TaskEditorDialog;
 
 // What the commands reach outside the window; unset members do nothing.
 struct CommandServices {
@@ -26,6 +31,15 @@ class TaskCommands final : public QObject {
 public:
     TaskCommands(MainWindow& window, TaskBook& book, MessageBoxes& boxes,
                  CommandServices services, QObject* parent = nullptr);
+    ~TaskCommands() override;
+
+    // The file dialogs and the clock the editor panel is created with (null:
+    // the real ones). Takes effect for a panel not created yet.
+    void SetEditorServices(FilePicker* files, const Clock* clock);
+    // The editor panel, or null before it was first shown.
+    TaskEditorDialog* Editor() const;
+    // Brings the panel up when it is not ready to be read; true when it is.
+    bool EnsureEditorReady();
 
     const CommandServices& Services() const { return services_; }
 
@@ -66,10 +80,17 @@ public slots:
     void Exit();
 
 private:
+    bool Confirm(const char* question);
+    void Hint(const std::string& text);
+
     MainWindow& window_;
     TaskBook& book_;
     MessageBoxes& boxes_;
     CommandServices services_;
+    FilePicker* editorFiles_ = nullptr;
+    const Clock* editorClock_ = nullptr;
+    std::unique_ptr<FilePicker> ownFiles_;
+    QPointer<TaskEditorDialog> editor_;
 };
 
 }  // namespace vornix

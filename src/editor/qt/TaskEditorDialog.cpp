@@ -112,7 +112,12 @@ TaskEditorDialog::TaskEditorDialog(QAction* panelAction, FilePicker& files, cons
     });
 }
 
-TaskEditorDialog::~TaskEditorDialog() = default;
+TaskEditorDialog::~TaskEditorDialog()
+{
+    // The edit boxes outlive the two time boxes (children go last).
+    ui_->编辑框时间->SetEntryBox(nullptr);
+    ui_->编辑框系统计时->SetEntryBox(nullptr);
+}
 
 EditorValues TaskEditorDialog::Values() const
 {

@@ -1,0 +1,277 @@
+// The list commands that go through the editor panel or ask before they
+// delete: rows, records and states must stay in step whatever is removed.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include "app/MainWindow.h"
+#include "app/TaskListModel.h"
+#include "app/TaskListView.h"
+#include "app/qt/AppHarness.h"
+#include "editor/EditorRecord.h"
+#include "editor/qt/TaskEditorDialog.h"
+#include "fakes/ScriptedFilePicker.h"
+#include "tasks/TaskRecord.h"
+
+namespace vornix::test {
+namespace {
+
+std::vector<TimeTask> Five()
+{
+    std::vector<TimeTask> tasks;
+    for (int i = 0; i < 5; ++i)
+        tasks.push_back(MakeTask(i % 2 == 0, true, true, "每天 0" + std::to_string(i) + ":00:00", "",
+                                 "任务" + std::to_string(i)));
+    return tasks;
+}
+
+void Select(MainWindow* w, const std::vector<int>& rows)
+{
+    w->List()->clearSelection();
+    for (int r : rows)
+        w->List()->selectionModel()->select(w->Model()->index(r, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+// Notes of every row as the list, the book's records and the states show them.
+std::vector<std::string> NotesInStep(AppHarness& h)
+{
+    std::vector<std::string> notes;
+    TaskBook& book = h.app->Book();
+    TaskListModel* m = h.Window()->Model();
+    EXPECT_EQ(m->rowCount(), book.Count());
+    EXPECT_EQ(static_cast<int>(book.States().size()), book.Count());
+    for (int r = 0; r < book.Count(); ++r) {
+        const std::string shown = m->data(m->index(r, 8), Qt::DisplayRole).toString().toStdString();
+        EXPECT_EQ(shown, book.Task(r).notes) << r;
+        EXPECT_EQ(book.State(r).notes, book.Task(r).notes) << r;
+        EXPECT_EQ(book.State(r).started, book.Task(r).started) << r;
+        notes.push_back(book.Task(r).notes);
+    }
+    return notes;
+}
+
+struct RemoveCase {
+    const char* name;
+    void (TaskCommands::*command)();
+    std::vector<int> selected;
+    std::vector<BoxAnswer> answers;
+    std::vector<std::string> question;  // asked, verbatim (empty: nothing asked)
+    std::vector<std::string> left;
+    std::string hint;                   // status bar part 2 afterwards ("" = not checked)
+    bool empty = false;                 // start from an empty list
+};
+
+void PrintTo(const RemoveCase& c, std::ostream* os) { *os << c.name; }
+
+class RemoveCommands : public ::testing::TestWithParam<RemoveCase> {};
+
+TEST_P(RemoveCommands, RowsRecordsAndStatesStayInStep)
+{
+    const RemoveCase& c = GetParam();
+    AppHarness h;
+    if (!c.empty)
+        h.Seed(Five());
+    ASSERT_TRUE(h.Start());
+    Select(h.Window(), c.selected);
+    for (BoxAnswer a : c.answers)
+        h.boxes.Queue(a);
+
+    (h.Window()->Commands()->*c.command)();
+
+    const auto asked = h.boxes.Asked();
+    ASSERT_EQ(asked.size(), c.question.size());
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_EQ(asked[i].text, c.question[i]);
+        EXPECT_EQ(asked[i].caption, "信息：");
+        EXPECT_EQ(asked[i].buttons, BoxButtons::YesNo);
+        EXPECT_EQ(asked[i].icon, BoxIcon::Exclamation);
+    }
+    EXPECT_EQ(NotesInStep(h), c.left);
+    if (!c.hint.empty()) {
+        EXPECT_EQ(h.Window()->StatusText(2).toStdString(), c.hint);
+    }
+
+    ASSERT_TRUE(h.Restart());
+    EXPECT_EQ(NotesInStep(h), c.left);
+}
+
+const char* const kDeleteQuestion = "真的要删除被选定的时间任务吗？此操作不可逆！";
+const char* const kClearQuestion = "真的要清空全部的时间任务吗？此操作不可逆！";
+const char* const kStoppedQuestion = "真的要删除已停止的时间任务吗？此操作不可逆！";
+const std::vector<std::string> kAll = {"任务0", "任务1", "任务2", "任务3", "任务4"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RemoveCommands,
+    ::testing::Values(
+        RemoveCase{"DeleteRowsOneAndThree", &TaskCommands::DeleteSelected, {1, 3}, {BoxAnswer::Yes},
+                   {kDeleteQuestion}, {"任务0", "任务2", "任务4"}, ""},
+        RemoveCase{"DeleteFirstAndLast", &TaskCommands::DeleteSelected, {4, 0}, {BoxAnswer::Yes},
+                   {kDeleteQuestion}, {"任务1", "任务2", "任务3"}, ""},
+        RemoveCase{"DeleteAnsweredNo", &TaskCommands::DeleteSelected, {1, 3}, {BoxAnswer::No},
+                   {kDeleteQuestion}, kAll, ""},
+        RemoveCase{"DeleteNothingSelected", &TaskCommands::DeleteSelected, {}, {}, {}, kAll,
+                   "VornixTobo：请先选定一批时间任务，然后再执行删除！"},
+        RemoveCase{"ClearYes", &TaskCommands::ClearTasks, {2}, {BoxAnswer::Yes}, {kClearQuestion}, {}, ""},
+        RemoveCase{"ClearNo", &TaskCommands::ClearTasks, {}, {BoxAnswer::No}, {kClearQuestion}, kAll, ""},
+        RemoveCase{"ClearEmptyAsksNothing", &TaskCommands::ClearTasks, {}, {}, {}, {}, "", true},
+        RemoveCase{"DeleteStoppedYes", &TaskCommands::DeleteStopped, {}, {BoxAnswer::Yes},
+                   {kStoppedQuestion}, {"任务0", "任务2", "任务4"}, ""},
+        RemoveCase{"DeleteStoppedNo", &TaskCommands::DeleteStopped, {}, {BoxAnswer::No},
+                   {kStoppedQuestion}, kAll, ""},
+        RemoveCase{"DeleteStoppedEmptyStillAsks", &TaskCommands::DeleteStopped, {}, {BoxAnswer::Yes},
+                   {kStoppedQuestion}, {}, "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class PanelCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        h.Seed(Five());
+        ASSERT_TRUE(h.Start());
+        h.Window()->Commands()->SetEditorServices(&files, &h.clock);
+    }
+    TaskCommands* Commands() { return h.Window()->Commands(); }
+    TaskEditorDialog* Editor() { return Commands()->Editor(); }
+    template <typename T>
+    T* Find(const char* name)
+    {
+        T* w = Editor()->findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    AppHarness h;
+    ScriptedFilePicker files;
+};
+
+TEST_F(PanelCommands, AddWhileThePanelIsHiddenNeedsTwoPresses)
+{
+    QAction* panel = h.Window()->PanelAction();
+    EXPECT_FALSE(panel->isChecked());
+    EXPECT_EQ(Editor(), nullptr);
+
+    Commands()->AddTask();  // first press only brings the panel up
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_TRUE(Editor()->isVisible());
+    EXPECT_TRUE(panel->isChecked());
+    EXPECT_EQ(h.app->Book().Count(), 5);
+
+    Commands()->AddTask();
+    EXPECT_EQ(h.app->Book().Count(), 6);
+
+    Editor()->close();  // hidden, not destroyed
+    EXPECT_FALSE(panel->isChecked());
+    Commands()->AddTask();
+    EXPECT_TRUE(Editor()->isVisible());
+    EXPECT_TRUE(panel->isChecked());
+    EXPECT_EQ(h.app->Book().Count(), 6);
+    Commands()->AddTask();
+    EXPECT_EQ(h.app->Book().Count(), 7);
+    NotesInStep(h);
+
+    Editor()->showMinimized();
+    Commands()->AddTask();  // a minimised panel is restored first
+    EXPECT_FALSE(Editor()->isMinimized());
+    EXPECT_EQ(h.app->Book().Count(), 7);
+}
+
+TEST_F(PanelCommands, PanelItemShowsAndHidesTheSamePanel)
+{
+    QAction* panel = h.Window()->PanelAction();
+    panel->trigger();
+    TaskEditorDialog* first = Editor();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->parentWidget(), h.Window());
+    Find<QLineEdit>("编辑框备注信息")->setText("还在");
+    panel->trigger();
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_FALSE(panel->isChecked());
+    panel->trigger();
+    EXPECT_EQ(Editor(), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(Find<QLineEdit>("编辑框备注信息")->text(), "还在");
+}
+
+TEST_F(PanelCommands, ModifyNeedsExactlyOneRow)
+{
+    h.Window()->PanelAction()->trigger();
+    Find<QCheckBox>("选择框任务组件")->setChecked(false);  // keep the editor's own content
+    Select(h.Window(), {0, 2, 4});
+    const auto before = NotesInStep(h);
+    Commands()->ModifyTask();
+    EXPECT_EQ(h.Window()->StatusText(2).toStdString(), "请先选定单个时间任务！您当前选定了 3 个");
+    EXPECT_EQ(NotesInStep(h), before);
+
+    Select(h.Window(), {});
+    Commands()->ModifyTask();
+    EXPECT_EQ(h.Window()->StatusText(2).toStdString(), "请先选定单个时间任务！您当前选定了 0 个");
+
+    // One row: its record is rewritten and its counters start again.
+    h.app->Book().State(2).elapsedSeconds = 42;
+    Select(h.Window(), {2});
+    Find<QRadioButton>("单选框定时器")->click();
+    Find<QLineEdit>("编辑框计时")->setText("90");
+    Find<QComboBox>("组合框单位")->setCurrentIndex(1);
+    Commands()->ModifyTask();
+    EXPECT_EQ(h.app->Book().Task(2).time, "倒计时 5400 (1.5 时)");
+    EXPECT_EQ(h.app->Book().State(2).totalSeconds, 5400);
+    EXPECT_EQ(h.app->Book().State(2).elapsedSeconds, 0);
+    EXPECT_EQ(h.app->Book().Count(), 5);
+    TaskListModel* m = h.Window()->Model();
+    EXPECT_EQ(m->data(m->index(2, 2), Qt::DisplayRole).toString().toStdString(), "倒计时 5400 (1.5 时)");
+}
+
+TEST_F(PanelCommands, TimerTooLongIsRefusedWithAHint)
+{
+    h.Window()->PanelAction()->trigger();
+    Find<QRadioButton>("单选框定时器")->click();
+    Find<QLineEdit>("编辑框计时")->setText("70");
+    Find<QComboBox>("组合框单位")->setCurrentIndex(7);
+    Commands()->AddTask();
+    EXPECT_EQ(h.app->Book().Count(), 5);
+    EXPECT_EQ(h.Window()->StatusText(2).toStdString(), kTimerTooLongHint);
+}
+
+TEST_F(PanelCommands, PanelFollowsTheSelectionOnlyWhileAsked)
+{
+    h.Window()->PanelAction()->trigger();
+    Select(h.Window(), {3});
+    EXPECT_EQ(Find<QLineEdit>("编辑框备注信息")->text(), "任务3");
+    EXPECT_TRUE(Find<QCheckBox>("选择框备注信息")->isChecked());
+
+    Find<QCheckBox>("选择框任务组件")->click();  // off
+    Select(h.Window(), {1});
+    EXPECT_EQ(Find<QLineEdit>("编辑框备注信息")->text(), "任务3");
+    Find<QCheckBox>("选择框任务组件")->click();  // on again: loads the selected row at once
+    EXPECT_EQ(Find<QLineEdit>("编辑框备注信息")->text(), "任务1");
+
+    Select(h.Window(), {});
+    Find<QCheckBox>("选择框任务组件")->click();
+    Find<QLineEdit>("编辑框备注信息")->setText("x");
+    Find<QCheckBox>("选择框任务组件")->click();  // nothing selected: nothing changes
+    EXPECT_EQ(Find<QLineEdit>("编辑框备注信息")->text(), "x");
+}
+
+TEST(AutostartCommand, OnOffAndTheMarkAfterARestart)
+{
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    QAction* item = h.Window()->AutostartAction();
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_TRUE(item->isChecked());
+    ASSERT_TRUE(h.Restart());
+    EXPECT_TRUE(h.Window()->AutostartAction()->isChecked());
+    h.Window()->AutostartAction()->trigger();
+    ASSERT_TRUE(h.Restart());
+    EXPECT_FALSE(h.Window()->AutostartAction()->isChecked());
+    EXPECT_EQ(h.autostartWrites, (std::vector<bool>{true, false}));
+}
+
+}  // namespace
+}  // namespace vornix::test
