@@ -1,6 +1,5 @@
 #include "scheduler/Schedule.h"
 
-#include "tasks/DateValue.h"
 #include "tasks/TaskRecord.h"
 
 namespace vornix {
@@ -24,19 +23,16 @@ int BandOf(int day)
     return band < 0 ? 0 : (band > 4 ? 4 : band);
 }
 
-bool TodayBlocked(const TaskState& s, const LocalTime& now)
+}  // namespace
+
+namespace schedule_detail {
+
+void SetNotStartedText(TaskState& s)
 {
-    if (s.weekdayMode) {
-        if (now.weekday < 1 || now.weekday > 7 || !s.weekdays[now.weekday - 1])
-            return true;
-        return s.weekLimit && !s.weeks[BandOf(now.day)];
-    }
-    if (s.givenDate)
-        return ClampDateValue(DateValueOf(now.year, now.month, now.day)) != ClampDateValue(s.date);
-    return false;
+    s.statusText = "该任务未启动";
 }
 
-std::string FixedPointText(const TaskState& s, const LocalTime& now)
+void SetFixedPointText(TaskState& s, const LocalTime& now)
 {
     std::string text;
     if (s.weekdayMode) {
@@ -51,15 +47,24 @@ std::string FixedPointText(const TaskState& s, const LocalTime& now)
     }
     text += ' ';
     text += ClockText(now.hour, now.minute, now.second);
-    return text;
+    s.statusText = std::move(text);
 }
 
-// The clock matches the task's time, and it did not fire at this very local
-// second before (a repeated hour, or a clock set back).
+void SetSystemTimingText(TaskState& s, const LocalTime& now)
+{
+    s.statusText = ClockText(now.hour, now.minute, now.second);
+}
+
+void SetCountingText(TaskState& s)
+{
+    const std::int64_t shown = s.countUp ? s.elapsedSeconds : s.totalSeconds - s.elapsedSeconds;
+    s.statusText = DurationText(static_cast<double>(shown));
+}
+
+// The clock shows the task's time: due unless it already fired at this very
+// local second (a repeated hour, or a clock set back).
 bool ClockTimeDue(TaskState& s, const LocalTime& now)
 {
-    if (now.hour != s.hour || now.minute != s.minute || now.second != s.second)
-        return false;
     const std::int64_t stamp = LocalSecondOf(now);
     if (stamp == s.lastFiredLocalSecond)
         return false;
@@ -67,7 +72,7 @@ bool ClockTimeDue(TaskState& s, const LocalTime& now)
     return true;
 }
 
-}  // namespace
+}  // namespace schedule_detail
 
 std::string ClockText(int hour, int minute, int second)
 {
@@ -101,30 +106,17 @@ std::int64_t LocalSecondOf(const LocalTime& t)
     return days * 86400 + t.hour * 3600LL + t.minute * 60LL + t.second;
 }
 
-bool EvaluateTask(TaskState& s, bool wantText, const LocalTime& now)
+TickMoment MomentOf(const LocalTime& now)
 {
-    if (!s.started) {
-        s.statusText = "该任务未启动";
-        return false;
-    }
-    if (s.fixedPoint) {
-        if (wantText)
-            s.statusText = FixedPointText(s, now);
-        if (TodayBlocked(s, now))
-            return false;
-        return ClockTimeDue(s, now);
-    }
-    if (s.systemTiming) {
-        if (wantText)
-            s.statusText = ClockText(now.hour, now.minute, now.second);
-        return ClockTimeDue(s, now);
-    }
-    s.elapsedSeconds += 1;
-    if (wantText) {
-        const std::int64_t shown = s.countUp ? s.elapsedSeconds : s.totalSeconds - s.elapsedSeconds;
-        s.statusText = DurationText(static_cast<double>(shown));
-    }
-    return s.elapsedSeconds >= s.totalSeconds;
+    TickMoment m;
+    m.now = now;
+    m.today = ClampDateValue(DateValueOf(now.year, now.month, now.day));
+    return m;
+}
+
+bool EvaluateTask(TaskState& state, bool wantText, const LocalTime& now)
+{
+    return EvaluateTask(state, wantText, MomentOf(now));
 }
 
 bool EvaluateTask(TaskState& state, bool wantText, const Clock& clock)

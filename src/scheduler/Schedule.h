@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Clock.h"
+#include "tasks/DateValue.h"
 #include "tasks/TaskState.h"
 
 namespace vornix {
@@ -20,15 +21,66 @@ std::string WeekdayText(int weekday);
 // Seconds since 30 December 1899 00:00 of a local moment (no zone involved).
 std::int64_t LocalSecondOf(const LocalTime& t);
 
+// One clock reading with what every task of a tick compares against.
+struct TickMoment {
+    LocalTime now;
+    double today = 0.0;  // the date of `now` as a clamped date-time value (midnight)
+};
+TickMoment MomentOf(const LocalTime& now);
+
 // True when the task is due at `now`. Counting timers count one tick here;
 // with wantText the state's statusText is rebuilt. A task that is not started
 // always gets "该任务未启动". A clock-time task (fixed point or system timing)
 // fires at most once for one local date and time.
 bool EvaluateTask(TaskState& state, bool wantText, const LocalTime& now);
+inline bool EvaluateTask(TaskState& state, bool wantText, const TickMoment& moment);
 // Reads the clock once and evaluates against that reading.
 bool EvaluateTask(TaskState& state, bool wantText, const Clock& clock);
 
 // Only once, a given date, or a timer without repetition: switched off when it fires.
 bool FiresOnlyOnce(const TaskState& state);
+
+namespace schedule_detail {
+// The parts of an evaluation that build texts or are rare stay out of line.
+void SetNotStartedText(TaskState& state);
+void SetFixedPointText(TaskState& state, const LocalTime& now);
+void SetSystemTimingText(TaskState& state, const LocalTime& now);
+void SetCountingText(TaskState& state);
+bool ClockTimeDue(TaskState& state, const LocalTime& now);
+}  // namespace schedule_detail
+
+// Inline: the tick runs this once per task every second.
+inline bool EvaluateTask(TaskState& s, bool wantText, const TickMoment& moment)
+{
+    using namespace schedule_detail;
+    const LocalTime& now = moment.now;
+    if (!s.started) {
+        SetNotStartedText(s);
+        return false;
+    }
+    const bool clockMatch = now.hour == s.hour && now.minute == s.minute && now.second == s.second;
+    if (s.fixedPoint) {
+        if (wantText)
+            SetFixedPointText(s, now);
+        bool blocked = false;
+        if (s.weekdayMode) {
+            const int band = now.day <= 7 ? 0 : now.day <= 14 ? 1 : now.day <= 21 ? 2 : now.day <= 28 ? 3 : 4;
+            blocked = now.weekday < 1 || now.weekday > 7 || !s.weekdays[now.weekday - 1] ||
+                      (s.weekLimit && !s.weeks[band]);
+        } else if (s.givenDate) {
+            blocked = moment.today != ClampDateValue(s.date);
+        }
+        return !blocked && clockMatch && ClockTimeDue(s, now);
+    }
+    if (s.systemTiming) {
+        if (wantText)
+            SetSystemTimingText(s, now);
+        return clockMatch && ClockTimeDue(s, now);
+    }
+    s.elapsedSeconds += 1;
+    if (wantText)
+        SetCountingText(s);
+    return s.elapsedSeconds >= s.totalSeconds;
+}
 
 }  // namespace vornix

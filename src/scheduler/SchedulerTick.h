@@ -17,6 +17,10 @@ public:
     // Lowest selected row, or -1 when nothing is selected.
     virtual int FirstSelectedRow() = 0;
     virtual TaskState& State(int row) = 0;
+    // Optional: the states of rows 0 .. TaskCount() - 1 side by side in memory
+    // (a TaskStateList's data()), so the tick needs no call per row. Asked
+    // again after every other port call.
+    virtual TaskState* StateArray() { return nullptr; }
     // Clears the row's check box and writes started = false to record and state.
     virtual void SwitchOff(int row) = 0;
     // Part 1 is the selected task's progress, part 2 the hints and the countdown.

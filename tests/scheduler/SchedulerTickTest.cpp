@@ -29,12 +29,14 @@ class FakeTaskList final : public TaskListPort {
 public:
     std::vector<TaskState> states;
     int selected = -1;
+    bool contiguous = false;  // offer the states as one array
     std::vector<int> switchedOff;
     std::vector<std::pair<int, std::string>> status;
 
     int TaskCount() override { return static_cast<int>(states.size()); }
     int FirstSelectedRow() override { return selected; }
     TaskState& State(int row) override { return states.at(static_cast<std::size_t>(row)); }
+    TaskState* StateArray() override { return contiguous ? states.data() : nullptr; }
     void SwitchOff(int row) override
     {
         switchedOff.push_back(row);
@@ -97,12 +99,24 @@ void PrintTo(const RunCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class TickRunTest : public testing::TestWithParam<RunCase> {};
+class TickRunTest : public testing::TestWithParam<RunCase> {
+protected:
+    void Run(bool contiguous);
+};
 
 TEST_P(TickRunTest, FiresOnTheRightTicks)
 {
+    for (const bool contiguous : {false, true}) {
+        SCOPED_TRACE(contiguous ? "state array" : "state per row");
+        Run(contiguous);
+    }
+}
+
+void TickRunTest::Run(bool contiguous)
+{
     const RunCase& c = GetParam();
     TickFixture f;
+    f.list.contiguous = contiguous;
     f.list.states.push_back(Parsed(c.time, c.fixedPoint, c.loop));
     f.list.selected = 0;
     std::map<int, std::string> shown;
@@ -184,9 +198,12 @@ TEST(TickTest, StoppedTimerKeepsItsCountAndContinues)
     EXPECT_EQ(f.fired[0].tick, 20 + 100 + 40);
 }
 
-TEST(TickTest, TasksDueTogetherFireInListOrderWithOneShotsStopped)
+class DueTogetherTest : public testing::TestWithParam<bool> {};
+
+TEST_P(DueTogetherTest, FireInListOrderWithOneShotsStopped)
 {
     TickFixture f;
+    f.list.contiguous = GetParam();
     f.clock.Set(2024, 1, 1, 8, 30, 0);
     f.list.states.push_back(Parsed("仅一次 08:30:00", true, false));
     f.list.states.push_back(Parsed("每天 09:00:00", true, false));  // not due
@@ -208,6 +225,7 @@ TEST(TickTest, TasksDueTogetherFireInListOrderWithOneShotsStopped)
     // Nothing selected: part 1 is not written at all.
     EXPECT_TRUE(f.list.status.empty());
 }
+INSTANTIATE_TEST_SUITE_P(Ports, DueTogetherTest, testing::Bool());
 
 TEST(TickTest, OnlyTheFirstSelectedRowGetsItsText)
 {
