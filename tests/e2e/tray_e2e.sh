@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# End to end on a virtual display: the real program with a tray host, a
+# private D-Bus whose system bus is a mock logind, driven with xdotool.
+# Usage: tray_e2e.sh <program> <output directory>. Exits 77 (skipped) when a
+# tool is missing. Never touches the real system bus.
+set -u
+exe=$1
+out=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+for tool in Xvfb trayer xdotool xwininfo import dbus-daemon dbus-send; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
+done
+/usr/bin/python3 -c 'import dbusmock' 2>/dev/null || { echo "skipped: python3-dbusmock is missing"; exit 77; }
+[ -x "$exe" ] || { echo "program not built: $exe"; exit 1; }
+
+rm -rf "$out"
+mkdir -p "$out/home" "$out/config" "$out/runtime"
+chmod 700 "$out/runtime"
+pids=()
+trayer_pid=
+bus_pid=
+cleanup() {
+    [ -n "$trayer_pid" ] && kill "$trayer_pid" 2>/dev/null
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+
+step() { echo "== $*"; }
+fail() {
+    echo "FAIL: $*"
+    import -window root "$out/failure.png" 2>/dev/null
+    exit 1
+}
+# wait_for <seconds> <command...>: polls until the command succeeds.
+wait_for() {
+    local limit=$1
+    shift
+    local end=$((SECONDS + limit))
+    until "$@"; do
+        [ "$SECONDS" -ge "$end" ] && return 1
+        sleep 0.2
+    done
+}
+shot() { import -window root "$out/$1.png" || fail "screenshot $1"; }
+
+step "virtual display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 10 test -s "$out/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$out/display")"
+
+step "private bus with a mock logind"
+bus=$(dbus-daemon --session --print-address=1 --print-pid=1 --fork) || fail "no private bus"
+bus_address=$(echo "$bus" | sed -n 1p)
+bus_pid=$(echo "$bus" | sed -n 2p)
+export DBUS_SESSION_BUS_ADDRESS=$bus_address
+export DBUS_SYSTEM_BUS_ADDRESS=$bus_address
+export XDG_RUNTIME_DIR=$out/runtime
+export XDG_CONFIG_HOME=$out/config
+export VORNIX_HOME=$out/home
+export QT_QPA_PLATFORM=xcb
+unset SESSION_MANAGER
+/usr/bin/python3 -m dbusmock --system --template logind >"$out/logind.log" 2>&1 &
+pids+=($!)
+logind_up() {
+    dbus-send --system --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+        string:org.freedesktop.login1 2>/dev/null | grep -q "boolean true"
+}
+wait_for 15 logind_up || fail "mock logind did not come up"
+
+start_trayer() {
+    trayer --edge top --align right --widthtype request --height 24 --transparent false \
+        >>"$out/trayer.log" 2>&1 &
+    trayer_pid=$!
+}
+panel() { xdotool search --classname '^panel$' 2>/dev/null | head -1; }
+# The program's icon window inside the tray host, if docked.
+icon() {
+    local p
+    p=$(panel)
+    [ -n "$p" ] || return 1
+    xwininfo -tree -id "$p" 2>/dev/null | grep '"Vornix时间": ("Vornix时间"' | awk '{print $1}' | head -1
+}
+panel_up() { [ -n "$(panel)" ]; }
+panel_gone() { [ -z "$(panel)" ]; }
+docked() { [ -n "$(icon)" ]; }
+undocked() { [ -z "$(icon)" ]; }
+click_icon() {
+    local id x y
+    # Two presses closer than the double-click time would make a double click.
+    sleep 0.7
+    id=$(icon) || fail "no icon to click"
+    x=$(xwininfo -id "$id" | awk '/Absolute upper-left X/ {print $4}')
+    y=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ {print $4}')
+    xdotool mousemove $((x + 8)) $((y + 8)) click "$1"
+}
+main_window() { xdotool search --onlyvisible --name '^Vornix时间 - ' 2>/dev/null | head -1; }
+shown() { [ -n "$(main_window)" ]; }
+hidden() { [ -z "$(main_window)" ]; }
+visible_count() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
+more_visible() { [ "$(visible_count "$1")" -gt "$2" ]; }
+
+step "tray host"
+start_trayer
+wait_for 10 panel_up || fail "trayer did not start"
+
+step "normal start"
+"$exe" >"$out/program-1.log" 2>&1 &
+prog=$!
+wait_for 15 shown || fail "main window not shown"
+wait_for 10 docked || fail "tray icon not docked"
+sleep 0.5
+shot 01-started
+title1=$(xdotool getwindowname "$(main_window)")
+sleep 2.2
+title2=$(xdotool getwindowname "$(main_window)")
+[ "$title1" != "$title2" ] || fail "caption not refreshed by the tick: $title1"
+echo "caption: $title2"
+
+step "left click on the icon hides and shows the window"
+click_icon 1
+wait_for 5 hidden || fail "left click did not hide the window"
+kill -0 "$prog" 2>/dev/null || fail "hiding ended the program"
+click_icon 1
+wait_for 5 shown || fail "second left click did not show the window"
+
+step "right click pops up the command menu"
+before=$(visible_count "$prog")
+click_icon 3
+wait_for 5 more_visible "$prog" "$before" || fail "no menu after a right click"
+sleep 0.3
+shot 02-tray-menu
+step "quick close from the menu reaches the mock logind only"
+xdotool key k
+sleep 0.3
+xdotool key 4
+wait_for 5 grep -q "Suspend False" "$out/logind.log" || fail "suspend did not reach the mock logind"
+
+step "tray host restart"
+kill "$trayer_pid"
+wait "$trayer_pid" 2>/dev/null
+trayer_pid=
+wait_for 5 panel_gone || fail "old tray host still there"
+start_trayer
+wait_for 15 docked || fail "icon not docked again after the tray host restarted"
+sleep 0.5
+shot 03-tray-restarted
+click_icon 1
+wait_for 5 hidden || fail "left click on the re-docked icon did not hide the window"
+click_icon 1
+wait_for 5 shown || fail "left click on the re-docked icon did not show the window"
+
+step "close box: settings written, exit code 0, icon gone"
+/usr/bin/python3 "$here/wm_close.py" "$(main_window)" || fail "could not send the close request"
+wait_for 10 bash -c "! kill -0 $prog 2>/dev/null" || fail "program did not end after the close box"
+wait "$prog"
+code=$?
+[ "$code" -eq 0 ] || fail "exit code $code after the close box"
+[ -f "$VORNIX_HOME/Vornix时间.ini" ] || fail "settings file not written by the close box"
+[ -f "$VORNIX_HOME/Vornix时间.edb" ] || fail "task database not created"
+wait_for 5 undocked || fail "icon still docked after the program ended"
+
+step "start with 最小化: hidden, balloon, exit from the tray menu"
+rm -f "$VORNIX_HOME/Vornix时间.ini"
+"$exe" 最小化 >"$out/program-2.log" 2>&1 &
+prog=$!
+wait_for 10 docked || fail "tray icon not docked in the minimised start"
+sleep 1
+hidden || fail "window shown although started with 最小化"
+[ "$(visible_count "$prog")" -ge 2 ] || fail "no balloon next to the icon"
+shot 04-minimised-balloon
+click_icon 3
+sleep 0.5
+xdotool key l
+wait_for 10 bash -c "! kill -0 $prog 2>/dev/null" || fail "exit command did not end the program"
+wait "$prog"
+code=$?
+[ "$code" -eq 0 ] || fail "exit code $code after the exit command"
+[ ! -e "$VORNIX_HOME/Vornix时间.ini" ] || fail "exit command wrote the settings file"
+wait_for 5 undocked || fail "icon still docked after the exit command"
+
+echo "PASS (screenshots in $out)"
+exit 0
