@@ -188,6 +188,24 @@ TEST(RegexMatcherTest, CatastrophicPatternMatchesNothing)
     EXPECT_TRUE(matcher.TestText("aaaa", true));
 }
 
+TEST(RegexMatcherTest, LimitsApplyToLaterCompilations)
+{
+    // Every split of the a's is tried and fails before the b is found.
+    const std::string pattern = "(a|aa)+x|b";
+    const std::string text = std::string(20, 'a') + "b";
+    RegexMatcher matcher;
+    matcher.CompilePattern(pattern, {}, PatternOptions{});
+    EXPECT_TRUE(matcher.TestText(text));
+
+    RegexOptions tight;
+    tight.matchLimit = 50;
+    matcher.SetLimits(tight);
+    EXPECT_TRUE(matcher.TestText(text));  // the compiled pattern keeps its limits
+    matcher.CompilePattern(pattern, {}, PatternOptions{});
+    EXPECT_FALSE(matcher.TestText(text));
+    EXPECT_TRUE(matcher.TestText("b"));
+}
+
 struct ExecuteCase {
     const char* name;
     std::string pattern;
