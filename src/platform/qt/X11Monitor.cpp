@@ -6,7 +6,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 namespace vornix {
 
@@ -48,17 +50,65 @@ void XlibDpms::ForceOff()
     XFlush(dpy);
 }
 
+struct X11Monitor::Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool shutDown = false;
+};
+
+X11Monitor::X11Monitor(DpmsPort& port) : port_(port), shared_(std::make_shared<Shared>()) {}
+
+X11Monitor::~X11Monitor()
+{
+    Shutdown();
+}
+
+void X11Monitor::Shutdown()
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->shutDown = true;
+    shared_->changed.notify_all();
+}
+
 void X11Monitor::MonitorOff()
 {
-    auto work = [this] {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        {
+            std::lock_guard lock(shared_->mutex);
+            if (shared_->shutDown)
+                return;
+        }
         if (port_.HasDpms())
             port_.ForceOff();
-    };
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        work();
-    else
-        QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
+        return;
+    }
+
+    auto done = std::make_shared<bool>(false);
+    std::shared_ptr<Shared> shared = shared_;
+    DpmsPort* port = &port_;
+    {
+        std::lock_guard lock(shared->mutex);
+        if (shared->shutDown)
+            return;
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [shared, port, done] {
+            bool shutDown = false;
+            {
+                std::lock_guard lock(shared->mutex);
+                shutDown = shared->shutDown;  // the port may be gone by now
+            }
+            if (!shutDown && port->HasDpms())
+                port->ForceOff();
+            std::lock_guard lock(shared->mutex);
+            *done = true;
+            shared->changed.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(shared->mutex);
+    shared->changed.wait(lock, [&] { return *done || shared->shutDown; });
 }
 
 }  // namespace vornix

@@ -1,6 +1,8 @@
 #pragma once
 // Switches the display off through the X server's DPMS extension, on the GUI
 // thread; a worker waits until it is done. Without X or DPMS nothing happens.
+#include <memory>
+
 #include "scheduler/PowerControl.h"
 
 namespace vornix {
@@ -30,12 +32,21 @@ private:
 
 class X11Monitor final : public MonitorSwitch {
 public:
-    explicit X11Monitor(DpmsPort& port) : port_(port) {}
-    // Needs a QCoreApplication when called from a worker thread.
+    explicit X11Monitor(DpmsPort& port);
+    ~X11Monitor() override;
+    X11Monitor(const X11Monitor&) = delete;
+    X11Monitor& operator=(const X11Monitor&) = delete;
+
+    // From a worker: done on the GUI thread, the worker waits for it.
     void MonitorOff() override;
+    // Program end: a worker still waiting returns at once and later calls do
+    // nothing, so no worker waits for a GUI thread that is busy ending.
+    void Shutdown();
 
 private:
+    struct Shared;
     DpmsPort& port_;
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace vornix

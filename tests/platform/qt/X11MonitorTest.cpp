@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -88,6 +89,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, MonitorOffTest,
                                          MonitorCase{"WorkerWithDpms", true, true, 1},
                                          MonitorCase{"WorkerWithoutDpms", false, true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(X11Monitor, ShutdownReleasesAWaitingWorker)
+{
+    FakeDpms dpms(true);
+    auto monitor = std::make_unique<X11Monitor>(dpms);
+    std::atomic<bool> returned{false};
+    // The GUI thread is busy (it does not process events) while the program ends.
+    std::thread worker([&] {
+        monitor->MonitorOff();
+        returned = true;
+    });
+    monitor->Shutdown();
+    worker.join();
+    EXPECT_TRUE(returned);
+    monitor.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(dpms.forcedOff(), 0);
+    monitor = std::make_unique<X11Monitor>(dpms);
+    monitor->Shutdown();
+    monitor->MonitorOff();  // on the GUI thread after shutdown: nothing
+    EXPECT_EQ(dpms.forcedOff(), 0);
+}
 
 TEST(XlibDpms, NoDisplayMeansNoDpms)
 {
