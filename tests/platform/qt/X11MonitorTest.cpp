@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <atomic>
@@ -133,6 +135,47 @@ TEST(XlibDpms, NoDisplayMeansNoDpms)
         setenv("DISPLAY", old->c_str(), 1);
     else
         unsetenv("DISPLAY");
+}
+
+// A real X server without the extension (Xvfb has none): nothing is forced.
+TEST(XlibDpms, XvfbHasNoDpms)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    QProcess server;
+    // -displayfd 1: Xvfb picks a free display and prints its number on stdout.
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("320x240x24")});
+    QByteArray number;
+    QElapsedTimer waited;
+    waited.start();
+    while (!number.contains('\n') && waited.elapsed() < 20000 && server.state() != QProcess::NotRunning) {
+        server.waitForReadyRead(100);
+        number += server.readAllStandardOutput();
+    }
+    if (!number.contains('\n'))
+        GTEST_SKIP() << "Xvfb did not start";
+
+    std::optional<std::string> old;
+    if (const char* d = std::getenv("DISPLAY"))
+        old = d;
+    setenv("DISPLAY", (":" + number.trimmed().toStdString()).c_str(), 1);
+    {
+        XlibDpms dpms;
+        EXPECT_FALSE(dpms.HasDpms());
+        X11Monitor monitor(dpms);
+        monitor.MonitorOff();  // asks, finds no extension, does nothing
+    }
+    if (old)
+        setenv("DISPLAY", old->c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    server.terminate();
+    if (!server.waitForFinished(5000))
+        server.kill();
+    server.waitForFinished(5000);
 }
 
 }  // namespace
