@@ -110,16 +110,21 @@ void ActionRunner::Start(std::function<void()> body)
     ReapFinished();
     workers_.emplace_back();
     auto it = std::prev(workers_.end());
-    it->thread = std::thread([this, it, body = std::move(body)] {
-        try {
-            body();
-        } catch (...) {
-            // An action that fails is skipped silently.
-        }
-        std::lock_guard done(mutex_);
-        it->done = true;
-        changed_.notify_all();
-    });
+    try {
+        it->thread = std::thread([this, it, body = std::move(body)] {
+            try {
+                body();
+            } catch (...) {
+                // An action that fails is skipped silently.
+            }
+            std::lock_guard done(mutex_);
+            it->done = true;
+            changed_.notify_all();
+        });
+    } catch (...) {
+        // No thread to be had: the actions are skipped, nobody waits for them.
+        workers_.erase(it);
+    }
 }
 
 void ActionRunner::ReapFinished()
