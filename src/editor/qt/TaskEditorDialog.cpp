@@ -77,9 +77,15 @@ TaskEditorDialog::TaskEditorDialog(QAction* panelAction, FilePicker& files, cons
 
     ui_->日期框->setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
     ui_->日期框->setDate(today);
-    ui_->编辑框计时->setValidator(new QDoubleValidator(ui_->编辑框计时));
-    for (QLineEdit* e : {ui_->编辑框时, ui_->编辑框分, ui_->编辑框秒})
-        e->setValidator(new QIntValidator(e));
+    // Numbers are read with a decimal point whatever the desktop's language.
+    auto* amount = new QDoubleValidator(ui_->编辑框计时);
+    amount->setLocale(QLocale::c());
+    ui_->编辑框计时->setValidator(amount);
+    for (QLineEdit* e : {ui_->编辑框时, ui_->编辑框分, ui_->编辑框秒}) {
+        auto* whole = new QIntValidator(e);
+        whole->setLocale(QLocale::c());
+        e->setValidator(whole);
+    }
 
     QStyle* s = style();
     const QStyle::StandardPixmap pictures[5] = {QStyle::SP_FileDialogDetailedView,

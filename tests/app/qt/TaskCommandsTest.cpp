@@ -237,6 +237,21 @@ TEST_F(PanelCommands, TimerTooLongIsRefusedWithAHint)
     EXPECT_EQ(h.Window()->StatusText(2).toStdString(), kTimerTooLongHint);
 }
 
+TEST_F(PanelCommands, TextLongerThanItsFieldIsRefusedWithTheReason)
+{
+    h.Window()->PanelAction()->trigger();
+    Find<QLineEdit>("编辑框弹出提示")->setText(QString(257, QChar(0x4E2D)));  // 514 GBK bytes
+    Commands()->AddTask();
+    EXPECT_EQ(h.app->Book().Count(), 5);
+    EXPECT_NE(h.Window()->StatusText(2).indexOf(QStringLiteral("512")), -1)
+        << h.Window()->StatusText(2).toStdString();
+    NotesInStep(h);
+
+    Find<QLineEdit>("编辑框弹出提示")->setText(QString(256, QChar(0x4E2D)));  // exactly 512
+    Commands()->AddTask();
+    EXPECT_EQ(h.app->Book().Count(), 6);
+}
+
 TEST_F(PanelCommands, PanelFollowsTheSelectionOnlyWhileAsked)
 {
     h.Window()->PanelAction()->trigger();
