@@ -1,5 +1,7 @@
 #include "update/UpdateState.h"
 
+#include <cstdlib>
+
 #include "platform/AppPaths.h"
 #include "platform/ProfileFile.h"
 
@@ -26,7 +28,11 @@ HttpClient& TheHttpClient()
 std::string ReleasePageAddress()
 {
     std::string address = ReadProfileString(SettingsFilePath(), "更新", "地址", "");
-    return address.empty() ? std::string(kBuiltInReleasePage) : address;
+    if (!address.empty())
+        return address;
+    if (const char* env = std::getenv("VORNIX_RELEASE_PAGE"); env && *env)
+        return env;
+    return kBuiltInReleasePage;
 }
 
 void ResetUpdateContext()

@@ -23,7 +23,8 @@ WizardState& TheWizardState();
 HttpClient& TheHttpClient();
 
 // The release page: ours, unless the settings file names another in
-// section "更新", key "地址".
+// section "更新", key "地址", or else the environment variable
+// VORNIX_RELEASE_PAGE does (tests keep the program away from the real page).
 std::string ReleasePageAddress();
 inline constexpr const char* kBuiltInReleasePage = "http://vornix.example.com/release/latest.html";
 

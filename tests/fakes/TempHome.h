@@ -1,6 +1,7 @@
 #pragma once
 // A fresh program directory for one test: VORNIX_HOME points at a new
-// temporary folder, removed again afterwards.
+// temporary folder, removed again afterwards; the release page is a local
+// address where nothing answers.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,10 +16,14 @@ public:
         if (char* made = ::mkdtemp(pattern.data()))
             dir_ = made;
         ::setenv("VORNIX_HOME", dir_.c_str(), 1);
+        // An update check started by a test never leaves this machine: nothing
+        // listens on the discard port.
+        ::setenv("VORNIX_RELEASE_PAGE", "http://127.0.0.1:9/release.html", 1);
     }
     ~TempHome()
     {
         ::unsetenv("VORNIX_HOME");
+        ::unsetenv("VORNIX_RELEASE_PAGE");
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }

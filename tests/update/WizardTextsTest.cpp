@@ -95,7 +95,10 @@ TEST(SearchLinks, WordsArePercentEncodedIntoTheQuery)
 TEST(ReleaseAddress, SettingsFileOverridesTheBuiltInPage)
 {
     test::TempHome home;
+    EXPECT_EQ(ReleasePageAddress(), "http://127.0.0.1:9/release.html");
+    ::unsetenv("VORNIX_RELEASE_PAGE");
     EXPECT_EQ(ReleasePageAddress(), kBuiltInReleasePage);
+    ::setenv("VORNIX_RELEASE_PAGE", "http://127.0.0.1:9/other", 1);
     ASSERT_TRUE(WriteProfileString(SettingsFilePath(), "更新", "地址", "http://127.0.0.1:9/r"));
     EXPECT_EQ(ReleasePageAddress(), "http://127.0.0.1:9/r");
     ResetUpdateContext();
