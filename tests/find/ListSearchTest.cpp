@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +127,11 @@ struct WalkCase {
     bool wholeWord;
 };
 
+void PrintTo(const WalkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ListSearchWalkTest : public ListSearchFixture, public ::testing::WithParamInterface<WalkCase> {};
 
 TEST_P(ListSearchWalkTest, WalksThroughBothHitsThenStartsOver)
@@ -227,6 +233,11 @@ struct ShrinkCase {
     std::size_t rowsLeft;
     std::string expected;
 };
+
+void PrintTo(const ShrinkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ListSearchShrinkTest : public ListSearchFixture, public ::testing::WithParamInterface<ShrinkCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "find/MatchText.h"
@@ -15,6 +16,11 @@ struct PlainCase {
     bool wholeWord;
     bool expected;
 };
+
+void PrintTo(const PlainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PlainMatchTest : public ::testing::TestWithParam<PlainCase> {};
 
@@ -69,6 +75,11 @@ struct JoinedCase {
     bool wholeWord;
     bool expected;
 };
+
+void PrintTo(const JoinedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class JoinedRowTest : public ::testing::TestWithParam<JoinedCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,11 @@ struct WildcardCase {
     std::string wildcard;
     std::string pattern;
 };
+
+void PrintTo(const WildcardCase& c, std::ostream* os)
+{
+    *os << c.wildcard;
+}
 
 class WildcardToPatternTest : public ::testing::TestWithParam<WildcardCase> {};
 
@@ -43,6 +49,11 @@ struct MatchCase {
     std::string text;
     bool expected;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RegexMatchTest : public ::testing::TestWithParam<MatchCase> {};
 
@@ -213,6 +224,11 @@ struct ExecuteCase {
     std::string text;
     std::vector<std::string> matches;
 };
+
+void PrintTo(const ExecuteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ExecuteMatchesTest : public ::testing::TestWithParam<ExecuteCase> {};
 

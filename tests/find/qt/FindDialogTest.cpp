@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ struct CreateCase {
     int comboIndex;
     bool allColumns;
 };
+
+void PrintTo(const CreateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FindDialogCreateTest : public ::testing::TestWithParam<CreateCase> {};
 
