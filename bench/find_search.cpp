@@ -1,6 +1,8 @@
 // A regular-expression search over all columns of 10,000 task rows, against a
 // bare PCRE2 loop over the same joined row texts. The search finds nothing, so
-// it reads and tests every row; the ratio is printed after the run.
+// it reads and tests every row; the ratios (CPU time) are printed after the run.
+// The same search over rows handed out already joined, and the row reads alone,
+// show where the time goes.
 #include <benchmark/benchmark.h>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -99,7 +101,8 @@ const char* const kPatterns[] = {
     "(喝茶|吃药).*第\\d+次",
 };
 
-std::map<int, double> ourNs;
+std::map<int, double> ourNs;     // search over the task book
+std::map<int, double> joinedNs;  // search over rows handed out already joined
 std::map<int, double> bareNs;
 
 void BM_ListSearch(benchmark::State& state)
@@ -152,6 +155,8 @@ void BM_SearchJoinedRows(benchmark::State& state)
 }
 BENCHMARK(BM_SearchJoinedRows)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
+// Only the row reads of one search through the task book.
+
 void BM_ReadRowsOnly(benchmark::State& state)
 {
     Fixture& f = TheFixture();
@@ -164,17 +169,6 @@ void BM_ReadRowsOnly(benchmark::State& state)
 }
 BENCHMARK(BM_ReadRowsOnly)->Unit(benchmark::kMicrosecond);
 
-void BM_ReadTaskCopies(benchmark::State& state)
-{
-    Fixture& f = TheFixture();
-    for (auto _ : state) {
-        for (int r = 0; r < kRows; ++r) {
-            TimeTask t = f.book.Task(r);
-            benchmark::DoNotOptimize(t.notes.data());
-        }
-    }
-}
-BENCHMARK(BM_ReadTaskCopies)->Unit(benchmark::kMicrosecond);
 
 void BM_BarePcre2(benchmark::State& state)
 {
@@ -219,6 +213,8 @@ public:
             const double ns = run.GetAdjustedCPUTime();
             if (name.rfind("BM_ListSearch", 0) == 0)
                 ourNs[arg] = ns;
+            else if (name.rfind("BM_SearchJoinedRows", 0) == 0)
+                joinedNs[arg] = ns;
             else if (name.rfind("BM_BarePcre2", 0) == 0)
                 bareNs[arg] = ns;
         }
@@ -237,13 +233,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     bool withinGoal = true;
-    for (const auto& [arg, ours] : ourNs) {
-        auto bare = bareNs.find(arg);
-        if (bare == bareNs.end() || bare->second <= 0)
+    for (const auto& [arg, bare] : bareNs) {
+        if (bare <= 0)
             continue;
-        const double ratio = ours / bare->second;
+        const double ratio = ourNs.count(arg) ? ourNs[arg] / bare : 0;
+        const double loopOnly = joinedNs.count(arg) ? joinedNs[arg] / bare : 0;
         withinGoal = withinGoal && ratio <= 2.0;
-        std::printf("ratio search/bare for %s: %.2f (goal <= 2)\n", kPatterns[arg], ratio);
+        std::printf("%-28s search/bare %.2f (goal <= 2); without the task book reads %.2f\n",
+                    kPatterns[arg], ratio, loopOnly);
     }
     std::printf("goal %s\n", withinGoal ? "met" : "missed");
     return 0;
