@@ -19,6 +19,7 @@
 #include "scheduler/Schedule.h"
 #include "tasks/DateValue.h"
 #include "ui_MainWindow.h"
+#include "update/qt/UpdateStarter.h"
 
 namespace vornix {
 
@@ -30,7 +31,7 @@ QString CaptionText(const LocalTime& now)
 
 MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
                        CommandServices services, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), book_(book), clock_(clock)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), book_(book), clock_(clock), boxes_(boxes)
 {
     ui_->setupUi(this);
     setWindowIcon(AppIcon());
@@ -270,7 +271,7 @@ void MainWindow::OpenFindDialog()
 
 void MainWindow::OpenUpdateWizard()
 {
-    // The update wizard connects here.
+    vornix::OpenUpdateWizard();
 }
 
 void MainWindow::OpenAboutBox()
@@ -280,8 +281,7 @@ void MainWindow::OpenAboutBox()
 
 void MainWindow::OnTimer1()
 {
-    timer1_->stop();
-    // The silent update check starts here.
+    StartSilentUpdateCheck(timer1_, timer2_, boxes_);
 }
 
 void MainWindow::OnTimer2()

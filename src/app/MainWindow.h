@@ -104,6 +104,7 @@ private:
     std::unique_ptr<Ui::MainWindow> ui_;
     TaskBook& book_;
     const Clock& clock_;
+    MessageBoxes& boxes_;
     TaskListModel* model_ = nullptr;
     TaskCommands* commands_ = nullptr;
     std::array<QLabel*, 3> statusText_{};
