@@ -226,6 +226,9 @@ bool ProfileFile::Save(const fs::path& path) const
         ::unlink(temp.c_str());
         return false;
     }
+    const fs::path dir = path.parent_path();
+    if (const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY); dirFd >= 0)
+        SyncAndClose(dirFd);
     return true;
 }
 

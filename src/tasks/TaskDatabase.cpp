@@ -373,7 +373,7 @@ bool TaskDatabase::Create(const fs::path& path, const std::vector<FieldDef>& fie
     auto exec = [&](const std::string& sql) {
         return sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     };
-    if (!exec("PRAGMA synchronous=FULL") || !exec("BEGIN") ||
+    if (!exec("PRAGMA synchronous=EXTRA") || !exec("BEGIN") ||
         !exec("CREATE TABLE fields (no INTEGER PRIMARY KEY, name TEXT NOT NULL, "
               "kind INTEGER NOT NULL, width INTEGER NOT NULL)") ||
         !exec(table))
@@ -454,7 +454,10 @@ bool TaskDatabase::Open(const fs::path& path, std::string_view password)
                               ColumnList(static_cast<int>(fields.size())) + " FROM records LIMIT 0";
     if (!impl_->Prepare(probe))
         return fail(sqlite3_errmsg(raw));
-    if (!impl_->Exec("PRAGMA synchronous=FULL"))
+    // EXTRA also syncs the directory after the rollback journal is deleted,
+    // which is the commit point: without it a power cut could bring the
+    // journal back and undo the last write.
+    if (!impl_->Exec("PRAGMA synchronous=EXTRA"))
         return fail(sqlite3_errmsg(raw));
     impl_->path = path;
     impl_->key = key;
