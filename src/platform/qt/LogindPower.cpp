@@ -49,9 +49,18 @@ bool Succeeded(const QDBusMessage& reply)
 
 LogindPower::LogindPower(QDBusConnection bus) : bus_(std::move(bus)) {}
 
+QDBusConnection& LogindPower::Bus()
+{
+    std::call_once(connect_, [this] {
+        if (!bus_)
+            bus_ = QDBusConnection::systemBus();
+    });
+    return *bus_;
+}
+
 QString LogindPower::OwnSessionPath()
 {
-    if (!bus_.isConnected())
+    if (!Bus().isConnected())
         return {};
     const QByteArray id = qgetenv("XDG_SESSION_ID");
     QDBusMessage call;
@@ -62,7 +71,7 @@ QString LogindPower::OwnSessionPath()
         call = ManagerCall(QStringLiteral("GetSessionByPID"));
         call << static_cast<quint32>(::getpid());
     }
-    const QDBusReply<QDBusObjectPath> reply = bus_.call(call);
+    const QDBusReply<QDBusObjectPath> reply = Bus().call(call);
     return reply.isValid() ? reply.value().path() : QString();
 }
 
@@ -70,9 +79,9 @@ QString LogindPower::CanAnswer(PowerAction action)
 {
     if (action == PowerAction::EndSession)
         return OwnSessionPath().isEmpty() ? QStringLiteral("na") : QStringLiteral("yes");
-    if (!bus_.isConnected())
+    if (!Bus().isConnected())
         return {};
-    const QDBusReply<QString> reply = bus_.call(ManagerCall(QStringLiteral("Can") + MethodOf(action)));
+    const QDBusReply<QString> reply = Bus().call(ManagerCall(QStringLiteral("Can") + MethodOf(action)));
     return reply.isValid() ? reply.value() : QString();
 }
 
@@ -83,7 +92,7 @@ bool LogindPower::EnableShutdownPrivilege(PowerAction action)
 
 int LogindPower::Perform(const CloseRequest& request)
 {
-    if (!request.info || !bus_.isConnected())
+    if (!request.info || !Bus().isConnected())
         return 0;
     const PowerAction action = request.info->action;
 
@@ -94,7 +103,7 @@ int LogindPower::Perform(const CloseRequest& request)
         if (path.isEmpty())
             return 0;
         QDBusMessage call = QDBusMessage::createMethodCall(kService, path, kSession, QStringLiteral("Terminate"));
-        return Succeeded(bus_.call(call)) ? 1 : 0;
+        return Succeeded(Bus().call(call)) ? 1 : 0;
     }
 
     const QString method = MethodOf(action);
@@ -103,7 +112,7 @@ int LogindPower::Perform(const CloseRequest& request)
         // do not know the call or the flag, and get the plain call instead.
         QDBusMessage call = ManagerCall(method + QStringLiteral("WithFlags"));
         call << QVariant::fromValue(kSkipInhibitors);
-        const QDBusMessage reply = bus_.call(call);
+        const QDBusMessage reply = Bus().call(call);
         if (Succeeded(reply))
             return 1;
         const QString error = reply.errorName();
@@ -113,7 +122,7 @@ int LogindPower::Perform(const CloseRequest& request)
     }
     QDBusMessage call = ManagerCall(method);
     call << false;  // not interactive: never wait for a password prompt
-    return Succeeded(bus_.call(call)) ? 1 : 0;
+    return Succeeded(Bus().call(call)) ? 1 : 0;
 }
 
 }  // namespace vornix

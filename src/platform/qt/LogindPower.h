@@ -3,13 +3,18 @@
 #include <QDBusConnection>
 #include <QString>
 
+#include <mutex>
+#include <optional>
+
 #include "scheduler/PowerControl.h"
 
 namespace vornix {
 
 class LogindPower final : public PowerBackend {
 public:
-    explicit LogindPower(QDBusConnection bus = QDBusConnection::systemBus());
+    // The system bus, connected on first use.
+    LogindPower() = default;
+    explicit LogindPower(QDBusConnection bus);
 
     // logind's Can… answer for the action is "yes". Ending the session has no
     // such question: it needs our own session to be found.
@@ -23,7 +28,10 @@ public:
     QString OwnSessionPath();
 
 private:
-    QDBusConnection bus_;
+    QDBusConnection& Bus();
+
+    std::once_flag connect_;  // action threads and the GUI thread may both come first
+    std::optional<QDBusConnection> bus_;
 };
 
 }  // namespace vornix
