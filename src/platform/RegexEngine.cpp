@@ -70,6 +70,7 @@ RegexEngine::RegexEngine(std::string_view pattern, const RegexOptions& options)
     if (matchContext_) {
         pcre2_set_match_limit(matchContext_.get(), options.matchLimit);
         pcre2_set_depth_limit(matchContext_.get(), options.depthLimit);
+        pcre2_set_heap_limit(matchContext_.get(), options.heapLimitKiB);
     } else {
         code_.reset();  // without limits we would rather not match at all
         error_ = "out of memory";

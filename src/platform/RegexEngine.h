@@ -23,6 +23,8 @@ struct RegexOptions {
     // Limits of one match attempt; the defaults are far above what a list row needs.
     std::uint32_t matchLimit = 1'000'000;
     std::uint32_t depthLimit = 10'000;
+    // KiB of backtracking memory; a pattern with many groups has large frames.
+    std::uint32_t heapLimitKiB = 32 * 1024;
 };
 
 enum class RegexStatus {

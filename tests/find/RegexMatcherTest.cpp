@@ -180,6 +180,33 @@ TEST(RegexEngineTest, DeepRepetitionNeverCrashes)
     EXPECT_TRUE(status == RegexStatus::NoMatch || status == RegexStatus::LimitHit);
 }
 
+// "^(?:()()...()a|b)*c$": every group is a backtracking frame holding room for
+// all groups, so memory grows with the square of the group count.
+std::string ManyGroups(int groups)
+{
+    std::string pattern;
+    for (int i = 0; i < groups; ++i)
+        pattern += "()";
+    return "^(?:" + pattern + "a|b)*c$";
+}
+
+TEST(RegexEngineTest, ManyGroupsStayWithinMemory)
+{
+    RegexSpan span;
+    RegexOptions small;
+    small.heapLimitKiB = 8 * 1024;
+    const RegexEngine moderate(ManyGroups(300), small);
+    ASSERT_TRUE(moderate.IsValid()) << moderate.Error();
+    EXPECT_EQ(moderate.Find("aabc", 0, span), RegexStatus::Match);
+    const RegexStatus deep = moderate.Find(std::string(5000, 'a') + "x", 0, span);
+    EXPECT_TRUE(deep == RegexStatus::NoMatch || deep == RegexStatus::LimitHit);
+
+    // Even the shortest text needs well over 100 MB here: refused, not allocated.
+    const RegexEngine huge(ManyGroups(3000), RegexOptions{});
+    ASSERT_TRUE(huge.IsValid()) << huge.Error();
+    EXPECT_EQ(huge.Find("c", 0, span), RegexStatus::LimitHit);
+}
+
 TEST(RegexEngineTest, ReportsWhyAPatternFailed)
 {
     RegexEngine engine("ab(", RegexOptions{});
