@@ -59,6 +59,8 @@ bool SdlSoundPlayer::EnsureOpen()
 {
     if (opened_)
         return true;
+    // Signals belong to the application, not to the sound library.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     Mix_Init(MIX_INIT_MID | MIX_INIT_MP3);
