@@ -127,6 +127,7 @@ struct TaskDatabase::Impl {
     int current = 0;
     mutable std::string error;
     mutable std::unordered_map<std::string, Stmt> cache;
+    bool unreadableContent = false;  // the last Open failed on the file's content
 
     void Fail(std::string what) const
     {
@@ -409,6 +410,7 @@ bool TaskDatabase::Open(const fs::path& path, std::string_view password)
 {
     Close();
     std::error_code ec;
+    impl_->unreadableContent = false;
     if (!fs::is_regular_file(path, ec)) {
         impl_->Fail("无法打开任务数据库 " + path.string() + "：文件不存在");
         return false;
@@ -419,7 +421,13 @@ bool TaskDatabase::Open(const fs::path& path, std::string_view password)
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                    nullptr);
     impl_->db.reset(raw);
-    auto fail = [&](const std::string& why) {
+    auto fail = [&](const std::string& why, bool damaged = false) {
+        // Wrong key, damage or a foreign layout, as opposed to a file that is
+        // busy or cannot be read at all right now.
+        const int code = raw ? (sqlite3_errcode(raw) & 0xff) : SQLITE_NOMEM;
+        impl_->unreadableContent = damaged || code == SQLITE_NOTADB || code == SQLITE_CORRUPT ||
+                                   code == SQLITE_ERROR || code == SQLITE_FORMAT ||
+                                   code == SQLITE_MISMATCH;
         impl_->Fail("无法打开任务数据库 " + path.string() + "：" + why);
         impl_->Reset();
         return false;
@@ -443,7 +451,7 @@ bool TaskDatabase::Open(const fs::path& path, std::string_view password)
         def.kind = sqlite3_column_int(st, 2) == 0 ? FieldKind::Logical : FieldKind::Text;
         def.maxBytes = sqlite3_column_int(st, 3);
         if (sqlite3_column_int(st, 0) != static_cast<int>(fields.size()) + 1)
-            return fail("字段表已损坏");
+            return fail("字段表已损坏", true);
         fields.push_back(std::move(def));
     }
     sqlite3_reset(st);
@@ -838,6 +846,7 @@ bool TaskDatabase::AppendTasks(const std::vector<TimeTask>& tasks)
 
 struct TaskDatabaseAccess {
     static void Fail(TaskDatabase& db, std::string text) { db.impl_->Fail(std::move(text)); }
+    static bool UnreadableContent(const TaskDatabase& db) { return db.impl_->unreadableContent; }
 };
 
 namespace {
@@ -878,7 +887,7 @@ bool OpenTaskDatabase(TaskDatabase& db, const fs::path& path, std::string_view p
     if (movedAside && !fresh)
         movedAside->clear();
     std::error_code ec;
-    if (fs::exists(path, ec)) {
+    if (fs::exists(path, ec) || ec) {
         if (db.Open(path, fresh ? std::string_view() : password)) {
             if (fresh)
                 return db.SetPassword(password);
@@ -887,7 +896,9 @@ bool OpenTaskDatabase(TaskDatabase& db, const fs::path& path, std::string_view p
             db.Close();
             return MoveAside(db, path, movedAside) && CreateTaskDatabase(db, path, password);
         }
-        if (fresh)
+        // Only a file we cannot read as our database is replaced; one that is
+        // busy or cannot be opened at all stays where it is and start-up fails.
+        if (fresh || !TaskDatabaseAccess::UnreadableContent(db))
             return false;
         return MoveAside(db, path, movedAside) && CreateTaskDatabase(db, path, password);
     }

@@ -257,6 +257,19 @@ TEST_F(TaskDatabaseFile, CreateFailureIsReportedWithoutThePassword)
     EXPECT_FALSE(db.IsOpen());
 }
 
+TEST_F(TaskDatabaseFile, SomethingThatIsNoFileIsLeftAlone)
+{
+    fs::create_directory(DbPath());
+    WriteBytes(DbPath() / "inside", "keep");
+    TaskDatabase db;
+    fs::path moved;
+    EXPECT_FALSE(OpenTaskDatabase(db, DbPath(), kKey, false, &moved));
+    EXPECT_TRUE(moved.empty());
+    EXPECT_TRUE(Backups(dir_.Path()).empty());
+    EXPECT_EQ(FileBytes(DbPath() / "inside"), "keep");
+    EXPECT_NE(db.LastErrorText().find("Vornix时间.edb"), std::string::npos);
+}
+
 TEST_F(TaskDatabaseFile, FreshOpenOfAProtectedFileFails)
 {
     ProtectedFile(DbPath(), TaskFieldDefs(), kKey, 1);
