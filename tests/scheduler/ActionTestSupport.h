@@ -2,8 +2,10 @@
 // Clock and status bar stand-ins for the action runner tests.
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -79,16 +81,22 @@ private:
     std::vector<std::pair<int, std::string>> texts_;
 };
 
-// Waits until the shared answered flag is set by an action thread.
-inline bool WaitForAnswered(int timeoutMs = 5000)
+// Waits (polling) until the condition holds; false on time-out.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!shutdownAnswered.load()) {
+    while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Waits until the shared answered flag is set by an action thread.
+inline bool WaitForAnswered(int timeoutMs = 5000)
+{
+    return WaitUntil([] { return shutdownAnswered.load(); }, timeoutMs);
 }
 
 }  // namespace vornix::test

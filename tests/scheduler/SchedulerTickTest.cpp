@@ -5,7 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "ActionTestSupport.h"
 #include "fakes/FakeClock.h"
+#include "fakes/FakePower.h"
+#include "fakes/FakeShell.h"
+#include "fakes/FakeSound.h"
+#include "fakes/ManualMessageBoxes.h"
+#include "scheduler/ActionRunner.h"
 #include "scheduler/SchedulerTick.h"
 #include "tasks/DateValue.h"
 #include "tasks/TaskRecord.h"
@@ -248,6 +254,37 @@ TEST(TickTest, ReturnsTheOneReadingItUsed)
     const LocalTime now = RunSchedulerTick(f.list, f.clock, nullptr);
     EXPECT_EQ(DateText(now), "2010年7月8日14时3分");
     EXPECT_EQ(now.weekday, 4);
+}
+
+TEST(TickTest, AnOpenReminderDoesNotHoldUpTheNextTask)
+{
+    test::FakeShell shell;
+    test::FakeSound sound;
+    test::ManualMessageBoxes boxes;
+    test::FakePower power;
+    test::RecordingStatus status;
+    test::GatedClock steady;
+    ActionRunner runner(ActionServices{sound, shell, boxes, power, status, steady});
+
+    TickFixture f;
+    f.clock.Set(2024, 1, 1, 8, 30, 0);
+    f.list.states.push_back(Parsed("仅一次 08:30:00", true, false));
+    f.list.states[0].popup = "第一个提醒";
+    f.list.states.push_back(Parsed("每天 08:30:00", true, false));
+    f.list.states[1].popup.clear();
+    f.list.states[1].open = "第二个任务的文件";
+    RunSchedulerTick(f.list, f.clock, runner.Launcher());
+
+    ASSERT_TRUE(boxes.WaitForCount(1));
+    EXPECT_EQ(boxes.Asked()[0].text, "第一个提醒");
+    // The first task's box is still open; the second task has done its part.
+    ASSERT_TRUE(test::WaitUntil([&] { return !shell.Opened().empty(); }));
+    EXPECT_EQ(shell.Opened(), std::vector<std::string>{"第二个任务的文件"});
+    EXPECT_EQ(boxes.OpenCount(), 1u);
+    EXPECT_FALSE(f.list.states[0].started);
+
+    boxes.Answer(0, BoxAnswer::Ok);
+    runner.WaitAll();
 }
 
 }  // namespace
