@@ -96,11 +96,12 @@ private:
 };
 
 // Opens the task database at start-up, creating it as needed. A file that
-// cannot be opened with the password, or whose table has other than ten
-// fields, is moved aside to "<name>.<yyyyMMdd-HHmmss>.bak" beside it and a new
-// empty database takes its place. False when the database can be neither
-// opened nor created (or the old file cannot be moved aside); LastErrorText()
-// says why.
+// cannot be read as our database with the password (wrong password, damaged,
+// not ours), or whose table has other than ten fields, is moved aside to
+// "<name>.<yyyyMMdd-HHmmss>.bak" beside it and a new empty database takes its
+// place. False when the database can be neither opened nor created, when the
+// old file cannot be moved aside, or when it cannot be opened at all (busy,
+// not a regular file); LastErrorText() says why and never holds the password.
 // movedAside, when given, receives the backup's path (empty if none was made).
 bool OpenTaskDatabase(TaskDatabase& db, const std::filesystem::path& path,
                       std::string_view password, bool fresh = false,

@@ -293,6 +293,45 @@ TEST_F(TaskDatabaseFile, NewPasswordKeepsTheRecords)
     EXPECT_EQ(db.ReadAllTasks(), (std::vector<TimeTask>{Sample(3), Sample(4)}));
 }
 
+// Ten fields of other kinds still open (only the count is checked) and read
+// as tasks: texts as logicals ("真" or a non-zero number), logicals as "真"/"假".
+TEST_F(TaskDatabaseFile, FieldsOfOtherKindsAreConverted)
+{
+    std::vector<FieldDef> swapped = TaskFieldDefs();
+    swapped[0] = {"启动", FieldKind::Text, 10};
+    swapped[1] = {"类型", FieldKind::Text, 10};
+    swapped[3] = {"时间", FieldKind::Logical, 0};
+    ProtectedFile(DbPath(), swapped, kKey, 0);
+    TaskDatabase db;
+    ASSERT_TRUE(OpenTaskDatabase(db, DbPath(), kKey));
+    ASSERT_EQ(db.Fields(), swapped);
+    ASSERT_TRUE(db.AddBlankRecord());
+    ASSERT_TRUE(db.WriteField(1, FieldValue::Text("真")));
+    ASSERT_TRUE(db.WriteField(2, FieldValue::Text("0")));
+    ASSERT_TRUE(db.WriteField(4, FieldValue::Logical(true)));
+    ASSERT_TRUE(db.AddBlankRecord());
+    ASSERT_TRUE(db.WriteField(1, FieldValue::Text("2")));
+    ASSERT_TRUE(db.WriteField(2, FieldValue::Text("假")));
+
+    const auto all = db.ReadAllTasks();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_TRUE(all[0].started);
+    EXPECT_FALSE(all[0].fixedPoint);
+    EXPECT_EQ(all[0].time, "真");
+    EXPECT_TRUE(all[1].started);
+    EXPECT_FALSE(all[1].fixedPoint);
+    EXPECT_EQ(all[1].time, "假");
+    ASSERT_TRUE(db.GoTo(1));
+    EXPECT_EQ(db.ReadTask(), all[0]);
+
+    // Writing a task stores each value in its field's own kind.
+    TimeTask t = Sample(2);
+    t.time = "1";
+    ASSERT_TRUE(db.WriteTask(t));
+    EXPECT_EQ(db.ReadField(1).text, "真");
+    EXPECT_TRUE(db.ReadField(4).logical);
+}
+
 // Marks, purge and renumbering.
 struct PurgeCase {
     std::vector<int> deleted;  // record numbers of 1..5
