@@ -275,16 +275,17 @@ TEST(TickTest, AnOpenReminderDoesNotHoldUpTheNextTask)
     f.list.states[1].open = "第二个任务的文件";
     RunSchedulerTick(f.list, f.clock, runner.Launcher());
 
-    ASSERT_TRUE(boxes.WaitForCount(1));
-    EXPECT_EQ(boxes.Asked()[0].text, "第一个提醒");
+    EXPECT_TRUE(boxes.WaitForCount(1));
+    EXPECT_EQ(boxes.Asked().size(), 1u);
     // The first task's box is still open; the second task has done its part.
-    ASSERT_TRUE(test::WaitUntil([&] { return !shell.Opened().empty(); }));
+    EXPECT_TRUE(test::WaitUntil([&] { return !shell.Opened().empty(); }));
     EXPECT_EQ(shell.Opened(), std::vector<std::string>{"第二个任务的文件"});
     EXPECT_EQ(boxes.OpenCount(), 1u);
     EXPECT_FALSE(f.list.states[0].started);
 
-    boxes.Answer(0, BoxAnswer::Ok);
+    boxes.AnswerAll(BoxAnswer::No);
     runner.WaitAll();
+    EXPECT_EQ(boxes.Asked().at(0).text, "第一个提醒");
 }
 
 }  // namespace
