@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDoubleValidator>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QIntValidator>
 #include <QMouseEvent>
 #include <QStyle>
@@ -64,6 +65,10 @@ TaskEditorDialog::TaskEditorDialog(QAction* panelAction, FilePicker& files, cons
     move(50, 50);
 
     const QDate today = ToQDate(DateValueOf(clock.LocalNow()));
+    // The two top radio buttons sit on these captions: keep the text clear of them.
+    for (QGroupBox* g : {ui_->分组框时间点, ui_->分组框仅定时})
+        g->setStyleSheet(QStringLiteral("QGroupBox::title { padding-left: 12px; }"));
+
     // The three radio groups, each exclusive on its own.
     const std::initializer_list<std::initializer_list<QRadioButton*>> groups = {
         {ui_->单选框固定点, ui_->单选框定时器},
