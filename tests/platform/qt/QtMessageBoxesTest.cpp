@@ -33,8 +33,8 @@ bool SpinUntil(const std::function<bool()>& done)
 // Asks on a thread of its own and keeps the answer.
 class Worker {
 public:
-    Worker(MessageBoxes& boxes, BoxRequest request)
-        : thread_([this, &boxes, request] {
+    Worker(QtMessageBoxes& boxes, BoxRequest request)
+        : boxes_(boxes), thread_([this, &boxes, request] {
               answer_ = boxes.Ask(request);
               done_ = true;
           })
@@ -42,8 +42,12 @@ public:
     }
     ~Worker()
     {
-        if (thread_.joinable())
+        // A test that stopped early must not leave its worker waiting.
+        if (thread_.joinable()) {
+            if (!done_)
+                boxes_.Shutdown();
             thread_.join();
+        }
     }
     bool Done() const { return done_; }
     BoxAnswer Answer()
@@ -53,6 +57,7 @@ public:
     }
 
 private:
+    QtMessageBoxes& boxes_;
     std::atomic<bool> done_{false};
     BoxAnswer answer_ = BoxAnswer::Ok;
     std::thread thread_;
