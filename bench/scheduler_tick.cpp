@@ -121,12 +121,15 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+            // With --benchmark_repetitions the median stands for the run.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && (run.run_type != Run::RT_Iteration || run.iterations == 0))
                 continue;
-            const std::string name = run.benchmark_name();
+            const std::string name = run.run_name.str();
             const auto slash = name.find('/');
-            perIteration_[name.substr(0, slash)][name.substr(slash + 1)] = {run.GetAdjustedRealTime(),
-                                                                            run.GetAdjustedCPUTime()};
+            auto& slot = perIteration_[name.substr(0, slash)][name.substr(slash + 1)];
+            if (median || !slot.fromMedian)
+                slot = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median};
         }
     }
     void PrintRatios() const
@@ -141,13 +144,18 @@ public:
             const auto b = bare->second.find(tasks);
             if (b == bare->second.end())
                 continue;
-            std::printf("%-9s %13.1f %14.1f %16.2f %15.1f %15.1f\n", tasks.c_str(), t.second, b->second.second,
-                        t.second / b->second.second, t.first, b->second.first);
+            std::printf("%-9s %13.1f %14.1f %16.2f %15.1f %15.1f\n", tasks.c_str(), t.cpu, b->second.cpu,
+                        t.cpu / b->second.cpu, t.wall, b->second.wall);
         }
     }
 
 private:
-    std::map<std::string, std::map<std::string, std::pair<double, double>>> perIteration_;  // wall, cpu
+    struct Times {
+        double wall = 0;
+        double cpu = 0;
+        bool fromMedian = false;
+    };
+    std::map<std::string, std::map<std::string, Times>> perIteration_;
 };
 
 }  // namespace
