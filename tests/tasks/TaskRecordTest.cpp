@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DurationCase{7776000, "1 季"}, DurationCase{31104000, "1 年"},
                       DurationCase{311040000, "10 年"},
                       DurationCase{2147483647, "69.04204112 年"},
-                      DurationCase{-1, "-1 秒"}, DurationCase{-3600, "-3600 秒"}));
+                      DurationCase{-1e-9, "0 秒"}, DurationCase{-1, "-1 秒"}, DurationCase{-3600, "-3600 秒"}));
 
 TEST(ClockDigits, TwoDigitsEach)
 {
