@@ -206,9 +206,11 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            // With repetitions the median stands for the run.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred)
                 continue;
-            const std::string name = run.benchmark_name();
+            const std::string name = run.run_name.str();
             const int arg = name.back() - '0';
             const double ns = run.GetAdjustedCPUTime();
             if (name.rfind("BM_ListSearch", 0) == 0)
