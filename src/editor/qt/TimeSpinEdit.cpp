@@ -159,6 +159,14 @@ void TimeSpinEdit::keyPressEvent(QKeyEvent* event)
     }
 }
 
+void TimeSpinEdit::focusInEvent(QFocusEvent* event)
+{
+    QAbstractSpinBox::focusInEvent(event);
+    // Tabbing in selects the whole text; a spin on that would replace it all.
+    if (entry_ && entry_->IsAttached() && SelectionLength() > 2)
+        entry_->SnapSelection();
+}
+
 bool TimeSpinEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == lineEdit() && entry_ && entry_->IsAttached()) {

@@ -444,6 +444,20 @@ INSTANTIATE_TEST_SUITE_P(
                       {WidgetStep::Key, Qt::Key_PageUp, {}, "06:07:59", 0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Editor, TabbingInSelectsTheHourFieldNotTheWholeText)
+{
+    dialog.show();
+    auto* spin = Find<TimeSpinEdit>("编辑框时间");
+    spin->SetText("07:07:00");
+    spin->Edit()->selectAll();  // what a keyboard focus change does to an edit box
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(spin, &in);
+    EXPECT_EQ(spin->Edit()->selectionStart(), 0);
+    EXPECT_EQ(spin->Edit()->selectedText(), "07");
+    QTest::keyClick(spin, Qt::Key_Up);
+    EXPECT_EQ(spin->Edit()->text(), "08:07:00");
+}
+
 class EditorStore : public Editor {
 protected:
     void SetUp() override
