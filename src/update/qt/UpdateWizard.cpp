@@ -98,7 +98,9 @@ UpdateWizard::UpdateWizard(WizardServices services, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::UpdateWizard>()), services_(std::move(services))
 {
     ui_->setupUi(this);
-    setFixedSize(506, 420);
+    // Qt's tab pages are shorter than the page coordinates need, so the tab
+    // control, the lower divider and the buttons sit a little lower.
+    setFixedSize(506, 410);
     const UpdateContext& ctx = TheUpdateContext();
     QString product = Q(ctx.productName);
     setWindowTitle(QStringLiteral("《Vornix软件·") + product + QStringLiteral("》 在线升级"));
@@ -239,7 +241,15 @@ void UpdateWizard::RunWizardPage()
 
 void UpdateWizard::SetClosingText(const QString& text, bool mayRun)
 {
-    ui_->标签更新结束->setText(text);
+    QLabel* label = ui_->标签更新结束;
+    label->setText(text);
+    // A long path or an added reason must not be cut off: shrink the font until it fits.
+    QFont font = ui_->标签17->font();
+    label->setFont(font);
+    while (label->heightForWidth(label->width()) > label->height() && font.pointSizeF() > 6) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        label->setFont(font);
+    }
     ui_->选择框运行->setEnabled(mayRun);
     if (!mayRun)
         ui_->选择框运行->setChecked(false);

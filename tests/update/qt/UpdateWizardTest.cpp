@@ -151,6 +151,13 @@ TEST_F(WizardWalk, OpensOnWelcomePageWithProductNameFilledIn)
     EXPECT_TRUE(ui().按钮下一步->isEnabled());
     EXPECT_EQ(ui().按钮重试->geometry(), ui().按钮上一步->geometry());
     EXPECT_EQ(ui().按钮完成->geometry(), ui().按钮下一步->geometry());
+    // Every control of every page lies inside its page.
+    for (int i = 0; i < ui().选择夹->count(); ++i) {
+        QWidget* pageWidget = ui().选择夹->widget(i);
+        for (QWidget* child : pageWidget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            EXPECT_LE(child->geometry().bottom(), pageWidget->height()) << child->objectName().toStdString();
+    }
+    EXPECT_LE(ui().按钮下一步->geometry().bottom(), wizard->height());
     ui().软件发布页->activated(ui().软件发布页->Target());
     EXPECT_EQ(shell.Opened(), std::vector<std::string>{server.Url("/release")});
 }
@@ -282,6 +289,9 @@ TEST_P(RunCheck, UnverifiedDownloadIsNeverRun)
     else
         EXPECT_FALSE(text.contains(QStringLiteral("不会运行"))) << text.toStdString();
     EXPECT_EQ(ui().选择框运行->isEnabled(), *c.reason == '\0');
+    // The whole message fits its label, the reason included.
+    QLabel* label = ui().标签更新结束;
+    EXPECT_LE(label->heightForWidth(label->width()), label->height());
 
     ui().选择框打开->setChecked(true);
     ui().选择框运行->setChecked(true);
