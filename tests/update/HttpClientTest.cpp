@@ -494,3 +494,40 @@ TEST_F(HttpClientTest, SecondDownloadWhileOneRunsIsRefused)
 
 }  // namespace
 }  // namespace vornix
+
+namespace vornix {
+namespace {
+
+// An https server whose certificate nobody vouches for: the client must refuse it.
+TEST(HttpsClient, UntrustedCertificateIsRefused)
+{
+    test::TempHome home;
+    auto cert = home.Dir() / "cert.pem";
+    auto key = home.Dir() / "key.pem";
+    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
+                       key.string() + "' -out '" + cert.string() + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "openssl cannot make a test certificate";
+    httplib::SSLServer server(cert.c_str(), key.c_str());
+    ASSERT_TRUE(server.is_valid());
+    std::atomic<int> served{0};
+    server.Get("/x", [&](const httplib::Request&, httplib::Response& res) {
+        ++served;
+        res.set_content("secret", "text/plain");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread listening([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::yield();
+
+    std::string url = "https://127.0.0.1:" + std::to_string(port) + "/x";
+    HttpClient client;
+    EXPECT_EQ(client.Request(url), "");
+    EXPECT_FALSE(client.DownloadToFile({}, url, "x.bin"));
+    EXPECT_EQ(served.load(), 0);
+    server.stop();
+    listening.join();
+}
+
+}  // namespace
+}  // namespace vornix
