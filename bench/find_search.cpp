@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <shared_mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,7 @@ const char* const kPatterns[] = {
 
 std::map<int, double> ourNs;     // search over the task book
 std::map<int, double> joinedNs;  // search over rows handed out already joined
+std::map<int, double> lockedNs;  // search over rows read under one lock each
 std::map<int, double> bareNs;
 
 void BM_ListSearch(benchmark::State& state)
@@ -154,6 +156,59 @@ void BM_SearchJoinedRows(benchmark::State& state)
         search.RunListSearch();
 }
 BENCHMARK(BM_SearchJoinedRows)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// What a row read under one shared lock, appending straight from the stored
+// task, would cost: the same search over such rows.
+class LockedTaskRows final : public SearchRows {
+public:
+    explicit LockedTaskRows(std::vector<TimeTask> tasks) : tasks_(std::move(tasks)) {}
+    int RowCount() const override
+    {
+        std::shared_lock lock(mutex_);
+        return static_cast<int>(tasks_.size());
+    }
+    int ColumnCount() const override { return kTaskColumnCount; }
+    std::string CellText(int row, int column) const override
+    {
+        std::shared_lock lock(mutex_);
+        return TaskCellText(tasks_[static_cast<std::size_t>(row)], column);
+    }
+    void AppendRowText(int row, std::string& out) const override
+    {
+        std::shared_lock lock(mutex_);
+        if (row < 0 || row >= static_cast<int>(tasks_.size()))
+            return;
+        const TimeTask& t = tasks_[static_cast<std::size_t>(row)];
+        out += t.fixedPoint ? "固定点" : "定时器";
+        out += t.loop ? "是" : "否";
+        for (const std::string* field : {&t.time, &t.popup, &t.audio, &t.open, &t.visit, &t.close, &t.notes})
+            out += *field;
+    }
+
+private:
+    mutable std::shared_mutex mutex_;
+    std::vector<TimeTask> tasks_;
+};
+
+void BM_SearchLockedRows(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    std::vector<TimeTask> tasks;
+    for (int r = 0; r < kRows; ++r)
+        tasks.push_back(f.book.Task(r));
+    const char* pattern = kPatterns[state.range(0)];
+    FindSettings settings;
+    settings.engine = kFindRegex;
+    settings.column = -1;
+    settings.keyword = pattern;
+    RegexMatcher matcher;
+    SilentBoxes boxes;
+    ListSearch search(settings, matcher, boxes);
+    search.SetList(std::make_shared<LockedTaskRows>(std::move(tasks)), nullptr);
+    for (auto _ : state)
+        search.RunListSearch();
+}
+BENCHMARK(BM_SearchLockedRows)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // Only the row reads of one search through the task book.
 
@@ -217,6 +272,8 @@ public:
                 ourNs[arg] = ns;
             else if (name.rfind("BM_SearchJoinedRows", 0) == 0)
                 joinedNs[arg] = ns;
+            else if (name.rfind("BM_SearchLockedRows", 0) == 0)
+                lockedNs[arg] = ns;
             else if (name.rfind("BM_BarePcre2", 0) == 0)
                 bareNs[arg] = ns;
         }
@@ -240,9 +297,11 @@ int main(int argc, char** argv)
             continue;
         const double ratio = ourNs.count(arg) ? ourNs[arg] / bare : 0;
         const double loopOnly = joinedNs.count(arg) ? joinedNs[arg] / bare : 0;
+        const double oneLock = lockedNs.count(arg) ? lockedNs[arg] / bare : 0;
         withinGoal = withinGoal && ratio <= 2.0;
-        std::printf("%-28s search/bare %.2f (goal <= 2); without the task book reads %.2f\n",
-                    kPatterns[arg], ratio, loopOnly);
+        std::printf("%-28s search/bare %.2f (goal <= 2); rows read under one lock without copies %.2f;"
+                    " rows already joined %.2f\n",
+                    kPatterns[arg], ratio, oneLock, loopOnly);
     }
     std::printf("goal %s\n", withinGoal ? "met" : "missed");
     return 0;
