@@ -2,42 +2,48 @@
 # A user's walk through the editor panel on a private X display: open the
 # panel, compose a 3-second count-down with a reminder, add it, see the
 # reminder box come up, answer it, and find the task switched off after a
-# restart. Usage: editor_walk.sh <path to the Vornix时间 executable>
+# restart. Usage: editor_walk.sh <program> <output directory>; exits 77
+# (skipped) when a tool is missing. Screenshots are left in the output directory.
 set -euo pipefail
 
-exe=${1:?executable}
-work=$(mktemp -d /tmp/vornix-editor-walk.XXXXXX)
+exe=${1:?program}
+out=${2:?output directory}
+for tool in Xvfb xdotool xdpyinfo import sqlcipher iconv; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
+done
+[[ -x $exe ]] || { echo "program not built: $exe"; exit 1; }
+
+rm -rf "$out"
+mkdir -p "$out"
+work=$out
 display_pid=""
 app_pid=""
 
 cleanup() {
     [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
     [[ -n $display_pid ]] && kill "$display_pid" 2>/dev/null || true
-    if [[ ${KEEP_WORK:-} != 1 ]]; then rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
-    import -display "$DISPLAY" -window root "$work/failure.png" 2>/dev/null || true
+    import -window root "$work/failure.png" 2>/dev/null || true
     exit 1
 }
 
 # A display of our own; never the user's screen.
-for n in $(seq 91 140); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-        display_pid=$!
-        export DISPLAY=":$n"
-        break
-    fi
-done
-[[ -n $display_pid ]] || fail "no free display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+display_pid=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not come up"
 
 export VORNIX_HOME="$work/home"
 export XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
 # Power control must never reach the real machine.
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
