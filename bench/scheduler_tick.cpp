@@ -2,6 +2,7 @@
 // loop that reads the same fields of the same states. Prints tick / bare.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -111,8 +112,41 @@ void BM_BareLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// Both sides taken in turns within each iteration, so a busy machine slows
+// them alike; the counters give each side's time per tick and the ratio.
+void BM_TickThenBare(benchmark::State& state)
+{
+    using Steady = std::chrono::steady_clock;
+    const int n = static_cast<int>(state.range(0));
+    VectorList list(MixedTasks(n), n / 2 + 7);
+    std::vector<TaskState> states = MixedTasks(n);
+    FixedClock clock;
+    const ActionLauncher launch = [](int, TaskState) {};
+    double tickNs = 0;
+    double bareNs = 0;
+    int due = 0;
+    for (auto _ : state) {
+        const auto t0 = Steady::now();
+        benchmark::DoNotOptimize(RunSchedulerTick(list, clock, launch));
+        const auto t1 = Steady::now();
+        const LocalTime now = clock.LocalNow();
+        const double today = DateValueOf(now.year, now.month, now.day);
+        for (TaskState& s : states)
+            due += BareDue(s, now, today) ? 1 : 0;
+        benchmark::DoNotOptimize(due);
+        const auto t2 = Steady::now();
+        tickNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        bareNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["tick_us"] = tickNs / iterations / 1000;
+    state.counters["bare_us"] = bareNs / iterations / 1000;
+    state.counters["tick/bare"] = bareNs > 0 ? tickNs / bareNs : 0;
+}
+
 BENCHMARK(BM_Tick)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickThenBare)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's time per iteration so the ratio can be printed at the end.
 class RatioReporter final : public benchmark::ConsoleReporter {

@@ -68,7 +68,9 @@ inline bool EvaluateTask(TaskState& s, bool wantText, const TickMoment& moment)
             blocked = now.weekday < 1 || now.weekday > 7 || !s.weekdays[now.weekday - 1] ||
                       (s.weekLimit && !s.weeks[band]);
         } else if (s.givenDate) {
-            blocked = moment.today != ClampDateValue(s.date);
+            const double date = s.date;
+            const bool inRange = date >= kMinDateValue && date <= kMaxDateValue;  // false for NaN
+            blocked = moment.today != (inRange ? date : ClampDateValue(date));
         }
         return !blocked && clockMatch && ClockTimeDue(s, now);
     }
