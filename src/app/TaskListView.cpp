@@ -8,12 +8,17 @@
 
 namespace vornix {
 
-TaskListView::TaskListView(QWidget* parent) : QTreeView(parent)
+TaskListView::TaskListView(QWidget* parent) : QTableView(parent)
 {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    // A table keeps no per-row layout, so a row added to ten thousand costs
+    // little; without grid and row headers it looks like a report list.
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setHighlightSections(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -37,13 +42,45 @@ void TaskListView::SetTaskModel(TaskListModel* model)
     OnReset();
 }
 
+int TaskListView::TextAdvance(std::string_view utf8) const
+{
+    if (charAdvance_.empty())
+        charAdvance_.assign(0x10000, -1);
+    const QFontMetrics fm(font());
+    int total = 0;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        char32_t c = 0;
+        pos += DecodeUtf8(utf8, pos, c);
+        if (c == U'\r' || c == U'\n' || c == U'\t')
+            c = U' ';  // shown as blanks
+        if (c < 0x10000) {
+            int& a = charAdvance_[c];
+            if (a < 0)
+                a = fm.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+            total += a;
+        } else {
+            total += fm.horizontalAdvance(QString::fromUcs4(&c, 1));
+        }
+    }
+    return total;
+}
+
 TaskListView::Widths TaskListView::MeasureRow(int row) const
 {
-    const QFontMetrics fm(font());
     Widths w{};
     for (int c = 0; c < kTaskColumnCount; ++c)
-        w[static_cast<std::size_t>(c)] = fm.horizontalAdvance(model_->DisplayText(row, c));
+        w[static_cast<std::size_t>(c)] = TextAdvance(model_->Book().CellText(row, c));
     return w;
+}
+
+void TaskListView::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+        charAdvance_.clear();
+        OnReset();
+    }
 }
 
 void TaskListView::OnRowsInserted(const QModelIndex&, int first, int last)
@@ -156,11 +193,11 @@ void TaskListView::mousePressEvent(QMouseEvent* event)
         !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
         clearSelection();
     if (event->button() == Qt::RightButton) {
-        QTreeView::mousePressEvent(event);
+        QTableView::mousePressEvent(event);
         emit rightButtonPressed(event->globalPosition().toPoint());
         return;
     }
-    QTreeView::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
 }
 
 }  // namespace vornix

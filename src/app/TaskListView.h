@@ -1,9 +1,11 @@
 #pragma once
 // `列表框`: the report-style task list. Keeps the text width of every cell so
 // that fitting the columns after a one-row change costs no re-measuring.
-#include <QTreeView>
+#include <QHeaderView>
+#include <QTableView>
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "tasks/TaskBook.h"
@@ -12,10 +14,13 @@ namespace vornix {
 
 class TaskListModel;
 
-class TaskListView final : public QTreeView {
+class TaskListView final : public QTableView {
     Q_OBJECT
 public:
     explicit TaskListView(QWidget* parent = nullptr);
+
+    // The column headers (a report list has no row headers).
+    QHeaderView* header() const { return horizontalHeader(); }
 
     void SetTaskModel(TaskListModel* model);
     TaskListModel* TaskModel() const { return model_; }
@@ -36,10 +41,15 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     using Widths = std::array<int, kTaskColumnCount>;
     Widths MeasureRow(int row) const;
+    // Advance of a cell text, summed from cached character advances: ten
+    // thousand rows are measured in milliseconds. The widest cell of each
+    // column is measured again exactly when the columns are fitted.
+    int TextAdvance(std::string_view utf8) const;
     void OnRowsInserted(const QModelIndex& parent, int first, int last);
     void OnRowsRemoved(const QModelIndex& parent, int first, int last);
     void OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
@@ -48,6 +58,7 @@ private:
 
     TaskListModel* model_ = nullptr;
     std::vector<Widths> widths_;  // text advance of every cell, row by row
+    mutable std::vector<int> charAdvance_;  // per BMP character, -1 until measured
 };
 
 }  // namespace vornix
