@@ -23,7 +23,7 @@ public:
     virtual TaskState* StateArray() { return nullptr; }
     // Clears the row's check box and writes started = false to record and state.
     virtual void SwitchOff(int row) = 0;
-    // Part 1 is the selected task's progress, part 2 the hints and the countdown.
+    // Status bar field 1 shows the selected task's progress, field 2 hints and the countdown.
     virtual void SetStatusPart(int part, const std::string& text) = 0;
 };
 

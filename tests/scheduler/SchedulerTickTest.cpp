@@ -228,7 +228,7 @@ TEST_P(DueTogetherTest, FireInListOrderWithOneShotsStopped)
         EXPECT_EQ(f.fired[i].copy.elapsedSeconds, 0);
     }
     EXPECT_EQ(f.list.switchedOff, (std::vector<int>{0, 3}));
-    // Nothing selected: part 1 is not written at all.
+    // Nothing selected: status bar field 1 is not written at all.
     EXPECT_TRUE(f.list.status.empty());
 }
 INSTANTIATE_TEST_SUITE_P(Ports, DueTogetherTest, testing::Bool());
