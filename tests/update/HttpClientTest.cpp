@@ -186,6 +186,20 @@ INSTANTIATE_TEST_SUITE_P(Table, Methods, ::testing::Values(
     MethodCase{"Put", "PUT", "x=1", false, "", "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(HttpClientTest, ProxyReceivesTheWholeAddress)
+{
+    // The proxy is the local server; the named host is never looked up.
+    std::string proxy = " 127.0.0.1 :" + std::to_string(server.Port());
+    std::string headers;
+    server.Server().Get(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("via proxy", "text/plain");
+    });
+    EXPECT_EQ(client.Request("http://release.vornix.invalid/page?x=1", "", proxy, headers, ""), "via proxy");
+    auto seen = server.Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].path, "http://release.vornix.invalid/page?x=1");
+}
+
 TEST_F(HttpClientTest, UnreachableServerGivesEmptyBody)
 {
     int port;

@@ -13,7 +13,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <iterator>
 
 #include "fakes/EventLog.h"
@@ -420,6 +422,47 @@ TEST_F(WizardWalk, TabHeaderClickRunsNoPageWork)
     EXPECT_EQ(server.CountFor("/release"), 0u);
     EXPECT_FALSE(ui().按钮下一步->isHidden());
     EXPECT_FALSE(ui().按钮上一步->isEnabled());
+}
+
+}  // namespace
+}  // namespace vornix
+
+namespace vornix {
+namespace {
+
+TEST_F(WizardWalk, ClosingDuringDownloadLetsTheTransferFinish)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    server.Server().Get("/slow.zip", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(payload.size(), "application/zip",
+            [&](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset > 0) {
+                    std::unique_lock lock(m);
+                    cv.wait(lock, [&] { return release; });
+                }
+                std::size_t n = std::min<std::size_t>(20000, payload.size() - offset);
+                sink.write(payload.data() + offset, n);
+                return true;
+            });
+    });
+    page = "[版本]1.3[版本][地址]" + Mirror("慢", "/slow.zip", "slow.zip", "") + "[地址]";
+    Open();
+    CheckToShowPage();
+    ui().按钮下一步->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui().标签已大小->text() != QStringLiteral("已下载大小："); }, 15000));
+    EXPECT_EQ(wizard->CurrentPage(), 3);
+    ui().按钮取消->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    QCoreApplication::processEvents();   // late progress calls find no wizard
+    EXPECT_EQ(ReadFile(home.Dir() / "slow.zip"), payload);
 }
 
 }  // namespace
