@@ -118,11 +118,33 @@ sleep 1.5
 shot 03-wizard-release
 grep -q 'GET /release.html' "$out/server.log" || fail "release page not fetched"
 
+step "screenshot viewer: open from the picture, step to the next, close with Esc"
+viewer() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$prog" 2>/dev/null); do
+        xdotool getwindowgeometry "$id" 2>/dev/null | grep -q 'Geometry: 400x400' && { echo "$id"; return 0; }
+    done
+    return 1
+}
+has_viewer() { [ -n "$(viewer)" ]; }
+no_viewer() { [ -z "$(viewer)" ]; }
+wizard=$(window '在线升级')
+# The picture box sits at 344,72 (136 x 136) on the tab page.
+xdotool mousemove --window "$wizard" 422 278 click 1
+wait_for 10 has_viewer || fail "the screenshot viewer did not open"
+v=$(viewer)
+xdotool windowfocus --sync "$v" 2>/dev/null
+xdotool key --window "$v" Right
+sleep 0.7
+shot 04-viewer-second-shot
+xdotool key --window "$v" Escape
+wait_for 10 no_viewer || fail "Esc did not close the viewer"
+
 step "download from the first channel"
 press '在线升级' alt+x
 wait_for 30 cmp -s "$out/site/new.zip" "$out/home/Vornix时间-1.3.zip" || fail "download not complete"
 sleep 1.5
-shot 04-wizard-finished
+shot 05-wizard-finished
 
 step "finish closes the wizard; the program keeps running"
 press '在线升级' alt+w
