@@ -259,6 +259,8 @@ struct TooLong {
     bool fits;
 };
 
+void PrintTo(const TooLong& c, std::ostream* os) { *os << c.name; }
+
 class EditorTimerRange : public ::testing::TestWithParam<TooLong> {};
 
 TEST_P(EditorTimerRange, TotalsBeyond32BitsAreRefused)

@@ -13,6 +13,8 @@ struct Measure {
     int height;
 };
 
+void PrintTo(const Measure& c, std::ostream* os) { *os << c.name; }
+
 class TextHeight : public ::testing::TestWithParam<Measure> {};
 
 TEST_P(TextHeight, SixByTwelvePixelsPerByteAndLine)

@@ -84,6 +84,8 @@ struct EntryCase {
     bool enabled;
 };
 
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
+
 class AutostartEntryRead : public AutostartFile, public ::testing::WithParamInterface<EntryCase> {};
 
 TEST_P(AutostartEntryRead, CheckMarkFollowsTheEntry)
@@ -111,6 +113,8 @@ struct ExecCase {
     const char* executable;
     const char* value;
 };
+
+void PrintTo(const ExecCase& c, std::ostream* os) { *os << c.name; }
 
 class AutostartExec : public ::testing::TestWithParam<ExecCase> {};
 

@@ -268,6 +268,8 @@ struct BrowseCase {
     const char* filterName;  // the filter chosen at start
 };
 
+void PrintTo(const BrowseCase& c, std::ostream* os) { *os << c.name; }
+
 class EditorBrowse : public Editor, public ::testing::WithParamInterface<BrowseCase> {};
 
 TEST_P(EditorBrowse, PickReplacesCancelKeeps)
@@ -319,6 +321,8 @@ struct TextButtonCase {
     const char* caption;
     bool confirm;
 };
+
+void PrintTo(const TextButtonCase& c, std::ostream* os) { *os << c.name; }
 
 class EditorTextButtons : public Editor, public ::testing::WithParamInterface<TextButtonCase> {};
 
