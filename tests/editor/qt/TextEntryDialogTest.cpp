@@ -193,6 +193,38 @@ INSTANTIATE_TEST_SUITE_P(
                 {BoxAnswer::Yes}, false, "", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(TextEntryOpen, ModelessOpenStillWaitsForTheAnswer)
+{
+    ScriptedMessageBoxes boxes;
+    ScriptedFilePicker files;
+    SetTextEntryServices(&boxes, &files);
+    QWidget owner;
+    owner.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TextEntryDialog*>(w); d && d->isVisible()) {
+                sawDialog = true;
+                EXPECT_FALSE(d->isModal());
+                EXPECT_EQ(d->parentWidget(), &owner);
+                EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));  // like its owner
+                EXPECT_EQ(d->windowTitle(), "备注");
+                auto* input = d->findChild<QPlainTextEdit*>(QStringLiteral("编辑框输入区"));
+                QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+                EXPECT_EQ(input->textCursor().selectedText(), "abc");
+                d->Confirm();
+            }
+    });
+    EXPECT_TRUE(OpenTextEntry("abc", "p", "备注", 0, true, false, 0, 0, &owner, false));
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(TextEntryResult(), "abc");
+
+    // A dialog that is never shown cannot be answered: it ends unconfirmed at once.
+    EXPECT_FALSE(OpenTextEntry("abc", "p", "备注", 0, false));
+    EXPECT_EQ(TextEntryResult(), "");
+    SetTextEntryServices(nullptr, nullptr);
+}
+
 class TextEntryFiles : public ::testing::Test {
 protected:
     QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
