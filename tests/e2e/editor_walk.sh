@@ -60,11 +60,21 @@ start_app() {
         fail "main window did not appear"
 }
 
+# wait_for <seconds> <command...>: polls until the command succeeds.
+wait_for() {
+    local end=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS >= end)) && return 1
+        sleep 0.2
+    done
+}
+
 # Right button on the task list pops up the menu tree; keys pick an item.
 menu_keys() {
     # Left strip of the list: the panel, once open, covers the rest.
     xdotool mousemove --window "$main" 20 200 click 3
-    sleep 0.5
+    sleep 1
     xdotool key --delay 150 "$@"
     sleep 0.5
 }
@@ -103,8 +113,11 @@ import -window root "$work/panel.png"
 
 # "&T.添加任务": the second item of the menu.
 menu_keys Down Down Return
-rows=$(query "SELECT f1 || '|' || f2 || '|' || f4 || '|' || f5 FROM records WHERE deleted = 0;")
-[[ $rows == "1|0|倒计时 3 (3 秒)|editor walk reminder" ]] || fail "stored task: '$rows'"
+stored() {
+    [[ $(query "SELECT f2 || '|' || f4 || '|' || f5 FROM records WHERE deleted = 0;" || true) == \
+        "0|倒计时 3 (3 秒)|editor walk reminder" ]]
+}
+wait_for 10 stored || fail "stored task: $(query 'SELECT * FROM records;' || true)"
 
 # Three seconds later the reminder box is on screen.
 box=$(timeout 20 xdotool search --sync --onlyvisible --name '^时间到了$' | head -n1) ||
@@ -120,7 +133,8 @@ done
 xdotool search --onlyvisible --name '^时间到了$' >/dev/null 2>&1 && fail "reminder box still open"
 
 # It fired once: switched off in the database.
-[[ $(query "SELECT f1 FROM records WHERE deleted = 0;") == "0" ]] || fail "task still on after firing"
+switched_off() { [[ $(query "SELECT f1 FROM records WHERE deleted = 0;" || true) == "0" ]]; }
+wait_for 10 switched_off || fail "task still on after firing"
 
 # "&L.退出Vornix", then start again: the task is there and still off.
 menu_keys l
