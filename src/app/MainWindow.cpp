@@ -34,6 +34,7 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
     : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), book_(book), clock_(clock), boxes_(boxes)
 {
     ui_->setupUi(this);
+    move(50, 50);  // the form gives the size only
     setWindowIcon(AppIcon());
     ui_->menuBar->setNativeMenuBar(false);
     ui_->menuBar->hide();  // the tree exists only as a popup menu

@@ -71,7 +71,10 @@ TEST_P(StartupTest, ShowsHeadersRowsChecksAndInitialTexts)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), Q("Vornix时间 - 2024年1月1日8时 星期一"));
     EXPECT_TRUE(h.tray.Installed());
+    EXPECT_EQ(h.tray.tip, TrayTipText());
     EXPECT_TRUE(h.tray.balloons.empty());
+    EXPECT_EQ(w->pos(), QPoint(50, 50));
+    EXPECT_EQ(w->size(), QSize(672, 422));
 }
 
 INSTANTIATE_TEST_SUITE_P(
