@@ -52,6 +52,9 @@ TimeSpinEdit::TimeSpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
     // Paste or delete from a context menu would break the time text.
     setContextMenuPolicy(Qt::NoContextMenu);
     lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
+    // Typed characters must arrive as keys, not as composed text.
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
 TimeSpinEdit::~TimeSpinEdit()
@@ -179,7 +182,14 @@ bool TimeSpinEdit::eventFilter(QObject* watched, QEvent* event)
             if (!entry_->DoubleClick())
                 return true;
             break;
+        case QEvent::MouseButtonPress:
+            // The middle button would paste the X selection into the text.
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton)
+                return true;
+            break;
         case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton)
+                return true;
             if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
                 lineEdit()->event(event);  // the caret first, then the field around it
                 entry_->SnapSelection();

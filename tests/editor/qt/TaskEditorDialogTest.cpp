@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -460,6 +461,19 @@ TEST_F(Editor, TabbingInSelectsTheHourFieldNotTheWholeText)
     EXPECT_EQ(spin->Edit()->selectedText(), "07");
     QTest::keyClick(spin, Qt::Key_Up);
     EXPECT_EQ(spin->Edit()->text(), "08:07:00");
+}
+
+TEST_F(Editor, MiddleButtonPastesNothingIntoTheTime)
+{
+    dialog.show();
+    auto* spin = Find<TimeSpinEdit>("编辑框时间");
+    spin->SetText("07:07:00");
+    QApplication::clipboard()->setText(QStringLiteral("pasted"), QClipboard::Selection);
+    QApplication::clipboard()->setText(QStringLiteral("pasted"), QClipboard::Clipboard);
+    QTest::mouseClick(spin->Edit(), Qt::MiddleButton, {}, QPoint(5, 5));
+    QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(spin, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(spin->Edit()->text(), "07:07:00");
 }
 
 class EditorStore : public Editor {
