@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
@@ -241,6 +242,28 @@ TEST(AboutBox, OpensWithoutOwnerAndClosesOnAClick)
     EXPECT_TRUE(watch.isNull() || !watch->isVisible());
     // Closing it does not end the program.
     EXPECT_TRUE(h.finishedCodes.empty());
+}
+
+}  // namespace
+}  // namespace vornix::test
+
+namespace vornix::test {
+namespace {
+
+TEST(StatusBar, TextsFromWorkerThreadsArriveOnTheWindowThread)
+{
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    MainWindow* w = h.Window();
+    std::thread worker([w] {
+        w->SetStatusPart(2, "时间已到，Vornix将于 14 秒后执行【关机】动作");
+        w->SetStatusPart(2, "已终止【关机】动作！");
+    });
+    worker.join();
+    // Nothing is written from the worker itself.
+    EXPECT_EQ(w->StatusText(2), QStringLiteral("备注信息:添加新时间任务请到参数面板"));
+    QApplication::processEvents();
+    EXPECT_EQ(w->StatusText(2), QStringLiteral("已终止【关机】动作！"));
 }
 
 }  // namespace
