@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "platform/AppPaths.h"
 #include "platform/Sha256.h"
 #include "platform/TextCodec.h"
 #include "tasks/NumberText.h"
 #include "update/AsciiText.h"
+#include "update/CookieStore.h"
 #include "update/HttpClient.h"
 
 namespace vornix {
@@ -232,16 +234,30 @@ std::string SafeFileName(std::string_view name)
     return out;
 }
 
+namespace {
+
+// The program's own files beside it; a download must never replace them.
+bool IsProgramFile(const std::string& name)
+{
+    for (const auto& own : {TaskDatabasePath(), SettingsFilePath(), CookieStore::DefaultPath(), ExecutablePath()}) {
+        if (name == own.filename().string())
+            return true;
+    }
+    // The database's journal and write-ahead files.
+    return name.rfind(TaskDatabasePath().filename().string() + "-", 0) == 0;
+}
+
+}  // namespace
+
 std::string DownloadFileName(const UpdateContext& context, const DownloadMirror& mirror)
 {
-    std::string byDefault = SafeFileName(context.productName + " " + context.info.remoteVersion +
-                                         "." + context.info.format);
-    std::string name = SafeFileName(mirror.fileName);
-    if (name.empty())
-        name = byDefault;
-    if (name.empty())
-        name = SafeFileName(context.productName);
-    return name.empty() ? std::string(kProductName) : name;
+    for (const std::string& candidate :
+         {mirror.fileName, context.productName + " " + context.info.remoteVersion + "." + context.info.format}) {
+        std::string name = SafeFileName(candidate);
+        if (!name.empty() && !IsProgramFile(name))
+            return name;
+    }
+    return std::string(kProductName) + ".download";
 }
 
 bool DownloadVerified(const std::string& filePath, const DownloadMirror& mirror)

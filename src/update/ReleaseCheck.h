@@ -96,7 +96,9 @@ UpdateStatus CheckRelease(const std::string& localVersion, const std::string& pa
 // "..", no separators or control characters. May come out empty.
 std::string SafeFileName(std::string_view name);
 
-// The name a mirror's download is saved under in the program's directory.
+// The name a mirror's download is saved under in the program's directory:
+// the mirror's name made safe, else product, version and format; never the
+// name of one of the program's own files.
 std::string DownloadFileName(const UpdateContext& context, const DownloadMirror& mirror);
 
 // True when the mirror announces a digest and the file's bytes match it.

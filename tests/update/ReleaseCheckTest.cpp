@@ -227,6 +227,7 @@ class SaveNames : public ::testing::TestWithParam<SaveNameCase> {};
 TEST_P(SaveNames, FallBackToProductVersionAndFormat)
 {
     const auto& c = GetParam();
+    test::TempHome home;
     UpdateContext ctx;
     ctx.productName = kProductName;
     ctx.info.remoteVersion = c.remoteVersion;
@@ -242,7 +243,12 @@ INSTANTIATE_TEST_SUITE_P(Table, SaveNames, ::testing::Values(
     SaveNameCase{"../../x.sh", "1.3", "rar", "x.sh"},
     SaveNameCase{"../", "1.3", "rar", "Vornix时间 1.3.rar"},
     SaveNameCase{"", "1.3/../../../x", "sh", "x.sh"},
-    SaveNameCase{"..", "1.3", "zip/", "Vornix时间"}));
+    SaveNameCase{"..", "1.3", "zip/", "Vornix时间.download"},
+    SaveNameCase{"../Vornix时间.edb", "1.3", "zip", "Vornix时间 1.3.zip"},
+    SaveNameCase{"Vornix时间.edb-journal", "1.3", "zip", "Vornix时间 1.3.zip"},
+    SaveNameCase{"Vornix时间.ini", "x/Vornix时间", "edb", "Vornix时间.download"},
+    SaveNameCase{"Vornix时间.cookies", "1.3", "zip", "Vornix时间 1.3.zip"},
+    SaveNameCase{"Vornix时间-1.3.zip", "1.3", "zip", "Vornix时间-1.3.zip"}));
 
 struct DigestCase {
     const char* announced;
