@@ -64,6 +64,9 @@ public:
     // Launch, in the form the tick takes.
     ActionLauncher Launcher();
     // Blocks until every thread started so far (and any they started) has ended.
+    // On the GUI thread, only once nothing can still need it: a monitor-off
+    // step and a box shown for a worker wait for the GUI thread (shut those
+    // services down first).
     void WaitAll();
 
     // The sequence itself, on the calling thread; a close step starts its
