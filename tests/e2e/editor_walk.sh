@@ -72,8 +72,7 @@ wait_for() {
 
 # Right button on the task list pops up the menu tree; keys pick an item.
 menu_keys() {
-    # Left strip of the list: the panel, once open, covers the rest.
-    xdotool mousemove --window "$main" 20 200 click 3
+    xdotool mousemove --window "$main" 60 200 click 3
     sleep 1
     xdotool key --delay 150 "$@"
     sleep 0.5
@@ -102,6 +101,8 @@ start_app
 menu_keys m
 panel=$(timeout 10 xdotool search --sync --onlyvisible --name '^参数设置$' | head -n1) ||
     fail "editor panel did not appear"
+# Both windows open at 50,50: move the panel aside so the list stays reachable.
+xdotool windowmove "$panel" 730 0
 sleep 0.5
 
 # Timer, count-down (the default), 3 of the unit 秒 (the default).
