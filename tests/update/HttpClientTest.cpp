@@ -276,6 +276,15 @@ INSTANTIATE_TEST_SUITE_P(Table, PageText, ::testing::Values(
     PageCase{"EndsAtZeroByte", std::string("ab\0cd", 5), "text/plain", "ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(HttpClientTest, WidePageIsReadAsUtf16UpToItsFirstZeroCharacter)
+{
+    const std::string body("H\0I\0\x2c\x67\x3d\xd8\x00\xde\0\0x\0", 14);
+    server.Server().Get("/wide", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "text/plain");
+    });
+    EXPECT_EQ(client.GetPageText(server.Url("/wide"), 1), "HI本\xF0\x9F\x98\x80");
+}
+
 // ---- downloads ----
 
 struct Progress {
