@@ -66,8 +66,10 @@ std::vector<std::string> SystemShellOpener::CommandFor(const std::string& item)
 {
     if (item.empty())
         return {};
-    if (IsExecutableFile(item))
-        return {item};
+    if (IsExecutableFile(item)) {
+        // A bare name would be looked up on PATH; the file meant is this one.
+        return {item.find('/') == std::string::npos ? "./" + item : item};
+    }
     if (!Exists(item)) {
         if (std::string found = FindOnPath(item); !found.empty())
             return {found};
