@@ -93,7 +93,9 @@ bool TaskListModel::setData(const QModelIndex& index, const QVariant& value, int
         index.row() >= book_.Count())
         return false;
     const int state = value.value<Qt::CheckState>() == Qt::Checked ? 1 : 0;
-    book_.SetStarted(index.row(), state == 1);
+    // A refused write leaves record, state and box as they were.
+    if (!book_.SetStarted(index.row(), state == 1))
+        return false;
     emit checkBoxChanged(index.row(), state);
     return true;
 }
