@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -286,6 +287,31 @@ TEST(TaskListModel, StaysConsistentThroughBookChanges)
               QStringLiteral("正计时 10 (10 秒)"));
     ASSERT_TRUE(book.Clear());
     EXPECT_EQ(h.Window()->Model()->rowCount(), 0);
+}
+
+}  // namespace
+}  // namespace vornix::test
+
+namespace vornix::test {
+namespace {
+
+TEST(TaskListMenu, RightButtonPopsUpTheMenuTreeAtThePointer)
+{
+    AppHarness h;
+    h.Seed({MakeTask(true, true, true, "每天 08:30:00")});
+    ASSERT_TRUE(h.Start());
+    MainWindow* w = h.Window();
+    w->resize(672, 422);
+    QApplication::processEvents();
+    TaskListView* view = w->List();
+    for (QPoint at : {view->visualRect(w->Model()->index(0, 2)).center(), QPoint(300, 250)}) {
+        ASSERT_FALSE(w->FileMenu()->isVisible());
+        QTest::mousePress(view->viewport(), Qt::RightButton, {}, at);
+        EXPECT_TRUE(w->FileMenu()->isVisible());
+        EXPECT_TRUE(w->FileMenu()->geometry().contains(view->viewport()->mapToGlobal(at) + QPoint(1, 1)));
+        w->FileMenu()->hide();
+        QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
+    }
 }
 
 }  // namespace
