@@ -5,6 +5,7 @@
 
 #include "app/Application.h"
 #include "app/QtTrayIcon.h"
+#include "app/TerminationSignal.h"
 #include "platform/AppPaths.h"
 #include "platform/Autostart.h"
 #include "platform/SdlSoundPlayer.h"
@@ -38,6 +39,11 @@ int main(int argc, char* argv[])
     if (!program.Start(QApplication::arguments()))
         return 0;
     program.Show();
+    // Ended by the system (logout, shutdown): the close request runs as for
+    // the close box, so the settings are written.
+    vornix::TerminationSignal termination;
+    QObject::connect(&termination, &vornix::TerminationSignal::received, program.Window(),
+                     [&program] { program.Window()->close(); });
     app.exec();
     // The window is gone and the icon removed. Like a process that ends, this
     // does not wait for reminder boxes or countdowns still running on workers.

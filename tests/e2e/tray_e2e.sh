@@ -182,5 +182,18 @@ code=$?
 [ ! -e "$VORNIX_HOME/Vornix时间.ini" ] || fail "exit command wrote the settings file"
 wait_for 5 undocked || fail "icon still docked after the exit command"
 
+step "ended by the system (SIGTERM): the close request runs, exit code 0"
+"$exe" >"$out/program-3.log" 2>&1 &
+prog=$!
+wait_for 15 shown || fail "main window not shown in the third start"
+wait_for 10 docked || fail "tray icon not docked in the third start"
+kill -TERM "$prog"
+wait_for 10 bash -c "! kill -0 $prog 2>/dev/null" || fail "program did not end on SIGTERM"
+wait "$prog"
+code=$?
+[ "$code" -eq 0 ] || fail "exit code $code after SIGTERM"
+[ -f "$VORNIX_HOME/Vornix时间.ini" ] || fail "settings file not written when ended by the system"
+wait_for 5 undocked || fail "icon still docked after SIGTERM"
+
 echo "PASS (screenshots in $out)"
 exit 0
