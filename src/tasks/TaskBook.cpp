@@ -65,6 +65,20 @@ std::string TaskBook::CellText(int row, int column) const
     return TaskCellText(tasks_[static_cast<std::size_t>(row)], column);
 }
 
+bool TaskBook::AppendRowText(int row, std::string& out) const
+{
+    std::shared_lock lock(mutex_);
+    if (row < 0 || row >= static_cast<int>(tasks_.size()))
+        return false;
+    const TimeTask& task = tasks_[static_cast<std::size_t>(row)];
+    out += task.fixedPoint ? "固定点" : "定时器";
+    out += task.loop ? "是" : "否";
+    for (const std::string* field :
+         {&task.time, &task.popup, &task.audio, &task.open, &task.visit, &task.close, &task.notes})
+        out += *field;
+    return true;
+}
+
 TimeTask TaskBook::Task(int row) const
 {
     std::shared_lock lock(mutex_);

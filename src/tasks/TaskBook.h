@@ -42,6 +42,9 @@ public:
     int Count() const;
     std::string CellText(int row, int column) const;
     TimeTask Task(int row) const;
+    // Appends every cell of a row in column order, nothing between them, with
+    // no copy of the task; false when the row is gone. The find scan's hot path.
+    bool AppendRowText(int row, std::string& out) const;
 
     // States are the scheduler's: GUI thread only.
     TaskState& State(int row) { return states_[static_cast<std::size_t>(row)]; }
