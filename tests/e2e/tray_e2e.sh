@@ -62,6 +62,8 @@ export XDG_RUNTIME_DIR=$out/runtime
 export XDG_CONFIG_HOME=$out/config
 export VORNIX_HOME=$out/home
 export QT_QPA_PLATFORM=xcb
+# The quiet update check after five seconds must not go out to the network.
+export VORNIX_RELEASE_PAGE=http://127.0.0.1:9/release.html
 unset SESSION_MANAGER
 /usr/bin/python3 -m dbusmock --system --template logind >"$out/logind.log" 2>&1 &
 pids+=($!)

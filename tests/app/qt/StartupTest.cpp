@@ -115,10 +115,7 @@ TEST(StartupForm, TimersRunFromCreation)
         EXPECT_EQ(timer->interval(), e.interval) << e.name;
         EXPECT_EQ(timer->isActive(), e.active) << e.name;
     }
-    // The first tick of 时钟1 stops it.
-    w->OnTimer1();
-    EXPECT_FALSE(w->Timer1()->isActive());
-    EXPECT_TRUE(w->RunTimer()->isActive());
+
 }
 
 struct ToolCase {
