@@ -177,8 +177,10 @@ TEST_P(PlayTest, MusicFirstThenMp3)
     // Skip the first buffers; the sound is there past the file's own length
     // (half a second) because it repeats.
     ASSERT_TRUE(WaitForOutput(kBytesPerSecond * 3 / 2));
-    EXPECT_GT(Peak(kBytesPerSecond / 10, kBytesPerSecond / 2), 1000);
-    EXPECT_GT(Peak(kBytesPerSecond, kBytesPerSecond * 3 / 2), 1000);
+    // Silence is exactly 0; a synthesised MIDI note may be in its decay at the
+    // loop point, so "audible" is any clear signal, not a loud one.
+    EXPECT_GT(Peak(kBytesPerSecond / 10, kBytesPerSecond / 2), 200);
+    EXPECT_GT(Peak(kBytesPerSecond, kBytesPerSecond * 3 / 2), 200);
     EXPECT_TRUE(player_->Playing());
 
     player_->StopAll();
