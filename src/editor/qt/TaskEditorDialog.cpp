@@ -30,13 +30,13 @@ QDate ToQDate(double value)
     return QDate(t.year, t.month, t.day);
 }
 
-struct BrowseSpec {
+struct BrowseDialogSetup {
     const char* title;
     const char* filter;
     int filterIndex;
 };
 
-BrowseSpec SpecOf(BrowseTarget target)
+BrowseDialogSetup DialogSetupOf(BrowseTarget target)
 {
     switch (target) {
     case BrowseTarget::Audio:
@@ -284,11 +284,11 @@ void TaskEditorDialog::Browse(BrowseTarget target)
     QLineEdit* box = target == BrowseTarget::Audio  ? ui_->编辑框播放音频
                      : target == BrowseTarget::Open ? ui_->编辑框打开文件
                                                     : ui_->编辑框访问网址;
-    const BrowseSpec spec = SpecOf(target);
+    const BrowseDialogSetup setup = DialogSetupOf(target);
     FileDialogRequest request;
-    request.title = spec.title;
-    request.filter = spec.filter;
-    request.filterIndex = spec.filterIndex;
+    request.title = setup.title;
+    request.filter = setup.filter;
+    request.filterIndex = setup.filterIndex;
     const QFileInfo named(box->text());
     if (!box->text().isEmpty() && named.isFile())
         request.initialFile = S(box->text());
