@@ -101,21 +101,24 @@ void ListSearch::RunListSearch()
             int start = options.position;
             if (start > count || start < 0)
                 start = 0;
-            std::string text;  // one buffer for every row
-            for (int i = start + 1; i <= count; ++i) {
-                if (options.column == -1) {
-                    text.clear();
-                    rows->AppendRowText(i - 1, text);
-                } else {
-                    text = rows->CellText(i - 1, options.column);
-                }
-                if (MatchText(matcher_, options.keyword, text, options.engine, options.ignoreCase,
-                              options.wholeWord)) {
-                    hitRow = i;
-                    box.text = FoundText(options.keyword, i, rows->CellText(i - 1, 0));
-                    break;
+            const auto matches = [&](std::string_view text) {
+                return MatchText(matcher_, options.keyword, text, options.engine,
+                                 options.ignoreCase, options.wholeWord);
+            };
+            if (options.column == -1) {
+                const int row = rows->FindRow(start, matches);
+                if (row >= 0 && row < count)
+                    hitRow = row + 1;
+            } else {
+                for (int i = start + 1; i <= count; ++i) {
+                    if (matches(rows->CellText(i - 1, options.column))) {
+                        hitRow = i;
+                        break;
+                    }
                 }
             }
+            if (hitRow > 0)
+                box.text = FoundText(options.keyword, hitRow, rows->CellText(hitRow - 1, 0));
             if (hitRow < 0)
                 box.text = kNotFoundText;
             std::lock_guard lock(settingsMutex_);

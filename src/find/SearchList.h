@@ -2,7 +2,9 @@
 // What a list search needs from the list it searches. The reading side is
 // called on the search thread and must not touch a widget; the view side only
 // asks the GUI thread to act and returns at once.
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace vornix {
 
@@ -15,6 +17,10 @@ public:
     virtual std::string CellText(int row, int column) const = 0;
     // Appends all cells of a row in column order, with nothing between them.
     virtual void AppendRowText(int row, std::string& out) const;
+    // Offers the joined text of rows first, first + 1, ... up to the end to
+    // `matches` and returns the first row it accepts, or -1. A list that can
+    // hand out its rows without copies overrides this.
+    virtual int FindRow(int first, const std::function<bool(std::string_view)>& matches) const;
 };
 
 class SearchView {

@@ -24,4 +24,9 @@ void TaskBookRows::AppendRowText(int row, std::string& out) const
     book_.AppendRowText(row, out);
 }
 
+int TaskBookRows::FindRow(int first, const std::function<bool(std::string_view)>& matches) const
+{
+    return book_.FindRow(first, matches);
+}
+
 }  // namespace vornix

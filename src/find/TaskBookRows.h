@@ -14,9 +14,10 @@ public:
     int RowCount() const override;
     int ColumnCount() const override;
     std::string CellText(int row, int column) const override;
-    // One copy of the task under one lock: cheaper than nine cell reads, and
-    // never half old, half new when the row changes meanwhile.
+    // Read under one lock: never half old, half new when the row changes meanwhile.
     void AppendRowText(int row, std::string& out) const override;
+    // The whole scan under one read lock, straight from the book's row texts.
+    int FindRow(int first, const std::function<bool(std::string_view)>& matches) const override;
 
 private:
     const TaskBook& book_;

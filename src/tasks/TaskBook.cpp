@@ -31,6 +31,24 @@ std::string TaskCellText(const TimeTask& task, int column)
     }
 }
 
+namespace {
+
+// Every cell of a row joined in column order: what a search over all columns reads.
+std::string JoinedRowText(const TimeTask& task)
+{
+    std::string out;
+    out.reserve(task.time.size() + task.popup.size() + task.audio.size() + task.open.size() +
+                task.visit.size() + task.close.size() + task.notes.size() + 15);
+    out += task.fixedPoint ? "固定点" : "定时器";
+    out += task.loop ? "是" : "否";
+    for (const std::string* field :
+         {&task.time, &task.popup, &task.audio, &task.open, &task.visit, &task.close, &task.notes})
+        out += *field;
+    return out;
+}
+
+}  // namespace
+
 TaskBook::TaskBook(TaskDatabase& db) : db_(db) {}
 
 bool TaskBook::Load()
@@ -44,6 +62,10 @@ bool TaskBook::Load()
     {
         std::unique_lock lock(mutex_);
         tasks_ = std::move(tasks);
+        rowTexts_.clear();
+        rowTexts_.reserve(tasks_.size());
+        for (const TimeTask& t : tasks_)
+            rowTexts_.push_back(JoinedRowText(t));
     }
     states_ = std::move(states);
     if (listener_)
@@ -70,13 +92,19 @@ bool TaskBook::AppendRowText(int row, std::string& out) const
     std::shared_lock lock(mutex_);
     if (row < 0 || row >= static_cast<int>(tasks_.size()))
         return false;
-    const TimeTask& task = tasks_[static_cast<std::size_t>(row)];
-    out += task.fixedPoint ? "固定点" : "定时器";
-    out += task.loop ? "是" : "否";
-    for (const std::string* field :
-         {&task.time, &task.popup, &task.audio, &task.open, &task.visit, &task.close, &task.notes})
-        out += *field;
+    out += rowTexts_[static_cast<std::size_t>(row)];
     return true;
+}
+
+int TaskBook::FindRow(int first, const std::function<bool(std::string_view)>& matches) const
+{
+    std::shared_lock lock(mutex_);
+    const int count = static_cast<int>(rowTexts_.size());
+    for (int row = std::max(first, 0); row < count; ++row) {
+        if (matches(rowTexts_[static_cast<std::size_t>(row)]))
+            return row;
+    }
+    return -1;
 }
 
 TimeTask TaskBook::Task(int row) const
@@ -95,6 +123,7 @@ int TaskBook::Add(const TimeTask& task)
     {
         std::unique_lock lock(mutex_);
         tasks_.push_back(task);
+        rowTexts_.push_back(JoinedRowText(task));
         row = static_cast<int>(tasks_.size()) - 1;
     }
     states_.push_back(ParseRecord(task));
@@ -112,6 +141,7 @@ bool TaskBook::Replace(int row, const TimeTask& task)
     {
         std::unique_lock lock(mutex_);
         tasks_[static_cast<std::size_t>(row)] = task;
+        rowTexts_[static_cast<std::size_t>(row)] = JoinedRowText(task);
     }
     states_[static_cast<std::size_t>(row)] = ParseRecord(task);
     if (listener_)
@@ -137,8 +167,10 @@ bool TaskBook::Remove(std::vector<int> rows)
         return false;
     {
         std::unique_lock lock(mutex_);
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
             tasks_.erase(tasks_.begin() + *it);
+            rowTexts_.erase(rowTexts_.begin() + *it);
+        }
     }
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         states_.erase(states_.begin() + *it);
@@ -166,6 +198,7 @@ bool TaskBook::Clear()
     {
         std::unique_lock lock(mutex_);
         tasks_.clear();
+        rowTexts_.clear();
     }
     states_.clear();
     if (listener_)

@@ -1,7 +1,9 @@
 #pragma once
 // The one owner of the task list: keeps row i, database record i + 1 and
 // TaskStateList entry i in step. Every add, change and removal goes through here.
+#include <functional>
 #include <shared_mutex>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,9 @@ public:
     // Appends every cell of a row in column order, nothing between them, with
     // no copy of the task; false when the row is gone. The find scan's hot path.
     bool AppendRowText(int row, std::string& out) const;
+    // Offers the joined text of rows first, first + 1, ... to `matches` under
+    // one read lock and returns the first row it accepts, or -1.
+    int FindRow(int first, const std::function<bool(std::string_view)>& matches) const;
 
     // States are the scheduler's: GUI thread only.
     TaskState& State(int row) { return states_[static_cast<std::size_t>(row)]; }
@@ -69,8 +74,9 @@ public:
 private:
     TaskDatabase& db_;
     Listener* listener_ = nullptr;
-    mutable std::shared_mutex mutex_;  // guards tasks_ for readers on other threads
+    mutable std::shared_mutex mutex_;  // guards tasks_ and rowTexts_ for readers on other threads
     std::vector<TimeTask> tasks_;
+    std::vector<std::string> rowTexts_;  // each row's cells joined, kept for the find scan
     TaskStateList states_;
 };
 

@@ -76,6 +76,13 @@ protected:
             const auto& want = expected[static_cast<std::size_t>(i)];
             EXPECT_EQ(book.Task(i), want) << "row " << i;
             EXPECT_EQ(book.CellText(i, 2), want.time);
+            // The search text a find scan reads follows every change of the row.
+            std::string joined;
+            for (int c = 0; c < kTaskColumnCount; ++c)
+                joined += TaskCellText(want, c);
+            std::string searched;
+            EXPECT_TRUE(book.AppendRowText(i, searched));
+            EXPECT_EQ(searched, joined) << "row " << i;
             const TaskState parsed = ParseRecord(want);
             const TaskState& st = book.State(i);
             EXPECT_EQ(st.started, parsed.started) << "row " << i;
