@@ -231,3 +231,30 @@ TEST(TaskCellText, NineColumns)
 
 }  // namespace
 }  // namespace vornix
+
+namespace vornix {
+namespace {
+
+// The find scan reads rows in blocks; hits on either side of a block border,
+// and a start inside a later block, must all be found.
+TEST_F(TaskBookFile, FindRowCrossesBlockBorders)
+{
+    TaskBook book(db_);
+    std::vector<TimeTask> tasks;
+    for (int i = 0; i < 200; ++i) {
+        TimeTask t = Task(i);
+        t.notes = (i == 63 || i == 64 || i == 150) ? "命中" : "x";
+        tasks.push_back(t);
+    }
+    ASSERT_TRUE(db_.AppendTasks(tasks));
+    ASSERT_TRUE(book.Load());
+    const auto hit = [](std::string_view text) { return text.find("命中") != std::string_view::npos; };
+    EXPECT_EQ(book.FindRow(0, hit), 63);
+    EXPECT_EQ(book.FindRow(64, hit), 64);
+    EXPECT_EQ(book.FindRow(65, hit), 150);
+    EXPECT_EQ(book.FindRow(151, hit), -1);
+    EXPECT_EQ(book.FindRow(500, hit), -1);
+}
+
+}  // namespace
+}  // namespace vornix
