@@ -16,7 +16,7 @@ public:
     std::string CellText(int row, int column) const override;
     // Read under one lock: never half old, half new when the row changes meanwhile.
     void AppendRowText(int row, std::string& out) const override;
-    // The whole scan under one read lock, straight from the book's row texts.
+    // Scans the book's row texts in place, without copies.
     int FindRow(int first, const std::function<bool(std::string_view)>& matches) const override;
 
 private:

@@ -98,13 +98,19 @@ bool TaskBook::AppendRowText(int row, std::string& out) const
 
 int TaskBook::FindRow(int first, const std::function<bool(std::string_view)>& matches) const
 {
-    std::shared_lock lock(mutex_);
-    const int count = static_cast<int>(rowTexts_.size());
-    for (int row = std::max(first, 0); row < count; ++row) {
-        if (matches(rowTexts_[static_cast<std::size_t>(row)]))
-            return row;
+    // The lock is taken per block of rows, so a slow pattern never holds up a
+    // change of the list for long.
+    constexpr int kBlock = 64;
+    for (int row = std::max(first, 0);;) {
+        std::shared_lock lock(mutex_);
+        const int count = static_cast<int>(rowTexts_.size());
+        if (row >= count)
+            return -1;
+        for (const int end = std::min(count, row + kBlock); row < end; ++row) {
+            if (matches(rowTexts_[static_cast<std::size_t>(row)]))
+                return row;
+        }
     }
-    return -1;
 }
 
 TimeTask TaskBook::Task(int row) const

@@ -47,8 +47,8 @@ public:
     // Appends every cell of a row in column order, nothing between them, with
     // no copy of the task; false when the row is gone. The find scan's hot path.
     bool AppendRowText(int row, std::string& out) const;
-    // Offers the joined text of rows first, first + 1, ... to `matches` under
-    // one read lock and returns the first row it accepts, or -1.
+    // Offers the joined text of rows first, first + 1, ... to `matches` (read
+    // under a lock per block of rows) and returns the first row it accepts, or -1.
     int FindRow(int first, const std::function<bool(std::string_view)>& matches) const;
 
     // States are the scheduler's: GUI thread only.
