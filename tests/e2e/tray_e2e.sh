@@ -8,63 +8,24 @@ exe=$1
 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in Xvfb trayer xdotool xwininfo import dbus-daemon dbus-send; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-done
+. "$here/lib.sh"
+require_tools Xvfb trayer xdotool xwininfo import dbus-daemon dbus-send
 /usr/bin/python3 -c 'import dbusmock' 2>/dev/null || { echo "skipped: python3-dbusmock is missing"; exit 77; }
 [ -x "$exe" ] || { echo "program not built: $exe"; exit 1; }
 
 rm -rf "$out"
 mkdir -p "$out/home" "$out/config" "$out/runtime"
 chmod 700 "$out/runtime"
-pids=()
 trayer_pid=
-bus_pid=
-cleanup() {
-    [ -n "$trayer_pid" ] && kill "$trayer_pid" 2>/dev/null
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
-    wait 2>/dev/null
-}
-trap cleanup EXIT
-
-step() { echo "== $*"; }
-fail() {
-    echo "FAIL: $*"
-    import -window root "$out/failure.png" 2>/dev/null
-    exit 1
-}
-# wait_for <seconds> <command...>: polls until the command succeeds.
-wait_for() {
-    local limit=$1
-    shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ "$SECONDS" -ge "$end" ] && return 1
-        sleep 0.2
-    done
-}
-shot() { import -window root "$out/$1.png" || fail "screenshot $1"; }
+cleanup_extra() { [ -n "$trayer_pid" ] && kill "$trayer_pid" 2>/dev/null; }
 
 step "virtual display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$out/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$out/display")"
+start_display
 
 step "private bus with a mock logind"
-bus=$(dbus-daemon --session --print-address=1 --print-pid=1 --fork) || fail "no private bus"
-bus_address=$(echo "$bus" | sed -n 1p)
-bus_pid=$(echo "$bus" | sed -n 2p)
-export DBUS_SESSION_BUS_ADDRESS=$bus_address
-export DBUS_SYSTEM_BUS_ADDRESS=$bus_address
-export XDG_RUNTIME_DIR=$out/runtime
-export XDG_CONFIG_HOME=$out/config
-export VORNIX_HOME=$out/home
-export QT_QPA_PLATFORM=xcb
+start_private_bus
 # The quiet update check after five seconds must not go out to the network.
 export VORNIX_RELEASE_PAGE=http://127.0.0.1:9/release.html
-unset SESSION_MANAGER
 /usr/bin/python3 -m dbusmock --system --template logind >"$out/logind.log" 2>&1 &
 pids+=($!)
 logind_up() {

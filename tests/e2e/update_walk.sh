@@ -8,39 +8,15 @@ set -u
 exe=$1
 out=$2
 
-for tool in Xvfb xdotool import convert iconv dbus-daemon; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-done
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+require_tools Xvfb xdotool import convert iconv dbus-daemon
 [ -x "$exe" ] || { echo "program not built: $exe"; exit 1; }
 
 rm -rf "$out"
 mkdir -p "$out/home" "$out/site" "$out/config" "$out/runtime"
 chmod 700 "$out/runtime"
-pids=()
-bus_pid=
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
-    wait 2>/dev/null
-}
-trap cleanup EXIT
 
-step() { echo "== $*"; }
-fail() {
-    echo "FAIL: $*"
-    import -window root "$out/failure.png" 2>/dev/null
-    exit 1
-}
-wait_for() {
-    local limit=$1
-    shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ "$SECONDS" -ge "$end" ] && return 1
-        sleep 0.2
-    done
-}
-shot() { import -window root "$out/$1.png" || fail "screenshot $1"; }
 window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 has_window() { [ -n "$(window "$1")" ]; }
 no_window() { [ -z "$(window "$1")" ]; }
@@ -84,19 +60,8 @@ EOF
 printf '[更新]\r\n地址=%s/release.html\r\n' "$base" | iconv -f UTF-8 -t GBK >"$out/home/Vornix时间.ini"
 
 step "virtual display and a private bus"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$out/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$out/display")"
-bus=$(dbus-daemon --session --print-address=1 --print-pid=1 --fork) || fail "no private bus"
-bus_pid=$(echo "$bus" | sed -n 2p)
-export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
-export DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
-export XDG_RUNTIME_DIR=$out/runtime
-export XDG_CONFIG_HOME=$out/config
-export VORNIX_HOME=$out/home
-export QT_QPA_PLATFORM=xcb
-unset SESSION_MANAGER
+start_display
+start_private_bus
 
 step "start: the quiet check finds the newer version"
 "$exe" >"$out/program.log" 2>&1 &
