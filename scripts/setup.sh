@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-qpa-plugins qt6-translations-l10n
   libsqlcipher-dev sqlcipher
   libcurl4-openssl-dev ca-certificates
   libpcre2-dev

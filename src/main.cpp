@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(VORNIX_VERSION));
     // Hiding the window to the tray or closing the about box must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own texts (file dialogs, calendar, context menus) in the program's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     vornix::QtMessageBoxes boxes;
     vornix::SdlSoundPlayer sound;
