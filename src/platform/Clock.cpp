@@ -6,11 +6,10 @@
 
 namespace vornix {
 
-LocalTime SystemClock::LocalNow() const
+LocalTime LocalTimeAt(std::time_t moment)
 {
-    const std::time_t now = std::time(nullptr);
     std::tm tm{};
-    localtime_r(&now, &tm);
+    localtime_r(&moment, &tm);
     LocalTime t;
     t.year = tm.tm_year + 1900;
     t.month = tm.tm_mon + 1;
@@ -20,6 +19,11 @@ LocalTime SystemClock::LocalNow() const
     t.second = tm.tm_sec;
     t.weekday = tm.tm_wday == 0 ? 7 : tm.tm_wday;
     return t;
+}
+
+LocalTime SystemClock::LocalNow() const
+{
+    return LocalTimeAt(std::time(nullptr));
 }
 
 std::int64_t SystemClock::SteadyMilliseconds() const

@@ -2,6 +2,7 @@
 // The wall clock and the steady clock behind the scheduler and the countdown,
 // behind one interface so tests can drive time by hand.
 #include <cstdint>
+#include <ctime>
 
 namespace vornix {
 
@@ -15,6 +16,9 @@ struct LocalTime {
     int second = 0;
     int weekday = 6;
 };
+
+// The local time the system shows at a moment (honours TZ).
+LocalTime LocalTimeAt(std::time_t moment);
 
 class Clock {
 public:

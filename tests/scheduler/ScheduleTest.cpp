@@ -263,20 +263,7 @@ protected:
     }
 
     // The local time the system shows at a UTC moment, as SystemClock reads it.
-    static LocalTime LocalAt(std::time_t t)
-    {
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        LocalTime lt;
-        lt.year = tm.tm_year + 1900;
-        lt.month = tm.tm_mon + 1;
-        lt.day = tm.tm_mday;
-        lt.hour = tm.tm_hour;
-        lt.minute = tm.tm_min;
-        lt.second = tm.tm_sec;
-        lt.weekday = tm.tm_wday == 0 ? 7 : tm.tm_wday;
-        return lt;
-    }
+    static LocalTime LocalAt(std::time_t t) { return LocalTimeAt(t); }
 
     // Ticks once a second through [from, to) UTC and counts the firings.
     static int FiringsBetween(TaskState& state, std::time_t from, std::time_t to)
