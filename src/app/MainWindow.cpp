@@ -247,6 +247,7 @@ void MainWindow::ExitProgram()
 int MainWindow::TaskCount() { return book_.Count(); }
 int MainWindow::FirstSelectedRow() { return List()->CurrentSelectedRow(); }
 TaskState& MainWindow::State(int row) { return book_.State(row); }
+TaskState* MainWindow::StateArray() { return book_.States().data(); }
 void MainWindow::SwitchOff(int row) { CheckBoxChanged(row, 0); }
 
 void MainWindow::SetStatusPart(int part, const std::string& text)

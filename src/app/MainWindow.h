@@ -76,6 +76,7 @@ public:
     int TaskCount() override;
     int FirstSelectedRow() override;
     TaskState& State(int row) override;
+    TaskState* StateArray() override;
     void SwitchOff(int row) override;
     void SetStatusPart(int part, const std::string& text) override;
 
