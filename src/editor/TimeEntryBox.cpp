@@ -63,6 +63,9 @@ void TimeEntryBox::Spin(int delta)
     if (box_->SelectedText().empty()) {
         box_->SetSelectionStart(0);
         box_->SetSelectionLength(2);
+    } else if (box_->SelectionLength() != 2 ||
+               FieldStartOf(box_->SelectionStart()) != box_->SelectionStart()) {
+        SnapSelection();
     }
     const int start = box_->SelectionStart();
     double v = ReadNumber(box_->SelectedText()) + delta;
@@ -94,7 +97,7 @@ int TimeEntryBox::TypeChar(char32_t code)
     return 0;
 }
 
-bool TimeEntryBox::KeyDown(int key, int modifiers)
+bool TimeEntryBox::KeyDown(TimeBoxKey key, int modifiers)
 {
     if (!box_)
         return true;

@@ -31,15 +31,18 @@ public:
     virtual void PrepareForTimeEntry() = 0;
 };
 
-// Key codes as the time box understands them (the classic virtual-key numbers).
+// The keys the time box acts on. Its own type, so that a typed character
+// (whose code may equal some platform's number for a key) can never be
+// passed as a key: characters go to TypeChar, everything unnamed is Other.
 enum TimeBoxKey : int {
-    kTimeKeyBackspace = 8,
-    kTimeKeyTab = 9,
-    kTimeKeyLeft = 37,
-    kTimeKeyUp = 38,
-    kTimeKeyRight = 39,
-    kTimeKeyDown = 40,
-    kTimeKeyDelete = 46,
+    kTimeKeyOther = 0,
+    kTimeKeyBackspace,
+    kTimeKeyTab,
+    kTimeKeyLeft,
+    kTimeKeyUp,
+    kTimeKeyRight,
+    kTimeKeyDown,
+    kTimeKeyDelete,
 };
 
 // Modifier state bits for KeyDown.
@@ -65,6 +68,8 @@ public:
     void Detach() { box_ = nullptr; }
 
     // One spin step on the selected field (+1 up, -1 down), wrapping around.
+    // A selection that is not one field (the whole text, say) is first narrowed
+    // to the field at its start, so a step never writes a field over the rest.
     virtual void Spin(int delta);
     // Widens the selection to the two-character field under its start.
     virtual bool SnapSelection();
@@ -72,7 +77,7 @@ public:
     // which is always the answer while a box is attached.
     virtual int TypeChar(char32_t code);
     // True: the box handles the key as usual; false: it is swallowed.
-    virtual bool KeyDown(int key, int modifiers);
+    virtual bool KeyDown(TimeBoxKey key, int modifiers);
     // Dragging and double clicks must not select anything else (false = ignored).
     virtual bool MouseMove();
     virtual bool DoubleClick();

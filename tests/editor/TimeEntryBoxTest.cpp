@@ -15,8 +15,8 @@ using test::FakeTimeTextBox;
 
 // One user step on the box and what it must show afterwards.
 struct Step {
-    enum Kind { Click, Key, Char, SpinUp, SpinDown } kind;
-    int arg = 0;          // caret position, key code or character
+    enum Kind { Click, SelectToEnd, Key, Char, SpinUp, SpinDown } kind;
+    int arg = 0;          // caret position, selection start, key or character
     int modifiers = 0;
     std::string text;     // expected text
     int selStart = 0;     // expected selection
@@ -50,8 +50,13 @@ TEST_P(TimeEntryBoxScript, EachStepLeavesTextAndSelection)
             box.SetSelectionStart(step.arg);
             EXPECT_TRUE(entry.SnapSelection());
             break;
+        case Step::SelectToEnd:  // what an edit box's select-all leaves
+            box.SetSelectionStart(step.arg);
+            box.SetSelectionLength(8);
+            break;
         case Step::Key:
-            EXPECT_EQ(entry.KeyDown(step.arg, step.modifiers), step.keyPassed);
+            EXPECT_EQ(entry.KeyDown(static_cast<TimeBoxKey>(step.arg), step.modifiers),
+                      step.keyPassed);
             break;
         case Step::Char:
             EXPECT_EQ(entry.TypeChar(static_cast<char32_t>(step.arg)), 0);
@@ -88,6 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {Step::Click, 8, 0, "10:20:30", 6}, {Step::Click, 2, 0, "10:20:30", 0}}},
         Script{"SpinWithoutSelectionWorksOnHours", "08:30:00",
                {{Step::SpinUp, 0, 0, "09:30:00", 0}}},
+        Script{"SpinOnAWiderSelectionStepsTheFieldAtItsStart", "07:07:00",
+               {{Step::SelectToEnd, 0, 0, "07:07:00", 0, 8},
+                {Step::SpinUp, 0, 0, "08:07:00", 0},
+                {Step::SelectToEnd, 4, 0, "08:07:00", 4, 4},
+                {Step::SpinDown, 0, 0, "08:06:00", 3},
+                {Step::SelectToEnd, 6, 0, "08:06:00", 6, 2},
+                {Step::SpinDown, 0, 0, "08:06:59", 6}}},
         Script{"DigitsShiftInFromTheRight", "08:07:00",
                {{Step::Click, 3, 0, "08:07:00", 3},
                 {Step::Char, '5', 0, "08:05:00", 3},   // 75 > 59 starts again at 5
@@ -119,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {Step::Key, kTimeKeyRight, kTimeModShift, "01:02:03", 3, 2, false},
                 {Step::Key, kTimeKeyUp, kTimeModCtrl, "01:02:03", 3, 2, false},
                 {Step::Key, kTimeKeyTab, 0, "01:02:03", 3, 2, true},
-                {Step::Key, 'A', 0, "01:02:03", 3, 2, true}}}),
+                {Step::Key, kTimeKeyOther, 0, "01:02:03", 3, 2, true}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TimeEntryBox, AttachFillsCurrentTimeWithLeadingZeros)
@@ -162,6 +174,7 @@ TEST(TimeEntryBox, DetachedBoxLeavesEverythingToTheEditBox)
     TimeEntryBox entry;
     EXPECT_FALSE(entry.SnapSelection());
     EXPECT_TRUE(entry.KeyDown(kTimeKeyUp, 0));
+    EXPECT_TRUE(entry.KeyDown(kTimeKeyOther, 0));
     EXPECT_EQ(entry.TypeChar('7'), '7');
     EXPECT_TRUE(entry.MouseMove());
     EXPECT_TRUE(entry.DoubleClick());

@@ -1,5 +1,6 @@
 #include "editor/qt/TimeSpinEdit.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -11,7 +12,7 @@ namespace vornix {
 
 namespace {
 
-int KeyCode(int qtKey)
+TimeBoxKey KeyOf(int qtKey)
 {
     switch (qtKey) {
     case Qt::Key_Backspace: return kTimeKeyBackspace;
@@ -21,7 +22,7 @@ int KeyCode(int qtKey)
     case Qt::Key_Right: return kTimeKeyRight;
     case Qt::Key_Down: return kTimeKeyDown;
     case Qt::Key_Delete: return kTimeKeyDelete;
-    default: return qtKey;
+    default: return kTimeKeyOther;
     }
 }
 
@@ -137,37 +138,62 @@ void TimeSpinEdit::keyPressEvent(QKeyEvent* event)
         QAbstractSpinBox::keyPressEvent(event);
         return;
     }
-    if (IsModifierKey(event->key())) {
-        event->accept();
+    event->accept();
+    if (IsModifierKey(event->key()))
+        return;
+    const TimeBoxKey key = KeyOf(event->key());
+    const int modifiers = Modifiers(event->modifiers());
+    if (key != kTimeKeyOther) {
+        if (entry_->KeyDown(key, modifiers))
+            event->ignore();  // Tab: the focus chain's, not the text's
         return;
     }
-    if (!entry_->KeyDown(KeyCode(event->key()), Modifiers(event->modifiers()))) {
-        event->accept();
+    // Shift is part of typing a character; Ctrl and Alt make it a command.
+    if ((modifiers & (kTimeModCtrl | kTimeModAlt)) == 0 && TypeText(event->text()))
         return;
-    }
-    const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).isPrint()) {
-        // The character goes to the time box, never into the edit box.
-        entry_->TypeChar(static_cast<char32_t>(text.toUcs4().value(0)));
-        event->accept();
+    if (!entry_->KeyDown(kTimeKeyOther, modifiers))
         return;
+    // Enter, Escape, Home, paste keys and the like would select, move or change
+    // the text; they belong to the dialog instead.
+    event->ignore();
+}
+
+bool TimeSpinEdit::TypeText(const QString& text)
+{
+    bool typed = false;
+    for (const char32_t code : text.toUcs4()) {
+        if (!QChar::isPrint(code))
+            continue;
+        entry_->TypeChar(code);
+        typed = true;
     }
-    switch (event->key()) {
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        event->accept();  // a plain edit box does nothing with these
-        return;
-    default:
-        QAbstractSpinBox::keyPressEvent(event);
-    }
+    return typed;
+}
+
+void TimeSpinEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (entry_ && entry_->IsAttached())
+        TypeText(event->commitString());
+    event->accept();
 }
 
 void TimeSpinEdit::focusInEvent(QFocusEvent* event)
 {
     QAbstractSpinBox::focusInEvent(event);
-    // Tabbing in selects the whole text; a spin on that would replace it all.
-    if (entry_ && entry_->IsAttached() && SelectionLength() > 2)
+    // Tabbing in selects the whole text (a spin on that would replace it all),
+    // other reasons may leave a bare caret: either way one field is selected.
+    if (entry_ && entry_->IsAttached())
         entry_->SnapSelection();
+}
+
+void TimeSpinEdit::focusOutEvent(QFocusEvent* event)
+{
+    const int start = SelectionStart();
+    QAbstractSpinBox::focusOutEvent(event);  // the edit box drops its selection here
+    if (entry_ && entry_->IsAttached()) {
+        SetSelectionStart(start);
+        entry_->SnapSelection();
+    }
 }
 
 bool TimeSpinEdit::eventFilter(QObject* watched, QEvent* event)
@@ -182,6 +208,14 @@ bool TimeSpinEdit::eventFilter(QObject* watched, QEvent* event)
             if (!entry_->DoubleClick())
                 return true;
             break;
+        case QEvent::InputMethod:
+            inputMethodEvent(static_cast<QInputMethodEvent*>(event));
+            return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            event->ignore();  // dropped text would land in the time
+            return true;
         case QEvent::MouseButtonPress:
             // The middle button would paste the X selection into the text.
             if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton)

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -523,6 +524,51 @@ TEST_F(EditorStore, AddOverwriteLoadAndRefuse)
     EXPECT_EQ(book.Count(), 2);
     EXPECT_EQ(book.Task(0).time, "2010年7月6日 08:30:00");
 }
+
+// Enter used to select the whole text, so the next step wrote one field over it.
+struct StoredTimeCase {
+    const char* name;
+    const char* box;
+    const char* choose;  // radio buttons that make the box's time the schedule
+    const char* choose2;
+    const char* expected;
+};
+
+void PrintTo(const StoredTimeCase& c, std::ostream* os) { *os << c.name; }
+
+class EditorStoredTime : public EditorStore, public ::testing::WithParamInterface<StoredTimeCase> {};
+
+TEST_P(EditorStoredTime, EnterThenStepsKeepAFullTime)
+{
+    const StoredTimeCase& c = GetParam();
+    dialog.show();
+    Find<QRadioButton>(c.choose)->click();
+    if (c.choose2)
+        Find<QRadioButton>(c.choose2)->click();
+    auto* spin = Find<TimeSpinEdit>(c.box);
+    spin->setFocus();
+    spin->SetText("07:07:00");
+    QTest::keyClick(spin, Qt::Key_Return);
+    QTest::keyClick(spin, Qt::Key_Up);
+    QTest::keyClick(spin, Qt::Key_Enter, Qt::KeypadModifier);
+    spin->stepBy(1);
+    QTest::keyClick(spin, Qt::Key_Return);
+    const QPointF at(spin->rect().center());
+    QWheelEvent wheel(at, spin->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(spin, &wheel);
+    EXPECT_EQ(StoreEditorToRecord(dialog, book, 0, false), 1);
+    ASSERT_EQ(book.Count(), 1);
+    EXPECT_EQ(book.Task(0).time, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, EditorStoredTime,
+    ::testing::Values(StoredTimeCase{"FixedPoint", "编辑框时间", "单选框固定点", "单选框每天",
+                                     "每天 10:07:00"},
+                      StoredTimeCase{"SystemTiming", "编辑框系统计时", "单选框定时器",
+                                     "单选框系统计时", "系统计时 10:07:00"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vornix
