@@ -170,6 +170,16 @@ bool TimeSpinEdit::TypeText(const QString& text)
     return typed;
 }
 
+bool TimeSpinEdit::event(QEvent* event)
+{
+    // The spin box would pass composed text straight on to its edit box.
+    if (event->type() == QEvent::InputMethod && entry_ && entry_->IsAttached()) {
+        inputMethodEvent(static_cast<QInputMethodEvent*>(event));
+        return true;
+    }
+    return QAbstractSpinBox::event(event);
+}
+
 void TimeSpinEdit::inputMethodEvent(QInputMethodEvent* event)
 {
     if (entry_ && entry_->IsAttached())
@@ -210,11 +220,6 @@ bool TimeSpinEdit::eventFilter(QObject* watched, QEvent* event)
             break;
         case QEvent::InputMethod:
             inputMethodEvent(static_cast<QInputMethodEvent*>(event));
-            return true;
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            event->ignore();  // dropped text would land in the time
             return true;
         case QEvent::MouseButtonPress:
             // The middle button would paste the X selection into the text.

@@ -34,7 +34,8 @@ struct Act {
         ButtonPress,  // arg: +1 upper arrow, -1 lower arrow, pressed with the mouse
         MiddleClick,
         Drop,         // text dragged in from elsewhere
-        Compose,      // text committed by an input method
+        Compose,      // text committed by an input method to the edit box
+        ComposeOnBox, // the same, sent to the spin box that has the focus
         FocusAway,    // arg: focus reason
         FocusBack,    // arg: focus reason
     } kind;
@@ -149,6 +150,12 @@ protected:
             QApplication::sendEvent(edit, &composed);
             break;
         }
+        case Act::ComposeOnBox: {
+            QInputMethodEvent composed;
+            composed.setCommitString(QString::fromUtf8(a.typed));
+            QApplication::sendEvent(spin, &composed);
+            break;
+        }
         case Act::FocusAway:
             other->setFocus(static_cast<Qt::FocusReason>(a.arg));
             break;
@@ -207,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {Act::Key, 0, {}, "五", "07:20:00", 3},
                    {Act::Key, Qt::Key_Eacute, {}, "é", "07:00:00", 3},
                    {Act::Key, Qt::Key_3, {}, "3", "07:03:00", 3},
-                   {Act::Compose, 0, {}, "4", "07:34:00", 3}}},
+                   {Act::Compose, 0, {}, "4", "07:34:00", 3},
+                   {Act::ComposeOnBox, 0, {}, "5x", "07:50:00", 3}}},  // 345 > 59, then 050
         BoxScript{"UnnamedKeysDoNotMoveOrChangeAnything",
                   {{Act::Key, Qt::Key_Home, {}, "", "07:07:00", 3},
                    {Act::Key, Qt::Key_End, {}, "", "07:07:00", 3},
