@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "scheduler/PowerControl.h"
+#include "platform/PowerBackend.h"
 
 namespace vornix {
 

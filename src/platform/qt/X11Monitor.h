@@ -3,7 +3,7 @@
 // thread; a worker waits until it is done. Without X or DPMS nothing happens.
 #include <memory>
 
-#include "scheduler/PowerControl.h"
+#include "platform/MonitorSwitch.h"
 
 namespace vornix {
 
