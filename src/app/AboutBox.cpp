@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/Pictures.h"
+#include "platform/Version.h"
 
 namespace vornix {
 
@@ -13,7 +14,7 @@ AboutBox::AboutBox() : QWidget(nullptr, Qt::Dialog)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("关于 Vornix时间"));
+    setWindowTitle(QStringLiteral("关于 ") + QString::fromUtf8(kProductName));
     setWindowIcon(AppIcon());
 
     auto* layout = new QVBoxLayout(this);
@@ -23,7 +24,7 @@ AboutBox::AboutBox() : QWidget(nullptr, Qt::Dialog)
     auto* name = new QLabel(QStringLiteral("<b>Vornix时间</b>"), this);
     name->setObjectName(QStringLiteral("aboutName"));
     name->setAlignment(Qt::AlignCenter);
-    auto* version = new QLabel(QStringLiteral("版本 %1").arg(QStringLiteral(VORNIX_VERSION)), this);
+    auto* version = new QLabel(QStringLiteral("版本 %1").arg(QString::fromUtf8(kProductVersion)), this);
     version->setObjectName(QStringLiteral("aboutVersion"));
     version->setAlignment(Qt::AlignCenter);
     auto* what = new QLabel(QStringLiteral("自动化、全天候的多任务时间警醒系统：按时提醒、播放声音、打开文件与网址、关闭系统。"), this);

@@ -1,6 +1,7 @@
 #include "app/TrayIcon.h"
 
 #include "platform/TextCodec.h"
+#include "platform/Version.h"
 
 namespace vornix {
 
@@ -11,7 +12,7 @@ std::string TrayTipText(const std::string& firstLine, const std::string& secondL
 
 std::string TrayTipText()
 {
-    return TrayTipText("Vornix时间 1.2.2.729 · Vornix 工作室开发",
+    return TrayTipText(std::string(kProductName) + " " + kProductVersion + " · Vornix 工作室开发",
                        "自动化、全天候的多任务时间警醒系统");
 }
 

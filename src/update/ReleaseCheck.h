@@ -5,10 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Version.h"
+
 namespace vornix {
 
-inline constexpr const char* kLocalVersion = "1.2.2.729";
-inline constexpr const char* kProductName = "Vornix时间";
+inline constexpr const char* kLocalVersion = kProductVersion;
 
 // How to find each field. An empty end tag means the start tag and the other
 // way round; ExtractTagged writes the missing one back.

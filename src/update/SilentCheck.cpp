@@ -12,7 +12,7 @@ bool SilentUpdateCheck(MessageBoxes& boxes, const std::string& pageAddress)
     if (CheckRelease(kLocalVersion, pageAddress, info, tags) != UpdateStatus::NewerFound)
         return false;
     BoxRequest ask;
-    ask.text = "已发现有新版本！\r\n\r\n本地版本号：1.2.2.729\r\n远端版本号：" + info.remoteVersion +
+    ask.text = std::string("已发现有新版本！\r\n\r\n本地版本号：") + kLocalVersion + "\r\n远端版本号：" + info.remoteVersion +
                "\r\n\r\n请问是否下载更新？";
     ask.buttons = BoxButtons::YesNo;
     ask.icon = BoxIcon::Exclamation;

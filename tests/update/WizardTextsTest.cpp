@@ -5,6 +5,7 @@
 #include "fakes/TempHome.h"
 #include "platform/AppPaths.h"
 #include "platform/ProfileFile.h"
+#include "platform/Version.h"
 #include "update/SilentCheck.h"
 #include "update/UpdateState.h"
 #include "update/WizardTexts.h"
@@ -131,8 +132,8 @@ TEST_P(Silent, AsksOnlyForANewerVersion)
     auto asked = boxes.Asked();
     ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
     if (c.asked) {
-        EXPECT_EQ(asked[0].text, "已发现有新版本！\r\n\r\n本地版本号：1.2.2.729\r\n远端版本号：1.3"
-                                 "\r\n\r\n请问是否下载更新？");
+        EXPECT_EQ(asked[0].text, std::string("已发现有新版本！\r\n\r\n本地版本号：") + kProductVersion +
+                                     "\r\n远端版本号：1.3\r\n\r\n请问是否下载更新？");
         EXPECT_EQ(asked[0].caption, "信息：");
         EXPECT_EQ(asked[0].buttons, BoxButtons::YesNo);
         EXPECT_EQ(asked[0].icon, BoxIcon::Exclamation);

@@ -16,6 +16,7 @@
 #include "app/TaskListView.h"
 #include "app/qt/AppHarness.h"
 #include "find/FindSettings.h"
+#include "platform/Version.h"
 
 namespace vornix::test {
 namespace {
@@ -235,7 +236,7 @@ TEST(AboutBox, OpensWithoutOwnerAndClosesOnAClick)
     for (QLabel* l : texts)
         all += l->text();
     EXPECT_TRUE(all.contains(QStringLiteral("Vornix时间")));
-    EXPECT_TRUE(all.contains(QStringLiteral("1.2.2.729")));
+    EXPECT_TRUE(all.contains(QString::fromUtf8(kProductVersion)));
     QPointer<AboutBox> watch(box);
     QTest::mouseClick(box, Qt::LeftButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -15,6 +15,7 @@
 #include "app/TaskListView.h"
 #include "app/qt/AppHarness.h"
 #include "platform/TextCodec.h"
+#include "platform/Version.h"
 #include "tasks/TaskRecord.h"
 
 namespace vornix::test {
@@ -296,6 +297,8 @@ TEST(TrayTip, TwoLinesCutTo127Bytes)
     const std::string tip = TrayTipText();
     EXPECT_LE(GbkLength(tip), 127u);
     EXPECT_NE(tip.find("\r\n自动化、全天候的多任务时间警醒系统"), std::string::npos);
+    // The name and version the build was given, not a copy of them.
+    EXPECT_EQ(tip.rfind(std::string(kProductName) + " " + kProductVersion + " ", 0), 0u) << tip;
     const std::string longTip = TrayTipText(std::string(120, 'a'), "自动化、全天候的多任务时间警醒系统");
     EXPECT_EQ(GbkLength(longTip), 126u);  // a double-byte character is never split
     EXPECT_EQ(longTip.substr(0, 122), std::string(120, 'a') + "\r\n");
