@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (override with BUILD_DIR).
+# Configures and builds into build/ (override with BUILD_DIR), tests and
+# benchmarks included.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBUILD_TESTING=ON -DVORNIX_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" "$@"

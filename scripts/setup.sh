@@ -16,6 +16,8 @@ packages=(
   xvfb xauth trayer xdotool imagemagick x11-utils fonts-noto-cjk
   dbus dbus-x11 python3-dbusmock
   xdg-utils
+  desktop-file-utils appstream dpkg-dev
+  qt6-wayland weston
 )
 
 missing=()
