@@ -16,6 +16,7 @@
 #include "app/TaskListView.h"
 #include "find/TaskBookRows.h"
 #include "find/qt/FindDialog.h"
+#include "platform/qt/DisplayPlatform.h"
 #include "scheduler/Schedule.h"
 #include "tasks/DateValue.h"
 #include "ui_MainWindow.h"
@@ -34,7 +35,8 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
     : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), book_(book), clock_(clock), boxes_(boxes)
 {
     ui_->setupUi(this);
-    move(50, 50);  // the form gives the size only
+    if (PlacementHonoured())
+        move(50, 50);  // the form gives the size only
     setWindowIcon(AppIcon());
     ui_->menuBar->setNativeMenuBar(false);
     ui_->menuBar->hide();  // the tree exists only as a popup menu

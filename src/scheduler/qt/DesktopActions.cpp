@@ -3,6 +3,9 @@
 #include "platform/Clock.h"
 #include "platform/SdlSoundPlayer.h"
 #include "platform/ShellOpen.h"
+#include "platform/qt/CompositorMonitor.h"
+#include "platform/qt/DesktopPower.h"
+#include "platform/qt/DisplayPlatform.h"
 #include "platform/qt/LogindPower.h"
 #include "platform/qt/X11Monitor.h"
 
@@ -12,9 +15,13 @@ struct DesktopActions::Parts {
     SdlSoundPlayer sound;
     SystemShellOpener shell;
     LogindPower logind;
+    SessionLogout sessionManager;
+    DesktopPower desktopPower{logind, sessionManager};
     XlibDpms dpms;
-    X11Monitor monitor{dpms};
-    SystemPowerControl power{logind, monitor};
+    X11Monitor x11Monitor{dpms};
+    CompositorMonitor compositorMonitor;
+    SystemPowerControl power{desktopPower, IsWaylandPlatform() ? static_cast<MonitorSwitch&>(compositorMonitor)
+                                                               : static_cast<MonitorSwitch&>(x11Monitor)};
     std::unique_ptr<ActionRunner> runner;
 };
 
@@ -26,7 +33,7 @@ DesktopActions::DesktopActions(MessageBoxes& boxes, StatusSink& status) : parts_
 
 DesktopActions::~DesktopActions()
 {
-    parts_->monitor.Shutdown();
+    parts_->x11Monitor.Shutdown();
     parts_->runner.reset();
 }
 

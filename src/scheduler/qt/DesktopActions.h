@@ -1,6 +1,7 @@
 #pragma once
 // Everything a fired task's actions need on the desktop, in one owner: sound,
-// opener, logind power control, DPMS monitor-off, and the action runner.
+// opener, power control (session manager, logind), monitor-off (the
+// compositor on Wayland, DPMS on X11), and the action runner.
 // Create it on the GUI thread; destroy it before the message boxes and the
 // status sink it was given.
 #include <memory>
