@@ -11,6 +11,10 @@
 namespace vornix {
 namespace {
 
+// Code page 936 holds the euro sign in the single byte 0x80, which GB18030
+// gives to U+0080's four-byte form and never decodes alone.
+constexpr std::string_view kEuroUtf8 = "\xE2\x82\xAC";
+
 class Converter {
 public:
     Converter(const char* to, const char* from) : handle_(iconv_open(to, from))
@@ -22,12 +26,12 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    // Converts as much as possible; input that cannot be converted is replaced
-    // by `replacement` and skipped (a whole character for UTF-8 input, else one byte).
-    std::string Convert(std::string_view in, std::string_view replacement, bool utf8Input)
+    // Converts as much as possible onto out; input that cannot be converted is
+    // replaced by `replacement` and skipped (a whole character for UTF-8 input,
+    // else one byte, a lone 0x80 being the euro sign).
+    void Convert(std::string_view in, std::string_view replacement, bool utf8Input, std::string& out)
     {
-        std::string out;
-        out.reserve(in.size() * 2 + 4);
+        out.reserve(out.size() + in.size() * 2 + 4);
         iconv(handle_, nullptr, nullptr, nullptr, nullptr);
         char* src = const_cast<char*>(in.data());
         std::size_t srcLeft = in.size();
@@ -41,8 +45,11 @@ public:
                 if (errno == E2BIG)
                     continue;
                 // EILSEQ or EINVAL (truncated tail): replace and step over.
-                out.append(replacement);
                 std::size_t step = 1;
+                if (!utf8Input && *src == '\x80')
+                    out.append(kEuroUtf8);
+                else
+                    out.append(replacement);
                 if (utf8Input) {
                     char32_t ignored;
                     step = DecodeUtf8(std::string_view(src, srcLeft), 0, ignored);
@@ -52,7 +59,6 @@ public:
                 iconv(handle_, nullptr, nullptr, nullptr, nullptr);
             }
         }
-        return out;
     }
 
 private:
@@ -145,19 +151,9 @@ std::size_t GbkCharLength(char32_t c)
         if (cache[c] != 0)
             return cache[c];
     }
-    char utf8[4];
-    std::size_t n;
-    if (c < 0x800) {
-        utf8[0] = static_cast<char>(0xC0 | (c >> 6));
-        utf8[1] = static_cast<char>(0x80 | (c & 0x3F));
-        n = 2;
-    } else {
-        utf8[0] = static_cast<char>(0xE0 | (c >> 12));
-        utf8[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        utf8[2] = static_cast<char>(0x80 | (c & 0x3F));
-        n = 3;
-    }
-    std::size_t len = Utf8ToGb18030(std::string_view(utf8, n)).size();
+    std::string utf8;
+    AppendUtf8(utf8, c);
+    std::size_t len = Utf8ToGb18030(utf8).size();
     if (len == 0 || len > 4)
         len = 4;
     std::lock_guard lock(mutex);
@@ -200,13 +196,91 @@ std::string_view GbkCut(std::string_view utf8, std::size_t maxBytes)
 
 std::string Utf8ToGb18030(std::string_view utf8)
 {
-    // U+FFFD in GB18030.
-    return ToGb18030().Convert(utf8, "\x84\x31\xA4\x37", true);
+    std::string out;
+    for (;;) {
+        // A UTF-8 lead byte never continues another character, so a match is a whole euro sign.
+        const std::size_t euro = utf8.find(kEuroUtf8);
+        // U+FFFD in GB18030.
+        ToGb18030().Convert(utf8.substr(0, euro), "\x84\x31\xA4\x37", true, out);
+        if (euro == std::string_view::npos)
+            return out;
+        out += '\x80';
+        utf8.remove_prefix(euro + kEuroUtf8.size());
+    }
 }
 
 std::string GbkToUtf8(std::string_view gbk)
 {
-    return FromGb18030().Convert(gbk, "\xEF\xBF\xBD", false);
+    std::string out;
+    FromGb18030().Convert(gbk, "\xEF\xBF\xBD", false, out);
+    return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        c = 0xFFFD;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string Utf16LeToUtf8(std::string_view bytes)
+{
+    auto unit = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]) |
+                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    };
+    std::string out;
+    out.reserve(bytes.size() * 3 / 2);
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+            const char32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        AppendUtf8(out, c);  // an unpaired surrogate becomes U+FFFD there
+    }
+    if (i < bytes.size())
+        AppendUtf8(out, 0xFFFD);
+    return out;
+}
+
+std::string Utf8ToUtf16Le(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size() * 2);
+    auto put = [&](char32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t c;
+        i += DecodeUtf8(utf8, i, c);
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
 }
 
 }  // namespace vornix

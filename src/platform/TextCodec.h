@@ -24,10 +24,21 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t pos, char32_t& out);
 
 bool IsValidUtf8(std::string_view bytes);
 
-// UTF-8 -> GB18030 bytes (identical to GBK for every GBK character).
+// Appends one code point as UTF-8; a surrogate or a value beyond U+10FFFF
+// is written as U+FFFD.
+void AppendUtf8(std::string& out, char32_t c);
+
+// UTF-8 -> GB18030 bytes (identical to GBK for every GBK character). The
+// euro sign is the single byte 0x80, as in code page 936.
 std::string Utf8ToGb18030(std::string_view utf8);
 
-// GBK/GB18030 bytes -> UTF-8. Undecodable bytes become U+FFFD.
+// GBK/GB18030 bytes -> UTF-8. Undecodable bytes become U+FFFD; a lone 0x80 is
+// the euro sign.
 std::string GbkToUtf8(std::string_view gbk);
+
+// UTF-16LE bytes (no byte-order mark handling) <-> UTF-8. Unpaired
+// surrogates, an odd last byte and invalid UTF-8 bytes become U+FFFD.
+std::string Utf16LeToUtf8(std::string_view bytes);
+std::string Utf8ToUtf16Le(std::string_view utf8);
 
 }  // namespace vornix

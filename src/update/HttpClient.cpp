@@ -88,39 +88,14 @@ void StoreCookies(const std::string& rawHeaders, const std::string& host)
     }
 }
 
-std::string Utf16LeToUtf8(std::string_view bytes)
+// A wide page ends at its first zero character; an odd last byte is dropped.
+std::string WidePageToUtf8(std::string_view bytes)
 {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        char32_t c = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-        if (c == 0)
-            break;
-        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
-            char32_t low = static_cast<unsigned char>(bytes[i + 2]) | (static_cast<unsigned char>(bytes[i + 3]) << 8);
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    std::size_t units = bytes.size() / 2;
+    for (std::size_t i = 0; i < units; ++i)
+        if (bytes[2 * i] == '\0' && bytes[2 * i + 1] == '\0')
+            units = i;
+    return Utf16LeToUtf8(bytes.substr(0, units * 2));
 }
 
 bool DeclaresUtf8(const std::string& rawHeaders)
@@ -303,7 +278,7 @@ std::string HttpClient::GetPageText(const std::string& address, int wide)
 {
     std::string body = Request(address);
     if (wide == 1)
-        return Utf16LeToUtf8(body);
+        return WidePageToUtf8(body);
     std::size_t zero = body.find('\0');
     if (zero != std::string::npos)
         body.resize(zero);

@@ -36,6 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthCase{"chinese", "时间", 4}, LengthCase{"mixed", "a时b", 4},
                       LengthCase{"latin_in_gbk", "é·", 4},
                       LengthCase{"curly_quotes", "“休眠”", 8},
+                      // Code page 936 keeps the euro sign in the single byte 0x80.
+                      LengthCase{"euro", "a€b", 3},
                       // Only GB18030 holds these: four bytes each.
                       LengthCase{"latin_outside_gbk", "ÿ", 4},
                       LengthCase{"supplementary", "\xF0\xA0\x80\x80", 4},
@@ -110,7 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"outside_gbk", "ÿ", "\x81\x30\x8B\x37"},
                       RoundTripCase{"supplementary", "\xF0\xA0\x80\x80", "\x95\x32\x82\x36"},
                       // Trail bytes in the ASCII range stay part of their character.
-                      RoundTripCase{"ascii_trail", "丄乤", "\x81\x41\x81\x61"}),
+                      RoundTripCase{"ascii_trail", "丄乤", "\x81\x41\x81\x61"},
+                      // Byte 0x80 is the euro sign both ways, as under code page 936.
+                      RoundTripCase{"euro", "€", "\x80"},
+                      RoundTripCase{"euro_among_chinese", "时€间€", "\xCA\xB1\x80\xBC\xE4\x80"},
+                      // 0x80 as a trail byte belongs to its character.
+                      RoundTripCase{"trail_0x80", "亐", "\x81\x80"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct InvalidCase {
@@ -138,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InvalidCase{"gbk_truncated_lead", "ab\xCA", "ab\xEF\xBF\xBD", true},
         InvalidCase{"gbk_bad_byte", "a\xFF" "b", "a\xEF\xBF\xBD" "b", true},
+        InvalidCase{"gbk_euro_after_bad", "\xFF\x80", "\xEF\xBF\xBD€", true},
         InvalidCase{"gbk_bad_then_good", "\xFF\xCA\xB1", "\xEF\xBF\xBD时", true},
         InvalidCase{"utf8_lone_continuation", "a\x80" "b", "a\x84\x31\xA4\x37" "b", false},
         InvalidCase{"utf8_truncated", "时\xE9\x97", "\xCA\xB1\x84\x31\xA4\x37\x84\x31\xA4\x37", false}),
@@ -171,6 +179,105 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"surrogate", "\xED\xB0\x80", false},
                       Utf8Case{"beyond_unicode", "\xF4\x90\x80\x80", false},
                       Utf8Case{"truncated", "\xE6\x97", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// UTF-16LE as Windows writes it (no byte-order mark here).
+struct WideCase {
+    const char* label;
+    std::string utf8;
+    std::string utf16;
+};
+
+std::ostream& operator<<(std::ostream& os, const WideCase& c)
+{
+    return os << c.label;
+}
+
+class Utf16RoundTrip : public ::testing::TestWithParam<WideCase> {};
+
+TEST_P(Utf16RoundTrip, BothWays)
+{
+    EXPECT_EQ(Utf8ToUtf16Le(GetParam().utf8), GetParam().utf16);
+    EXPECT_EQ(Utf16LeToUtf8(GetParam().utf16), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Utf16RoundTrip,
+    ::testing::Values(WideCase{"empty", "", ""},
+                      WideCase{"ascii", "k=v\r\n", std::string("k\0=\0v\0\r\0\n\0", 10)},
+                      WideCase{"chinese", "时间", "\xF6\x65\xF4\x95"},
+                      WideCase{"two_byte", "é", std::string("\xE9\0", 2)},
+                      WideCase{"surrogate_pair", "\xF0\x9F\x98\x80", std::string("\x3D\xD8\x00\xDE", 4)},
+                      WideCase{"zero_inside", std::string("a\0b", 3), std::string("a\0\0\0b\0", 6)}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// What cannot be converted becomes U+FFFD, one per broken unit or byte.
+struct BrokenWideCase {
+    const char* label;
+    std::string input;
+    std::string expected;
+    bool fromUtf16;
+};
+
+std::ostream& operator<<(std::ostream& os, const BrokenWideCase& c)
+{
+    return os << c.label;
+}
+
+class Utf16Broken : public ::testing::TestWithParam<BrokenWideCase> {};
+
+TEST_P(Utf16Broken, Replaced)
+{
+    const BrokenWideCase& c = GetParam();
+    EXPECT_EQ(c.fromUtf16 ? Utf16LeToUtf8(c.input) : Utf8ToUtf16Le(c.input), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Utf16Broken,
+    ::testing::Values(
+        BrokenWideCase{"lone_high", std::string("\x3D\xD8" "a\0", 4), "\xEF\xBF\xBD" "a", true},
+        BrokenWideCase{"lone_low", std::string("\x00\xDE" "a\0", 4), "\xEF\xBF\xBD" "a", true},
+        BrokenWideCase{"high_at_end", "\x3D\xD8", "\xEF\xBF\xBD", true},
+        BrokenWideCase{"odd_last_byte", std::string("a\0b", 3), "a\xEF\xBF\xBD", true},
+        BrokenWideCase{"utf8_bad_byte", "a\xFF", std::string("a\0\xFD\xFF", 4), false},
+        BrokenWideCase{"utf8_surrogate", "\xED\xA0\x80", "\xFD\xFF\xFD\xFF\xFD\xFF", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// One encoder for every code point the program writes as UTF-8.
+struct EncodeCase {
+    const char* label;
+    char32_t c;
+    std::string utf8;
+};
+
+std::ostream& operator<<(std::ostream& os, const EncodeCase& c)
+{
+    return os << c.label;
+}
+
+class Utf8Encode : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(Utf8Encode, MatchesTheDecoder)
+{
+    std::string out = "x";
+    AppendUtf8(out, GetParam().c);
+    EXPECT_EQ(out, "x" + GetParam().utf8);
+    char32_t back = 0;
+    EXPECT_EQ(DecodeUtf8(GetParam().utf8, 0, back), GetParam().utf8.size());
+    EXPECT_EQ(back, GetParam().c == 0xD800 || GetParam().c > 0x10FFFF ? 0xFFFD : GetParam().c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePoints, Utf8Encode,
+    ::testing::Values(EncodeCase{"ascii_top", 0x7F, "\x7F"}, EncodeCase{"two_low", 0x80, "\xC2\x80"},
+                      EncodeCase{"two_high", 0x7FF, "\xDF\xBF"},
+                      EncodeCase{"three_low", 0x800, "\xE0\xA0\x80"},
+                      EncodeCase{"three_high", 0xFFFF, "\xEF\xBF\xBF"},
+                      EncodeCase{"four_low", 0x10000, "\xF0\x90\x80\x80"},
+                      EncodeCase{"four_high", 0x10FFFF, "\xF4\x8F\xBF\xBF"},
+                      // Not characters: written as U+FFFD.
+                      EncodeCase{"surrogate", 0xD800, "\xEF\xBF\xBD"},
+                      EncodeCase{"beyond", 0x110000, "\xEF\xBF\xBD"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
