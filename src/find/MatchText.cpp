@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/AsciiText.h"
+
 namespace vornix {
 
 namespace {
-
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool IsContinuationByte(char c)
 {
@@ -20,7 +17,7 @@ bool IsContinuationByte(char c)
 bool EqualFolded(const char* a, const char* b, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+        if (LowerAsciiChar(a[i]) != LowerAsciiChar(b[i]))
             return false;
     }
     return true;

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/AsciiText.h"
+#include "platform/AtomicFile.h"
+
 namespace vornix {
 
 namespace {
@@ -57,15 +60,6 @@ std::string EscapeValue(std::string_view value)
     return out;
 }
 
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 std::filesystem::path AutostartEntryPath()
@@ -99,7 +93,7 @@ bool AutostartEnabled(const std::filesystem::path& entry)
     bool hasExec = false;
     std::string line;
     while (std::getline(in, line)) {
-        const std::string_view l = Trim(line);
+        const std::string_view l = TrimAscii(line);
         if (l.empty() || l.front() == '#')
             continue;
         if (l.front() == '[') {
@@ -111,8 +105,8 @@ bool AutostartEnabled(const std::filesystem::path& entry)
         const auto eq = l.find('=');
         if (eq == std::string_view::npos)
             continue;
-        const std::string_view key = Trim(l.substr(0, eq));
-        const std::string_view value = Trim(l.substr(eq + 1));
+        const std::string_view key = TrimAscii(l.substr(0, eq));
+        const std::string_view value = TrimAscii(l.substr(eq + 1));
         if (key == "Hidden")
             hidden = value == "true";
         else if (key == "Exec")
@@ -143,25 +137,7 @@ bool WriteAutostart(bool on, const std::filesystem::path& executable,
         text << "Hidden=true\n";
 
     // Write beside and rename, so a failed write never leaves half an entry.
-    std::filesystem::path temp = entry;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << text.str();
-        out.close();
-        if (!out) {
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temp, entry, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(entry, text.str(), 0644);
 }
 
 }  // namespace vornix

@@ -1,12 +1,10 @@
 #include "platform/ProfileFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
+#include "platform/AsciiText.h"
+#include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
 namespace vornix {
@@ -15,7 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+// Around names and values; a line never holds a line feed.
+constexpr std::string_view kBlanks = " \t\r";
 
 bool IsBlank(char c)
 {
@@ -24,27 +25,7 @@ bool IsBlank(char c)
 
 std::string_view Trim(std::string_view s)
 {
-    while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Compared on UTF-8, so a GBK trail byte never passes for an ASCII letter.
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
+    return TrimAscii(s, kBlanks);
 }
 
 // The name of a "[name]" line, or nothing.
@@ -54,9 +35,9 @@ std::optional<std::string_view> SectionName(std::string_view text)
     if (text.empty() || text.front() != '[')
         return std::nullopt;
     const std::size_t close = text.find(']');
-    const std::string_view name =
-        close == std::string_view::npos ? text.substr(1) : text.substr(1, close - 1);
-    return Trim(name);
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return Trim(text.substr(1, close - 1));
 }
 
 struct KeyValue {
@@ -64,22 +45,59 @@ struct KeyValue {
     std::string_view value;
 };
 
-KeyValue SplitKey(std::string_view text)
+// The key and value of a "key=value" line, or nothing for a line without '='.
+std::optional<KeyValue> SplitKey(std::string_view text)
 {
     const std::size_t eq = text.find('=');
     if (eq == std::string_view::npos)
-        return {Trim(text), {}};
+        return std::nullopt;
     std::string_view value = Trim(text.substr(eq + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         value = value.substr(1, value.size() - 2);
-    return {Trim(text.substr(0, eq)), value};
+    return KeyValue{Trim(text.substr(0, eq)), value};
 }
 
-bool SyncAndClose(int fd)
+bool HasNonAscii(std::string_view bytes)
 {
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+// Lines split at line feeds of `unit` bytes (2 for UTF-16LE), each without its
+// line end; crlf tells whether the file ends its lines with CR LF.
+std::vector<std::string> SplitLines(std::string_view bytes, std::size_t unit, bool& crlf)
+{
+    auto isUnit = [&](std::size_t at, char c) {
+        return bytes[at] == c && (unit == 1 || bytes[at + 1] == '\0');
+    };
+    std::vector<std::string> lines;
+    bool sawLf = false;
+    bool sawCrLf = false;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    for (; i + unit <= bytes.size(); i += unit) {
+        if (!isUnit(i, '\n'))
+            continue;
+        sawLf = true;
+        std::size_t end = i;
+        if (end >= start + unit && isUnit(end - unit, '\r')) {
+            end -= unit;
+            sawCrLf = true;
+        }
+        lines.emplace_back(bytes.substr(start, end - start));
+        start = i + unit;
+    }
+    if (start < bytes.size()) {
+        std::string_view last = bytes.substr(start);
+        if (last.size() >= unit && isUnit(bytes.size() - unit, '\r') && (bytes.size() - start) % unit == 0)
+            last.remove_suffix(unit);
+        lines.emplace_back(last);
+    }
+    crlf = sawCrLf || !sawLf;
+    return lines;
 }
 
 }  // namespace
@@ -91,25 +109,24 @@ ProfileFile ProfileFile::Load(const fs::path& path)
     if (!in)
         return file;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.starts_with(kBom)) {
-        file.utf8_ = true;
+    std::string_view body = bytes;
+    if (body.starts_with(kUtf16LeBom)) {
+        file.encoding_ = Encoding::Utf16Le;
         file.bom_ = true;
-        bytes.erase(0, kBom.size());
+        body.remove_prefix(kUtf16LeBom.size());
+    } else if (body.starts_with(kUtf8Bom)) {
+        file.encoding_ = Encoding::Utf8;
+        file.bom_ = true;
+        body.remove_prefix(kUtf8Bom.size());
+    } else if (HasNonAscii(body) && IsValidUtf8(body)) {
+        file.encoding_ = Encoding::Utf8;
     }
-    if (bytes.find("\r\n") == std::string::npos && bytes.find('\n') != std::string::npos)
-        file.eol_ = "\n";
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        std::string raw = bytes.substr(start, end - start);
-        if (!raw.empty() && raw.back() == '\r')
-            raw.pop_back();
-        std::string text = file.utf8_ ? raw : GbkToUtf8(raw);
+    bool crlf = true;
+    for (std::string& raw : SplitLines(body, file.encoding_ == Encoding::Utf16Le ? 2 : 1, crlf)) {
+        std::string text = file.Decode(raw);
         file.lines_.push_back(Line{std::move(raw), std::move(text)});
-        start = end + 1;
     }
+    file.eol_ = crlf ? "\r\n" : "\n";
     return file;
 }
 
@@ -117,7 +134,7 @@ std::size_t ProfileFile::FindSection(std::string_view section) const
 {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const auto name = SectionName(lines_[i].text);
-        if (name && SameName(*name, section))
+        if (name && EqualsNoCase(*name, section))
             return i;
     }
     return std::string::npos;
@@ -132,11 +149,9 @@ std::optional<std::string> ProfileFile::Read(std::string_view section, std::stri
         const std::string_view text = lines_[i].text;
         if (SectionName(text))
             break;
-        if (Trim(text).empty())
-            continue;
-        const KeyValue kv = SplitKey(text);
-        if (SameName(kv.key, key))
-            return std::string(GbkCut(kv.value, kProfileValueMaxBytes));
+        const auto kv = SplitKey(text);
+        if (kv && EqualsNoCase(kv->key, key))
+            return std::string(GbkCut(kv->value, kProfileValueMaxBytes));
     }
     return std::nullopt;
 }
@@ -150,7 +165,22 @@ std::string ProfileFile::Get(std::string_view section, std::string_view key,
 
 std::string ProfileFile::Encode(std::string_view utf8) const
 {
-    return utf8_ ? std::string(utf8) : Utf8ToGb18030(utf8);
+    switch (encoding_) {
+    case Encoding::Utf8: return std::string(utf8);
+    case Encoding::Utf16Le: return Utf8ToUtf16Le(utf8);
+    case Encoding::Gbk: break;
+    }
+    return Utf8ToGb18030(utf8);
+}
+
+std::string ProfileFile::Decode(std::string_view raw) const
+{
+    switch (encoding_) {
+    case Encoding::Utf8: return std::string(raw);
+    case Encoding::Utf16Le: return Utf16LeToUtf8(raw);
+    case Encoding::Gbk: break;
+    }
+    return GbkToUtf8(raw);
 }
 
 void ProfileFile::Write(std::string_view section, std::string_view key, std::string_view value)
@@ -164,14 +194,17 @@ void ProfileFile::Write(std::string_view section, std::string_view key, std::str
                                        v.back() == v.front()));
     if (quote)
         v = '"' + v + '"';
-    const std::string text = std::string(key) + "=" + v;
-    Line line{Encode(text), text};
+    auto makeLine = [&](std::string_view name) {
+        std::string text = std::string(name) + "=" + v;
+        std::string raw = Encode(text);
+        return Line{std::move(raw), std::move(text)};
+    };
 
     const std::size_t at = FindSection(section);
     if (at == std::string::npos) {
         const std::string head = "[" + std::string(section) + "]";
         lines_.push_back(Line{Encode(head), head});
-        lines_.push_back(std::move(line));
+        lines_.push_back(makeLine(key));
         return;
     }
     std::size_t lastContent = at;
@@ -183,53 +216,31 @@ void ProfileFile::Write(std::string_view section, std::string_view key, std::str
         if (Trim(t).empty())
             continue;
         lastContent = i;
-        if (SameName(SplitKey(t).key, key)) {
-            lines_[i] = std::move(line);
+        if (const auto kv = SplitKey(t); kv && EqualsNoCase(kv->key, key)) {
+            lines_[i] = makeLine(kv->key);
             return;
         }
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), std::move(line));
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), makeLine(key));
 }
 
 std::string ProfileFile::Bytes() const
 {
     std::string out;
     if (bom_)
-        out += kBom;
+        out += encoding_ == Encoding::Utf16Le ? kUtf16LeBom : kUtf8Bom;
+    const std::string eol = Encode(eol_);
     for (const Line& line : lines_) {
         out += line.raw;
-        out += eol_;
+        out += eol;
     }
     return out;
 }
 
 bool ProfileFile::Save(const fs::path& path) const
 {
-    const std::string bytes = Bytes();
-    fs::path temp = path;
-    temp += ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    std::error_code ec;
-    if (!SyncAndClose(fd) || (fs::rename(temp, path, ec), ec)) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    const fs::path dir = path.parent_path();
-    if (const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY); dirFd >= 0)
-        SyncAndClose(dirFd);
-    return true;
+    // User-only when new: the file may hold the database password.
+    return WriteFileAtomically(path, Bytes(), 0600);
 }
 
 std::string ReadProfileString(const fs::path& path, std::string_view section,

@@ -2,13 +2,18 @@
 // Reads and writes ini-style profile files the way the Windows profile
 // functions do: "[section]" lines, "key=value" lines, section and key names
 // compared without regard to ASCII case, the first matching section and key
-// winning. Files are GBK/GB18030 unless they start with a UTF-8 byte-order mark.
+// winning. A file is read as UTF-16LE when it starts with FF FE, as UTF-8 when
+// it starts with a UTF-8 byte-order mark or is valid UTF-8 holding non-ASCII
+// bytes, else as GBK (code page 936); a save writes it back the same way, and
+// a new file is GBK. A line without '=' holds no key, and a line starting with
+// '[' is a section line only when a ']' follows.
 //
 // Reading drops blanks around a value and one pair of enclosing quotation
 // marks ('...' or "..."), and cuts a value to 10239 GBK bytes. Writing keeps
 // every other line byte for byte, so sections and keys we do not own survive.
 // A value that would not read back as written (blanks at its ends, enclosing
 // quotes) is written inside double quotes; line breaks in it become spaces.
+// A key already in the file keeps its spelling there.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -32,14 +37,17 @@ public:
 
     void Write(std::string_view section, std::string_view key, std::string_view value);
 
-    // Writes the whole file (to a temporary beside it, then renamed over it);
-    // false when that fails, the old file then being unchanged.
+    // Writes the whole file (to a new temporary beside it, then renamed over
+    // it); false when that fails, the old file then being unchanged. A new file
+    // is readable by the user only (it may hold the database password); an
+    // existing one keeps its mode.
     bool Save(const std::filesystem::path& path) const;
 
     // The file's bytes as Save would write them.
     std::string Bytes() const;
 
 private:
+    enum class Encoding { Gbk, Utf8, Utf16Le };
     struct Line {
         std::string raw;   // as read, in the file's encoding, without the line end
         std::string text;  // the same in UTF-8
@@ -47,9 +55,10 @@ private:
     // Index of the first section line with that name, or npos.
     std::size_t FindSection(std::string_view section) const;
     std::string Encode(std::string_view utf8) const;
+    std::string Decode(std::string_view raw) const;
 
     std::vector<Line> lines_;
-    bool utf8_ = false;
+    Encoding encoding_ = Encoding::Gbk;
     bool bom_ = false;
     std::string eol_ = "\r\n";
 };

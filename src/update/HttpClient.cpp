@@ -15,7 +15,7 @@
 #include "platform/AppPaths.h"
 #include "platform/HttpTransport.h"
 #include "platform/TextCodec.h"
-#include "update/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "update/CookieStore.h"
 
 namespace vornix {

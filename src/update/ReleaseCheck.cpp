@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "platform/AppPaths.h"
+#include "platform/AsciiText.h"
 #include "platform/Sha256.h"
 #include "platform/TextCodec.h"
 #include "tasks/NumberText.h"
-#include "update/AsciiText.h"
 #include "update/CookieStore.h"
 #include "update/HttpClient.h"
 
@@ -30,16 +30,6 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 bool Looked(const std::string& start, const std::string& end)
 {
     return !start.empty() || !end.empty();
-}
-
-std::string TrimBlanks(std::string_view s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n'))
-        ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n'))
-        --b;
-    return std::string(s.substr(a, b - a));
 }
 
 }  // namespace
@@ -262,7 +252,7 @@ std::string DownloadFileName(const UpdateContext& context, const DownloadMirror&
 
 bool DownloadVerified(const std::string& filePath, const DownloadMirror& mirror)
 {
-    std::string want = LowerAscii(TrimBlanks(mirror.sha256));
+    std::string want = LowerAscii(TrimAscii(mirror.sha256));
     if (want.size() != 64)
         return false;
     auto got = Sha256::HexOfFile(filePath);

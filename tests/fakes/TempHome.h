@@ -4,18 +4,16 @@
 // address where nothing answers.
 #include <cstdlib>
 #include <filesystem>
-#include <string>
+
+#include "fakes/TempDir.h"
 
 namespace vornix::test {
 
 class TempHome {
 public:
-    TempHome()
+    TempHome() : dir_("vornix-home")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vornix-home-XXXXXX").string();
-        if (char* made = ::mkdtemp(pattern.data()))
-            dir_ = made;
-        ::setenv("VORNIX_HOME", dir_.c_str(), 1);
+        ::setenv("VORNIX_HOME", dir_.Dir().c_str(), 1);
         // An update check started by a test never leaves this machine: nothing
         // listens on the discard port.
         ::setenv("VORNIX_RELEASE_PAGE", "http://127.0.0.1:9/release.html", 1);
@@ -24,16 +22,14 @@ public:
     {
         ::unsetenv("VORNIX_HOME");
         ::unsetenv("VORNIX_RELEASE_PAGE");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
 
-    const std::filesystem::path& Dir() const { return dir_; }
+    const std::filesystem::path& Dir() const { return dir_.Dir(); }
 
 private:
-    std::filesystem::path dir_;
+    TempDir dir_;
 };
 
 }  // namespace vornix::test

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "fakes/TempDir.h"
 #include "platform/Autostart.h"
 
 namespace vornix {
@@ -16,10 +16,6 @@ class AutostartFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() /
-               ("vornix-autostart-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         if (const char* old = std::getenv("XDG_CONFIG_HOME"))
             saved_ = old, hadSaved_ = true;
         setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
@@ -30,22 +26,16 @@ protected:
             setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(dir_);
     }
-    std::string Content() const
-    {
-        std::ifstream in(AutostartEntryPath());
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Content() const { return test::ReadFileBytes(AutostartEntryPath()); }
     void WriteRaw(const std::string& text)
     {
         fs::create_directories(AutostartEntryPath().parent_path());
         std::ofstream(AutostartEntryPath()) << text;
     }
 
-    fs::path dir_;
+    test::TempDir temp_{"vornix-autostart"};
+    const fs::path dir_ = temp_.Dir();
     std::string saved_;
     bool hadSaved_ = false;
 };
@@ -68,6 +58,17 @@ TEST_F(AutostartFile, OnOffAndReadBackAsAtTheNextStart)
     ASSERT_TRUE(WriteAutostart(true, "/opt/vornix/Vornix时间"));
     EXPECT_TRUE(AutostartEnabled());
     EXPECT_EQ(Content().find("Hidden"), std::string::npos);
+}
+
+TEST_F(AutostartFile, WriteNeverFollowsALinkBesideTheEntry)
+{
+    const fs::path victim = dir_ / "elsewhere.txt";
+    fs::create_directories(AutostartEntryPath().parent_path());
+    std::ofstream(victim) << "untouched";
+    fs::create_symlink(victim, fs::path(AutostartEntryPath().string() + ".tmp"));
+    ASSERT_TRUE(WriteAutostart(true, "/opt/vornix/Vornix时间"));
+    EXPECT_TRUE(AutostartEnabled());
+    EXPECT_EQ(test::ReadFileBytes(victim), "untouched");
 }
 
 TEST_F(AutostartFile, RelativeConfigHomeFallsBackToHome)

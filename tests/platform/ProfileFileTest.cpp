@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "fakes/TempDir.h"
 #include "platform/ProfileFile.h"
 #include "platform/TextCodec.h"
 
@@ -17,22 +18,12 @@ namespace fs = std::filesystem;
 
 class ProfileDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "vornix-ini-XXXXXX").string();
-        dir_ = mkdtemp(tmpl.data());
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    fs::path File() const { return temp_ / "Vornix时间.ini"; }
+    void WriteRaw(const std::string& bytes) const { test::WriteFileBytes(File(), bytes); }
+    std::string ReadRaw() const { return test::ReadFileBytes(File()); }
 
-    fs::path File() const { return dir_ / "Vornix时间.ini"; }
-    void WriteRaw(const std::string& bytes) const { std::ofstream(File(), std::ios::binary) << bytes; }
-    std::string ReadRaw() const
-    {
-        std::ifstream in(File(), std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
-    fs::path dir_;
+    test::TempDir temp_{"vornix-ini"};
+    const fs::path dir_ = temp_.Dir();
 };
 
 // Files as the Windows functions or a user's editor left them (UTF-8 here,
@@ -85,18 +76,35 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"gbk_trail_not_a_letter", "[s]\r\n丄=1\r\n", "s", "乤", std::nullopt},
         ReadCase{"utf8_with_bom", "\xEF\xBB\xBF[查找表项]\r\n关键字=时间\r\n", "查找表项", "关键字",
                  "时间", true},
+        // As a Linux editor saves it: UTF-8 without a byte-order mark.
+        ReadCase{"utf8_without_bom", "[数据库]\n密码=口令€\n", "数据库", "密码", "口令€", true},
+        ReadCase{"utf16le_with_bom", "\xFF\xFE" + Utf8ToUtf16Le("[数据库]\r\n密码=口令\r\n"), "数据库",
+                 "密码", "口令", true},
+        // Not valid UTF-8 (GBK 间 before a UTF-8 时): the whole file is GBK.
+        ReadCase{"mixed_is_gbk", "[s]\r\nk=" + Utf8ToGb18030("间") + "\r\nj=\xE6\x97\xB6\r\n", "s", "k",
+                 "间", true},
+        // GBK 时 (CA B1) alone is also valid UTF-8 and reads as such; the
+        // section names the program writes never are.
+        ReadCase{"gbk_that_is_valid_utf8", "[s]\r\nk=\xCA\xB1\r\n", "s", "k", "\xCA\xB1", true},
+        ReadCase{"euro_byte", "[s]\r\nk=\x80 1\r\n", "s", "k", "€ 1", true},
+        ReadCase{"line_without_equals_is_no_key", "[s]\r\nk\r\n", "s", "k", std::nullopt},
+        ReadCase{"key_after_line_without_equals", "[s]\r\nk\r\nk=v\r\n", "s", "k", "v"},
+        ReadCase{"unclosed_bracket_is_no_section", "[s]\r\n[t\r\nk=v\r\n", "s", "k", "v"},
+        ReadCase{"unclosed_bracket_names_nothing", "[s]\r\n[t\r\nk=v\r\n", "t", "k", std::nullopt},
+        ReadCase{"unclosed_bracket_line_is_a_key", "[s]\r\n[t=1\r\n", "s", "[t", "1"},
         ReadCase{"value_cut_to_10239", "[s]\r\nk=" + std::string(20000, 'x') + "\r\n", "s", "k",
                  std::string(10239, 'x')},
+        // 间 in GBK is no UTF-8, so the file stays GBK.
         ReadCase{"cut_never_splits", "[s]\r\nk=" + [] {
                      std::string s;
                      for (int i = 0; i < 6000; ++i)
-                         s += "时";
+                         s += "间";
                      return s;
                  }() + "\r\n",
                  "s", "k", [] {
                      std::string s;
                      for (int i = 0; i < 5119; ++i)
-                         s += "时";
+                         s += "间";
                      return s;
                  }()}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -152,8 +160,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "关键字", "时间", "[查找表项]\r\na=1\r\n关键字=时间\r\n\r\n[尾]\r\nz=9\r\n"},
         WriteCase{"append_section", "[其他]\r\na=1\r\n", "查找表项", "k", "v",
                   "[其他]\r\na=1\r\n[查找表项]\r\nk=v\r\n"},
+        // The key keeps its spelling in the file.
         WriteCase{"case_of_existing_key", "[Find]\r\nKEY=1\r\n", "find", "key", "2",
-                  "[Find]\r\nkey=2\r\n"},
+                  "[Find]\r\nKEY=2\r\n"},
+        WriteCase{"spelling_without_blanks", "[s]\r\n  Key\t= 1\r\n", "s", "kEY", "2", "[s]\r\nKey=2\r\n"},
+        WriteCase{"line_without_equals_stays", "[s]\r\nk\r\n", "s", "k", "v", "[s]\r\nk\r\nk=v\r\n"},
+        WriteCase{"unclosed_bracket_stays_in_section", "[s]\r\n[t\r\nj=1\r\n", "s", "k", "v",
+                  "[s]\r\n[t\r\nj=1\r\nk=v\r\n"},
+        WriteCase{"unclosed_bracket_is_not_the_section", "[s]\r\n[t\r\n", "t", "k", "v",
+                  "[s]\r\n[t\r\n[t]\r\nk=v\r\n"},
         WriteCase{"unix_line_ends_kept", "[s]\na=1\n", "s", "b", "2", "[s]\na=1\nb=2\n"},
         WriteCase{"blanks_quoted", "", "s", "k", "  两边 ", "[s]\r\nk=\"  两边 \"\r\n"},
         WriteCase{"quotes_quoted", "", "s", "k", "\"q\"", "[s]\r\nk=\"\"q\"\"\r\n"},
@@ -173,8 +188,112 @@ TEST_F(ProfileDir, UntouchedLinesKeepTheirBytes)
 
 TEST_F(ProfileDir, WritesGbkBytes)
 {
+    ASSERT_TRUE(WriteProfileString(File(), "查找表项", "关键字", "时间€"));
+    EXPECT_EQ(ReadRaw(),
+              "[\xB2\xE9\xD5\xD2\xB1\xED\xCF\xEE]\r\n\xB9\xD8\xBC\xFC\xD7\xD6=\xCA\xB1\xBC\xE4\x80\r\n");
+}
+
+// A save writes in the encoding the file was read in, byte-order mark and all.
+struct EncodingCase {
+    const char* label;
+    std::string before;  // raw bytes
+    std::string after;   // raw bytes after writing 查找表项 关键字=时间
+};
+
+std::ostream& operator<<(std::ostream& os, const EncodingCase& c)
+{
+    return os << c.label;
+}
+
+class ProfileEncoding : public ProfileDir, public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(ProfileEncoding, SaveKeepsIt)
+{
+    WriteRaw(GetParam().before);
     ASSERT_TRUE(WriteProfileString(File(), "查找表项", "关键字", "时间"));
-    EXPECT_EQ(ReadRaw(), "[\xB2\xE9\xD5\xD2\xB1\xED\xCF\xEE]\r\n\xB9\xD8\xBC\xFC\xD7\xD6=\xCA\xB1\xBC\xE4\r\n");
+    EXPECT_EQ(ReadRaw(), GetParam().after);
+    EXPECT_EQ(ReadProfileString(File(), "数据库", "密码", "?"), "口令");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProfileEncoding,
+    ::testing::Values(
+        EncodingCase{"utf8", "[数据库]\n密码=口令\n", "[数据库]\n密码=口令\n[查找表项]\n关键字=时间\n"},
+        EncodingCase{"utf8_bom", "\xEF\xBB\xBF[数据库]\r\n密码=口令\r\n",
+                     "\xEF\xBB\xBF[数据库]\r\n密码=口令\r\n[查找表项]\r\n关键字=时间\r\n"},
+        EncodingCase{"utf16le", "\xFF\xFE" + Utf8ToUtf16Le("[数据库]\r\n密码=口令\r\n"),
+                     "\xFF\xFE" + Utf8ToUtf16Le("[数据库]\r\n密码=口令\r\n[查找表项]\r\n关键字=时间\r\n")},
+        EncodingCase{"gbk", Utf8ToGb18030("[数据库]\r\n密码=口令\r\n"),
+                     Utf8ToGb18030("[数据库]\r\n密码=口令\r\n[查找表项]\r\n关键字=时间\r\n")}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ProfileDir, AsciiFileTakesNewTextInGbk)
+{
+    WriteRaw("[s]\r\na=1\r\n");
+    ASSERT_TRUE(WriteProfileString(File(), "s", "k", "时间"));
+    EXPECT_EQ(ReadRaw(), "[s]\r\na=1\r\nk=\xCA\xB1\xBC\xE4\r\n");
+}
+
+// A save never widens who can read the file: it may hold the database password.
+struct ModeCase {
+    const char* label;
+    std::optional<mode_t> before;  // nullopt: no file yet
+    mode_t after;
+};
+
+std::ostream& operator<<(std::ostream& os, const ModeCase& c)
+{
+    return os << c.label;
+}
+
+class ProfileMode : public ProfileDir, public ::testing::WithParamInterface<ModeCase> {
+protected:
+    // Even a permissive umask must not open the file up.
+    void SetUp() override { oldMask_ = ::umask(0); }
+    void TearDown() override { ::umask(oldMask_); }
+    mode_t oldMask_ = 0;
+};
+
+TEST_P(ProfileMode, SaveKeepsOrNarrowsIt)
+{
+    if (GetParam().before) {
+        WriteRaw("[s]\r\nk=1\r\n");
+        fs::permissions(File(), static_cast<fs::perms>(*GetParam().before));
+    }
+    ASSERT_TRUE(WriteProfileString(File(), "数据库", "密码", "口令"));
+    struct stat st {};
+    ASSERT_EQ(::stat(File().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileMode,
+                         ::testing::Values(ModeCase{"new_file_user_only", std::nullopt, 0600},
+                                           ModeCase{"user_only_stays", 0600, 0600},
+                                           ModeCase{"group_read_stays", 0640, 0640},
+                                           ModeCase{"shared_stays", 0644, 0644}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ProfileDir, SaveNeverWritesThroughALinkBesideTheFile)
+{
+    // Links planted where a temporary might go, pointing at a file elsewhere.
+    const fs::path victim = dir_ / "elsewhere.txt";
+    test::WriteFileBytes(victim, "untouched");
+    for (const char* suffix : {".tmp", ".new", "~"})
+        fs::create_symlink(victim, fs::path(File().string() + suffix));
+    ASSERT_TRUE(WriteProfileString(File(), "s", "k", "v"));
+    EXPECT_EQ(test::ReadFileBytes(victim), "untouched");
+    EXPECT_EQ(ReadRaw(), "[s]\r\nk=v\r\n");
+    EXPECT_FALSE(fs::is_symlink(File()));
+}
+
+TEST_F(ProfileDir, SaveLeavesNoTemporaryBehind)
+{
+    ASSERT_TRUE(WriteProfileString(File(), "s", "k", "v"));
+    ASSERT_TRUE(WriteProfileString(File(), "s", "k", "w"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Vornix时间.ini"});
 }
 
 TEST_F(ProfileDir, FailedSaveLeavesNothing)

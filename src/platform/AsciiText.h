@@ -1,7 +1,7 @@
 #pragma once
-// Letter-case-blind matching for ASCII tags and header names inside UTF-8
-// text. A match can never start inside a multi-byte character, because no
-// UTF-8 continuation byte is ASCII.
+// ASCII-only text helpers: blanks trimmed, letter case ignored. They work on
+// UTF-8 text, where no byte of a multi-byte character is ASCII, so a match can
+// never start or end inside a character.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,6 +19,16 @@ inline std::string LowerAscii(std::string_view s)
     for (char& c : out)
         c = LowerAsciiChar(c);
     return out;
+}
+
+inline bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAsciiChar(a[i]) != LowerAsciiChar(b[i]))
+            return false;
+    return true;
 }
 
 inline bool StartsWithNoCase(std::string_view s, std::string_view prefix)
@@ -40,6 +50,15 @@ inline std::size_t FindNoCase(std::string_view hay, std::string_view needle, std
         if (StartsWithNoCase(hay.substr(i), needle))
             return i;
     return std::string_view::npos;
+}
+
+// s without the given characters at either end.
+inline std::string_view TrimAscii(std::string_view s, std::string_view blanks = " \t\r\n")
+{
+    const std::size_t first = s.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
 }  // namespace vornix
