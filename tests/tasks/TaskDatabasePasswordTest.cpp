@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
+#include "fakes/TempDir.h"
 #include "platform/TextCodec.h"
+#include "tasks/TaskDatabase.h"
 #include "tasks/TaskDatabasePassword.h"
 
 namespace vornix {
@@ -17,8 +16,9 @@ namespace fs = std::filesystem;
 
 struct PasswordCase {
     const char* label;
-    std::optional<std::string> file;  // UTF-8 content stored as GBK; nullopt: no file
+    std::optional<std::string> file;  // UTF-8 content stored as GBK unless raw; nullopt: no file
     std::optional<std::string> expected;  // nullopt: the built-in one
+    bool raw = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const PasswordCase& c)
@@ -28,13 +28,8 @@ std::ostream& operator<<(std::ostream& os, const PasswordCase& c)
 
 class PasswordSetting : public ::testing::TestWithParam<PasswordCase> {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "vornix-key-XXXXXX").string();
-        dir_ = mkdtemp(tmpl.data());
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    test::TempDir temp_{"vornix-key"};
+    const fs::path dir_ = temp_.Dir();
 };
 
 TEST_P(PasswordSetting, FromTheFileOrBuiltIn)
@@ -42,8 +37,8 @@ TEST_P(PasswordSetting, FromTheFileOrBuiltIn)
     const fs::path file = dir_ / "Vornix时间.ini";
     std::string before;
     if (GetParam().file) {
-        before = Utf8ToGb18030(*GetParam().file);
-        std::ofstream(file, std::ios::binary) << before;
+        before = GetParam().raw ? *GetParam().file : Utf8ToGb18030(*GetParam().file);
+        test::WriteFileBytes(file, before);
     }
     const std::string builtIn = TaskDatabasePassword(dir_ / "none.ini");
     EXPECT_EQ(GbkLength(builtIn), 21u);
@@ -54,9 +49,7 @@ TEST_P(PasswordSetting, FromTheFileOrBuiltIn)
     // Read only: the file is neither created nor changed.
     ASSERT_EQ(fs::exists(file), GetParam().file.has_value());
     if (GetParam().file) {
-        std::ifstream in(file, std::ios::binary);
-        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
-                  before);
+        EXPECT_EQ(test::ReadFileBytes(file), before);
     }
 }
 
@@ -67,8 +60,33 @@ INSTANTIATE_TEST_SUITE_P(
                       PasswordCase{"set", "[数据库]\r\n密码=我的库密码123\r\n", "我的库密码123"},
                       PasswordCase{"quoted_blanks", "[数据库]\r\n密码=\" ab \"\r\n", " ab "},
                       PasswordCase{"empty_keeps_built_in", "[数据库]\r\n密码=\r\n", std::nullopt},
-                      PasswordCase{"other_section_only", "[其他]\r\n密码=x\r\n", std::nullopt}),
+                      PasswordCase{"other_section_only", "[其他]\r\n密码=x\r\n", std::nullopt},
+                      // As an editor on Linux saves it.
+                      PasswordCase{"utf8_file", "[数据库]\n密码=我的库密码€\n", "我的库密码€", true},
+                      PasswordCase{"utf8_bom_file", "\xEF\xBB\xBF[数据库]\n密码=口令\n", "口令", true},
+                      PasswordCase{"utf16le_file", "\xFF\xFE" + Utf8ToUtf16Le("[数据库]\r\n密码=口令\r\n"),
+                                   "口令", true}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The password a user put in a UTF-8 settings file is the one that opens the database.
+TEST(PasswordFromUtf8Settings, OpensTheDatabase)
+{
+    test::TempDir dir("vornix-key");
+    const fs::path db = dir / "Vornix时间.edb";
+    {
+        TaskDatabase database;
+        ASSERT_TRUE(database.Create(db, TaskFieldDefs())) << database.LastErrorText();
+        ASSERT_TRUE(database.Open(db, "")) << database.LastErrorText();
+        ASSERT_TRUE(database.SetPassword("我的库密码")) << database.LastErrorText();
+        ASSERT_TRUE(database.AddBlankRecord()) << database.LastErrorText();
+    }
+    const fs::path settings = dir / "Vornix时间.ini";
+    test::WriteFileBytes(settings, "[查找表项]\n关键字=闹钟\n\n[数据库]\n密码=我的库密码\n");
+
+    TaskDatabase database;
+    ASSERT_TRUE(database.Open(db, TaskDatabasePassword(settings))) << database.LastErrorText();
+    EXPECT_EQ(database.RecordCount(), 1);
+}
 
 }  // namespace
 }  // namespace vornix
