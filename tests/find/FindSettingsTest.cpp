@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "fakes/TempDir.h"
 #include "find/FindSettings.h"
 #include "platform/TextCodec.h"
 
@@ -16,25 +14,12 @@ namespace fs = std::filesystem;
 
 class SettingsDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "vornix-find-XXXXXX").string();
-        dir_ = mkdtemp(tmpl.data());
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path File() const { return dir_ / "Vornix时间.ini"; }
-    void WriteUtf8AsGbk(const std::string& text) const
-    {
-        std::ofstream(File(), std::ios::binary) << Utf8ToGb18030(text);
-    }
-    std::string ReadAsUtf8() const
-    {
-        std::ifstream in(File(), std::ios::binary);
-        return GbkToUtf8(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-    }
+    void WriteUtf8AsGbk(const std::string& text) const { test::WriteFileBytes(File(), Utf8ToGb18030(text)); }
+    std::string ReadAsUtf8() const { return GbkToUtf8(test::ReadFileBytes(File())); }
 
-    fs::path dir_;
+    test::TempDir temp_{"vornix-find"};
+    const fs::path dir_ = temp_.Dir();
 };
 
 TEST_F(SettingsDir, NoFileGivesPlainFirstColumnOptionsOff)
@@ -170,6 +155,20 @@ TEST_F(SettingsDir, ForeignSectionsAndKeysSurviveASave)
     EXPECT_EQ(ReadAsUtf8(),
               "; 用户的注释\r\n[数据库]\r\n密码=别动\r\n\r\n[查找表项]\r\n引擎=2\r\n自定义=保留\r\n"
               "指定列=4\r\n关键字=键\r\n全字匹配=假\r\n忽略大小写=真\r\n\r\n[窗口]\r\n宽=800\r\n");
+}
+
+// A settings file a Linux editor saved (UTF-8, LF) loads, and a save keeps it so.
+TEST_F(SettingsDir, Utf8FileLoadsAndStaysUtf8)
+{
+    test::WriteFileBytes(File(), "[数据库]\n密码=口令\n[查找表项]\n关键字=闹钟€\n忽略大小写=真\n引擎=1\n");
+    FindSettings s;
+    LoadFindSettings(s, File());
+    EXPECT_EQ(s, Expect(1, 0, false, true, "闹钟€"));
+
+    s.keyword = "起床";
+    ASSERT_TRUE(SaveFindSettings(s, File()));
+    EXPECT_EQ(test::ReadFileBytes(File()),
+              "[数据库]\n密码=口令\n[查找表项]\n关键字=起床\n忽略大小写=真\n引擎=1\n指定列=0\n全字匹配=假\n");
 }
 
 TEST_F(SettingsDir, FailedSaveIsHarmless)

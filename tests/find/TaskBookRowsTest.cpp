@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "fakes/ScriptedMessageBoxes.h"
+#include "fakes/TempDir.h"
 #include "find/ListSearch.h"
 #include "find/MatchText.h"
 #include "find/TaskBookRows.h"
@@ -36,20 +36,15 @@ class TaskBookRowsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "vornix-find-XXXXXX").string();
-        dir_ = ::mkdtemp(pattern.data());
         ASSERT_TRUE(OpenTaskDatabase(db_, dir_ / "Vornix时间.edb", "key")) << db_.LastErrorText();
         book_.Load();
         ASSERT_EQ(book_.Add(MakeTask(true, true, "每天 08:30:00", "喝水", "早")), 0);
         ASSERT_EQ(book_.Add(MakeTask(false, false, "正计时 1 时", "休息", "Notes")), 1);
     }
-    void TearDown() override
-    {
-        db_.Close();
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { db_.Close(); }
 
-    fs::path dir_;
+    test::TempDir temp_{"vornix-find"};
+    const fs::path dir_ = temp_.Dir();
     TaskDatabase db_;
     TaskBook book_{db_};
     TaskBookRows rows_{book_};
