@@ -21,10 +21,19 @@ public:
             throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
         dir_ = pattern;
     }
+    // A test may have taken rights away (a read-only folder): the owner gets
+    // them back first, or nothing inside could be removed.
     ~TempDir()
     {
+        namespace fs = std::filesystem;
         std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto it = fs::recursive_directory_iterator(dir_, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        }
+        fs::remove_all(dir_, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

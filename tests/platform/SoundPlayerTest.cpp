@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/TempDir.h"
 #include "platform/SdlSoundPlayer.h"
 
 namespace vornix {
@@ -88,13 +89,6 @@ class SoundPlayerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : name)
-            if (c == '/')
-                c = '_';
-        dir_ = fs::path(testing::TempDir()) / ("vornix-sound-" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         output_ = dir_ / "output.raw";
         // Never the real sound card.
         setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -104,7 +98,6 @@ protected:
     void TearDown() override
     {
         player_.reset();
-        fs::remove_all(dir_);
     }
 
     // Waits until the output holds at least `bytes` bytes; false on time-out.
@@ -140,7 +133,8 @@ protected:
         return peak;
     }
 
-    fs::path dir_;
+    test::TempDir temp_{"vornix-sound"};
+    const fs::path dir_ = temp_.Dir();
     fs::path output_;
     std::unique_ptr<SdlSoundPlayer> player_;
 };

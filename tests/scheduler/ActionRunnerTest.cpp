@@ -14,6 +14,7 @@
 #include "fakes/FakeShell.h"
 #include "fakes/FakeSound.h"
 #include "fakes/ManualMessageBoxes.h"
+#include "fakes/TempDir.h"
 #include "scheduler/ActionRunner.h"
 
 namespace vornix {
@@ -29,11 +30,6 @@ class ActionRunnerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        dir_ = std::filesystem::path(testing::TempDir()) / ("vornix-actions-" + name);
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         shutdownAnswered = false;
     }
     void TearDown() override
@@ -42,7 +38,6 @@ protected:
         boxes.AnswerAll(BoxAnswer::No);
         gated.Release();
         runner.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     ActionRunner& Runner(const Clock& clock)
@@ -66,6 +61,7 @@ protected:
         return texts;
     }
 
+    test::TempDir temp_{"vornix-actions"};
     test::EventLog log;
     FakeSound sound{&log};
     test::FakeShell shell{&log};
@@ -77,7 +73,7 @@ protected:
     std::unique_ptr<ActionRunner> runner;
 
 private:
-    std::filesystem::path dir_;
+    const std::filesystem::path dir_ = temp_.Dir();
 };
 
 TEST_F(ActionRunnerTest, StepsRunInOrder)

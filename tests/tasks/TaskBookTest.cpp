@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/TempDir.h"
 #include "tasks/TaskBook.h"
 #include "tasks/TaskRecord.h"
 
@@ -54,15 +55,9 @@ class TaskBookFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (fs::temp_directory_path() / "vornix-book-XXXXXX").string();
-        dir_ = mkdtemp(tmpl.data());
         ASSERT_TRUE(OpenTaskDatabase(db_, Path(), kKey)) << db_.LastErrorText();
     }
-    void TearDown() override
-    {
-        db_.Close();
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { db_.Close(); }
     fs::path Path() const { return dir_ / "Vornix时间.edb"; }
 
     // Rows, records (as a fresh reader of the file sees them) and states agree.
@@ -104,7 +99,8 @@ protected:
         return tasks;
     }
 
-    fs::path dir_;
+    test::TempDir temp_{"vornix-book"};
+    const fs::path dir_ = temp_.Dir();
     TaskDatabase db_;
 };
 

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -27,6 +26,7 @@
 #include "fakes/FakeClock.h"
 #include "fakes/ScriptedFilePicker.h"
 #include "fakes/ScriptedMessageBoxes.h"
+#include "fakes/TempDir.h"
 #include "tasks/TaskBook.h"
 #include "tasks/TaskDatabase.h"
 #include "tasks/TaskRecord.h"
@@ -292,8 +292,8 @@ TEST_P(EditorBrowse, PickReplacesCancelKeeps)
     EXPECT_EQ(r.filterIndex, c.filterIndex);
     EXPECT_EQ(filters[static_cast<std::size_t>(r.filterIndex - 1)].name, c.filterName);
 
-    QTemporaryDir dir;
-    const std::string picked = (dir.path() + "/a.wav").toStdString();
+    test::TempDir dir{"vornix-editor"};
+    const std::string picked = (dir / "a.wav").string();
     { std::FILE* f = std::fopen(picked.c_str(), "w"); std::fclose(f); }
     box->setText("/x|/y");
     files.Queue({picked});
@@ -481,12 +481,11 @@ class EditorStore : public Editor {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(OpenTaskDatabase(db, (dir.path() + "/t.edb").toStdString(), "k"))
+        ASSERT_TRUE(OpenTaskDatabase(db, (dir / "t.edb").string(), "k"))
             << db.LastErrorText();
         book.Load();
     }
-    QTemporaryDir dir;
+    test::TempDir dir{"vornix-editor"};
     TaskDatabase db;
     TaskBook book{db};
 };

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include "editor/qt/TextEntryDialog.h"
 #include "fakes/ScriptedFilePicker.h"
 #include "fakes/ScriptedMessageBoxes.h"
+#include "fakes/TempDir.h"
 
 namespace vornix {
 namespace {
@@ -227,8 +227,8 @@ TEST(TextEntryOpen, ModelessOpenStillWaitsForTheAnswer)
 
 class TextEntryFiles : public ::testing::Test {
 protected:
-    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-    QTemporaryDir dir;
+    QString Path(const char* name) const { return QString::fromStdString((dir / name).string()); }
+    test::TempDir dir{"vornix-entry"};
     ScriptedMessageBoxes boxes;
     ScriptedFilePicker files;
 };
