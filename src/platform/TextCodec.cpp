@@ -245,9 +245,10 @@ std::string Utf16LeToUtf8(std::string_view bytes)
     };
     std::string out;
     out.reserve(bytes.size() * 3 / 2);
-    std::size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         char32_t c = unit(i);
+        if (c == 0)
+            break;
         if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
             const char32_t low = unit(i + 2);
             if (low >= 0xDC00 && low < 0xE000) {
@@ -257,8 +258,6 @@ std::string Utf16LeToUtf8(std::string_view bytes)
         }
         AppendUtf8(out, c);  // an unpaired surrogate becomes U+FFFD there
     }
-    if (i < bytes.size())
-        AppendUtf8(out, 0xFFFD);
     return out;
 }
 

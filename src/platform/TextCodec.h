@@ -36,9 +36,10 @@ std::string Utf8ToGb18030(std::string_view utf8);
 // the euro sign.
 std::string GbkToUtf8(std::string_view gbk);
 
-// UTF-16LE bytes (no byte-order mark handling) <-> UTF-8. Unpaired
-// surrogates, an odd last byte and invalid UTF-8 bytes become U+FFFD.
+// UTF-16LE bytes -> UTF-8, up to the first zero character; an odd last byte
+// is dropped and unpaired surrogates become U+FFFD.
 std::string Utf16LeToUtf8(std::string_view bytes);
+// UTF-8 -> UTF-16LE bytes (no byte-order mark); invalid bytes become U+FFFD.
 std::string Utf8ToUtf16Le(std::string_view utf8);
 
 }  // namespace vornix

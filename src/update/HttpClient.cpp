@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/AppPaths.h"
+#include "platform/AsciiText.h"
 #include "platform/HttpTransport.h"
 #include "platform/TextCodec.h"
-#include "platform/AsciiText.h"
 #include "update/CookieStore.h"
 
 namespace vornix {
@@ -88,15 +88,6 @@ void StoreCookies(const std::string& rawHeaders, const std::string& host)
     }
 }
 
-// A wide page ends at its first zero character; an odd last byte is dropped.
-std::string WidePageToUtf8(std::string_view bytes)
-{
-    std::size_t units = bytes.size() / 2;
-    for (std::size_t i = 0; i < units; ++i)
-        if (bytes[2 * i] == '\0' && bytes[2 * i + 1] == '\0')
-            units = i;
-    return Utf16LeToUtf8(bytes.substr(0, units * 2));
-}
 
 bool DeclaresUtf8(const std::string& rawHeaders)
 {
@@ -278,7 +269,7 @@ std::string HttpClient::GetPageText(const std::string& address, int wide)
 {
     std::string body = Request(address);
     if (wide == 1)
-        return WidePageToUtf8(body);
+        return Utf16LeToUtf8(body);
     std::size_t zero = body.find('\0');
     if (zero != std::string::npos)
         body.resize(zero);

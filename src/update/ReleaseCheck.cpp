@@ -32,6 +32,11 @@ bool Looked(const std::string& start, const std::string& end)
     return !start.empty() || !end.empty();
 }
 
+std::string TrimBlanks(std::string_view s)
+{
+    return std::string(TrimAscii(s));
+}
+
 }  // namespace
 
 ReleasePageTags ReleasePageTags::ForWizard()
@@ -252,7 +257,7 @@ std::string DownloadFileName(const UpdateContext& context, const DownloadMirror&
 
 bool DownloadVerified(const std::string& filePath, const DownloadMirror& mirror)
 {
-    std::string want = LowerAscii(TrimAscii(mirror.sha256));
+    std::string want = LowerAscii(TrimBlanks(mirror.sha256));
     if (want.size() != 64)
         return false;
     auto got = Sha256::HexOfFile(filePath);

@@ -207,11 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
                       WideCase{"ascii", "k=v\r\n", std::string("k\0=\0v\0\r\0\n\0", 10)},
                       WideCase{"chinese", "时间", "\xF6\x65\xF4\x95"},
                       WideCase{"two_byte", "é", std::string("\xE9\0", 2)},
-                      WideCase{"surrogate_pair", "\xF0\x9F\x98\x80", std::string("\x3D\xD8\x00\xDE", 4)},
-                      WideCase{"zero_inside", std::string("a\0b", 3), std::string("a\0\0\0b\0", 6)}),
+                      WideCase{"surrogate_pair", "\xF0\x9F\x98\x80", std::string("\x3D\xD8\x00\xDE", 4)}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// What cannot be converted becomes U+FFFD, one per broken unit or byte.
+// What cannot be converted becomes U+FFFD, one per broken unit or byte; a
+// UTF-16 text ends at its first zero character or its last whole unit.
 struct BrokenWideCase {
     const char* label;
     std::string input;
@@ -238,7 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenWideCase{"lone_high", std::string("\x3D\xD8" "a\0", 4), "\xEF\xBF\xBD" "a", true},
         BrokenWideCase{"lone_low", std::string("\x00\xDE" "a\0", 4), "\xEF\xBF\xBD" "a", true},
         BrokenWideCase{"high_at_end", "\x3D\xD8", "\xEF\xBF\xBD", true},
-        BrokenWideCase{"odd_last_byte", std::string("a\0b", 3), "a\xEF\xBF\xBD", true},
+        BrokenWideCase{"odd_last_byte", std::string("a\0b", 3), "a", true},
+        BrokenWideCase{"ends_at_zero", std::string("a\0\0\0b\0", 6), "a", true},
+        BrokenWideCase{"high_then_zero", std::string("\x3D\xD8\0\0b\0", 6), "\xEF\xBF\xBD", true},
         BrokenWideCase{"utf8_bad_byte", "a\xFF", std::string("a\0\xFD\xFF", 4), false},
         BrokenWideCase{"utf8_surrogate", "\xED\xA0\x80", "\xFD\xFF\xFD\xFF\xFD\xFF", false}),
     [](const auto& info) { return std::string(info.param.label); });
