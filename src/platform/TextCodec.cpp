@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <mutex>
@@ -23,8 +24,9 @@ public:
     Converter& operator=(const Converter&) = delete;
 
     // Converts as much as possible; input that cannot be converted is replaced
-    // by `replacement` and skipped (a whole character for UTF-8 input, else one byte).
-    std::string Convert(std::string_view in, std::string_view replacement, bool utf8Input)
+    // by `replacement` and skipped: a whole character for UTF-8 input (unit 0),
+    // else one unit of that many bytes.
+    std::string Convert(std::string_view in, std::string_view replacement, std::size_t unit)
     {
         std::string out;
         out.reserve(in.size() * 2 + 4);
@@ -42,8 +44,8 @@ public:
                     continue;
                 // EILSEQ or EINVAL (truncated tail): replace and step over.
                 out.append(replacement);
-                std::size_t step = 1;
-                if (utf8Input) {
+                std::size_t step = std::min(unit, srcLeft);
+                if (unit == 0) {
                     char32_t ignored;
                     step = DecodeUtf8(std::string_view(src, srcLeft), 0, ignored);
                 }
@@ -69,6 +71,12 @@ Converter& ToGb18030()
 Converter& FromGb18030()
 {
     thread_local Converter c("UTF-8", "GB18030");
+    return c;
+}
+
+Converter& FromUtf16Le()
+{
+    thread_local Converter c("UTF-8", "UTF-16LE");
     return c;
 }
 
@@ -201,12 +209,24 @@ std::string_view GbkCut(std::string_view utf8, std::size_t maxBytes)
 std::string Utf8ToGb18030(std::string_view utf8)
 {
     // U+FFFD in GB18030.
-    return ToGb18030().Convert(utf8, "\x84\x31\xA4\x37", true);
+    return ToGb18030().Convert(utf8, "\x84\x31\xA4\x37", 0);
 }
 
 std::string GbkToUtf8(std::string_view gbk)
 {
-    return FromGb18030().Convert(gbk, "\xEF\xBF\xBD", false);
+    return FromGb18030().Convert(gbk, "\xEF\xBF\xBD", 1);
+}
+
+std::string Utf16LeToUtf8(std::string_view bytes)
+{
+    std::size_t end = bytes.size() & ~std::size_t{1};
+    for (std::size_t i = 0; i < end; i += 2) {
+        if (bytes[i] == 0 && bytes[i + 1] == 0) {
+            end = i;
+            break;
+        }
+    }
+    return FromUtf16Le().Convert(bytes.substr(0, end), "\xEF\xBF\xBD", 2);
 }
 
 }  // namespace vornix

@@ -30,4 +30,8 @@ std::string Utf8ToGb18030(std::string_view utf8);
 // GBK/GB18030 bytes -> UTF-8. Undecodable bytes become U+FFFD.
 std::string GbkToUtf8(std::string_view gbk);
 
+// UTF-16LE bytes -> UTF-8, up to the first zero character; an odd last byte
+// is dropped and unpaired surrogates become U+FFFD.
+std::string Utf16LeToUtf8(std::string_view bytes);
+
 }  // namespace vornix
