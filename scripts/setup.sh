@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-qpa-plugins qt6-translations-l10n
   libsqlcipher-dev sqlcipher
-  libcurl4-openssl-dev ca-certificates
+  libcurl4-openssl-dev ca-certificates libssl-dev libicu-dev
   libpcre2-dev
   libsdl2-mixer-dev timgm6mb-soundfont
   libx11-dev libxext-dev

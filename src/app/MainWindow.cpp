@@ -73,6 +73,8 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
         picture->setPixmap(StatusPicture(part).pixmap(16, 16));
         auto* text = new QLabel(QString::fromUtf8(initial[part]), frame);
         text->setObjectName(QStringLiteral("statusText%1").arg(part));
+        // Task notes are the user's text, shown as typed, never as markup.
+        text->setTextFormat(Qt::PlainText);
         text->setMinimumWidth(0);
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         layout->addWidget(picture);

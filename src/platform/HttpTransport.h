@@ -1,7 +1,10 @@
 #pragma once
 // Our layer over libcurl: one blocking HTTP exchange, or a response whose body
 // is pulled block by block. http:// and https:// only (certificates verified),
-// redirects followed, connect and stall time-outs as a browser would have them.
+// redirects followed (never from https to http), connect and stall time-outs
+// as a browser would have them. Bodies and headers are bounded and a transfer
+// can be cancelled from another thread.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,6 +12,9 @@
 #include <vector>
 
 namespace vornix {
+
+// Header bytes of one response; a server that sends more is cut off.
+inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 
 struct HttpExchange {
     std::string url;
@@ -18,10 +24,16 @@ struct HttpExchange {
     std::string userAgent;
     std::string proxy;             // empty: direct connection, no proxy at all
     bool useSystemProxy = false;   // honour http_proxy & co. (ignored when proxy is set)
+    std::size_t maxBodyBytes = 0;  // 0: no limit; more ends the transfer as failed
+    std::string cookieFile;        // empty: no cookies; else read and written (user-only file)
+    std::string caFile;            // empty: the system's certificate authorities
+    const std::atomic<bool>* cancel = nullptr;   // set: the transfer ends soon after
 };
 
 struct HttpResult {
     bool sent = false;             // the request went out and a response began
+    bool complete = false;         // the whole response arrived within the limits
+    bool tooLarge = false;         // the body passed maxBodyBytes
     long status = 0;
     std::string rawHeaders;        // header lines of the final response, CR LF separated
     std::string body;              // what arrived, even when the transfer broke off
@@ -40,7 +52,7 @@ public:
     HttpStream(const HttpStream&) = delete;
     HttpStream& operator=(const HttpStream&) = delete;
 
-    // False when nothing came back (bad address, refused, time-out).
+    // False when nothing came back (bad address, refused, time-out, cancelled).
     bool Open(const HttpExchange& exchange);
     long Status() const;
     // Content-Length of the response; -1 when it carries none.

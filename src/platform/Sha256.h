@@ -1,10 +1,11 @@
 #pragma once
-// SHA-256 (FIPS 180-4), for checking a downloaded file against the digest
-// its release page announces.
+// SHA-256 through OpenSSL's libcrypto, for checking a downloaded file against
+// the digest its release page announces.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ namespace vornix {
 class Sha256 {
 public:
     Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
     void Update(const void* data, std::size_t size);
     void Update(std::string_view bytes) { Update(bytes.data(), bytes.size()); }
     std::array<std::uint8_t, 32> Final();
@@ -24,12 +29,8 @@ public:
     static std::optional<std::string> HexOfFile(const std::filesystem::path& file);
 
 private:
-    void Block(const std::uint8_t* p);
-
-    std::array<std::uint32_t, 8> h_;
-    std::array<std::uint8_t, 64> buffer_{};
-    std::size_t buffered_ = 0;
-    std::uint64_t length_ = 0;
+    struct Context;
+    std::unique_ptr<Context> context_;
 };
 
 }  // namespace vornix

@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,7 +20,6 @@
 #include "platform/AsciiText.h"
 #include "platform/HttpTransport.h"
 #include "platform/TextCodec.h"
-#include "update/CookieStore.h"
 
 namespace vornix {
 namespace {
@@ -34,23 +37,51 @@ const std::vector<std::string> kDownloadHeaders = {
     "Pragma: no-cache",
     "Cache-Control: no-cache",
 };
+constexpr std::size_t kReadBlock = 256 * 1024;
 
-bool IsHttps(std::string_view address)
+struct AddressParts {
+    bool https = false;
+    bool refused = false;
+    std::string_view authority;   // host and optional ":port"
+    std::string_view rest;        // from the first '/', '?' or '#' on
+};
+
+bool HostCharacter(char c)
 {
-    return StartsWithNoCase(address, "https://");
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_';
 }
 
-// The host part with any ":port", as it stands in the address.
-std::string_view HostAndPort(std::string_view address)
+AddressParts Split(std::string_view address)
 {
-    std::size_t skip = 0;
-    if (StartsWithNoCase(address, "http://"))
-        skip = 7;
-    else if (IsHttps(address))
-        skip = 8;
-    std::string_view rest = address.substr(skip);
-    std::size_t slash = rest.find('/');
-    return slash == std::string_view::npos ? rest : rest.substr(0, slash);
+    AddressParts parts;
+    if (StartsWithNoCase(address, "http://")) {
+        address.remove_prefix(7);
+    } else if (StartsWithNoCase(address, "https://")) {
+        parts.https = true;
+        address.remove_prefix(8);
+    } else if (std::size_t scheme = address.find("://");
+               scheme != std::string_view::npos && scheme < address.find_first_of("/?#")) {
+        parts.refused = true;   // some other scheme
+        address.remove_prefix(scheme + 3);
+    }
+    std::size_t end = address.find_first_of("/?#");
+    parts.authority = address.substr(0, end);
+    parts.rest = end == std::string_view::npos ? std::string_view() : address.substr(end);
+    std::size_t colon = parts.authority.find(':');
+    std::string_view host = parts.authority.substr(0, colon);
+    std::string_view port = colon == std::string_view::npos ? std::string_view() : parts.authority.substr(colon + 1);
+    // Anything else, '@' of a user name above all, could make the host a
+    // reader sees differ from the one connected to.
+    if (host.empty() || port.size() > 5)
+        parts.refused = true;
+    for (char c : host)
+        if (!HostCharacter(c))
+            parts.refused = true;
+    for (char c : port)
+        if (c < '0' || c > '9')
+            parts.refused = true;
+    return parts;
 }
 
 std::vector<std::string> HeaderLines(const std::string& text)
@@ -70,24 +101,6 @@ std::vector<std::string> HeaderLines(const std::string& text)
     }
     return lines;
 }
-
-void StoreCookies(const std::string& rawHeaders, const std::string& host)
-{
-    if (FindNoCase(rawHeaders, "Set-Cookie: ") == std::string::npos)
-        return;
-    CookieStore store(CookieStore::DefaultPath());
-    for (const auto& line : HeaderLines(rawHeaders)) {
-        std::size_t at = FindNoCase(line, "Set-Cookie: ");
-        if (at == std::string::npos)
-            continue;
-        std::string cookie = line.substr(at + 12);
-        std::size_t eq = cookie.find('=');
-        std::string name = eq == std::string::npos ? cookie : cookie.substr(0, eq);
-        std::string data = eq == std::string::npos ? std::string() : cookie.substr(eq + 1);
-        store.Set("http://" + host, name, data);
-    }
-}
-
 
 bool DeclaresUtf8(const std::string& rawHeaders)
 {
@@ -118,6 +131,7 @@ struct DownloadState {
     std::mutex mutex;
     std::condition_variable ended;
     bool running = false;
+    std::atomic<bool> cancel{false};
 };
 
 DownloadState& Download()
@@ -138,6 +152,8 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return false;
         data += n;
@@ -146,30 +162,101 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-void DownloadReader(std::unique_ptr<HttpStream> stream, int fd, std::int64_t total,
+// The download's bytes go to a fresh hidden file beside the output and take
+// its name only when complete, so a broken transfer never damages a file.
+struct PartFile {
+    int fd = -1;
+    std::string path;
+    std::string finalPath;
+
+    ~PartFile() { Discard(); }
+
+    bool Create(const std::string& output)
+    {
+        std::size_t slash = output.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : output.substr(0, slash);
+        std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+        if (name.empty())
+            return false;
+        path = dir + "/." + name + ".part-XXXXXX";
+        // mkostemp creates with O_EXCL: never an existing file, never through a link.
+        fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0) {
+            path.clear();
+            return false;
+        }
+        finalPath = output;
+        return true;
+    }
+    bool Commit()
+    {
+        bool ok = ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        fd = -1;
+        if (ok && ::rename(path.c_str(), finalPath.c_str()) == 0) {
+            path.clear();
+            return true;
+        }
+        Discard();
+        return false;
+    }
+    void Discard()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        if (!path.empty())
+            ::unlink(path.c_str());
+        path.clear();
+    }
+};
+
+// True when someone else holds the file locked for writing (it is left alone).
+bool HeldByAnotherWriter(const std::string& output)
+{
+    int fd = ::open(output.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+void DownloadReader(std::unique_ptr<HttpStream> stream, std::unique_ptr<PartFile> part, std::int64_t total,
                     DownloadCallback callback)
 {
-    std::vector<char> buffer(16384);
+    std::vector<char> buffer(kReadBlock);
     std::int64_t start = UptimeMilliseconds();
     std::int64_t received = 0;
-    for (;;) {
-        std::size_t n = stream->Read(buffer.data(), buffer.size());
-        if (n == 0)
-            break;
-        if (!WriteAll(fd, buffer.data(), n))
-            break;
-        received += static_cast<std::int64_t>(n);
-        int percent = total > 0 ? static_cast<int>(received * 100 / total) : 100;
+    auto report = [&](std::int64_t count) {
+        int percent = total > 0 ? static_cast<int>(count * 100 / total) : 100;
         std::int64_t elapsed = UptimeMilliseconds() - start;
         // Blocks that arrive within the first millisecond have no measurable speed.
         int speed = elapsed > 0
-            ? static_cast<int>(std::lround(static_cast<double>(received) / (elapsed / 1000.0) / 1024.0))
+            ? static_cast<int>(std::lround(static_cast<double>(count) / (elapsed / 1000.0) / 1024.0))
             : 0;
         if (callback)
-            callback(total, received, percent, speed);
+            callback(total, count, percent, speed);
+    };
+    bool whole = total == 0;
+    while (received < total) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(total - received, kReadBlock));
+        std::size_t n = stream->Read(buffer.data(), want);
+        if (n == 0 || !WriteAll(part->fd, buffer.data(), n))
+            break;
+        received += static_cast<std::int64_t>(n);
+        if (received == total) {
+            whole = !Download().cancel.load();
+            break;
+        }
+        report(received);
     }
-    ::close(fd);
     stream.reset();
+    // The last report comes once the file has its name, so whoever moves on
+    // at 100 percent finds it in place.
+    if (whole && part->Commit() && total > 0)
+        report(received);
+    part.reset();
     EndDownload();
 }
 
@@ -177,22 +264,26 @@ void DownloadReader(std::unique_ptr<HttpStream> stream, int fd, std::int64_t tot
 
 std::string HttpClient::HostOf(std::string_view address)
 {
-    std::string_view host = HostAndPort(address);
-    std::size_t colon = host.find(':');
-    if (colon != std::string_view::npos)
-        host = host.substr(0, colon);
-    return LowerAscii(host);
+    AddressParts parts = Split(address);
+    if (parts.refused)
+        return {};
+    return LowerAscii(parts.authority.substr(0, parts.authority.find(':')));
 }
 
 int HttpClient::PortOf(std::string_view address)
 {
-    std::string_view host = HostAndPort(address);
-    std::size_t colon = host.find(':');
-    if (colon == std::string_view::npos)
-        return IsHttps(address) ? 443 : 80;
+    AddressParts parts = Split(address);
+    if (parts.refused)
+        return 0;
+    std::size_t colon = parts.authority.find(':');
+    std::string_view digits = colon == std::string_view::npos ? std::string_view() : parts.authority.substr(colon + 1);
+    if (digits.empty())
+        return parts.https ? 443 : 80;
     int port = 0;
-    for (std::size_t i = colon + 1; i < host.size() && host[i] >= '0' && host[i] <= '9'; ++i) {
-        port = port * 10 + (host[i] - '0');
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return 0;
+        port = port * 10 + (c - '0');
         if (port > 65535)
             return 0;
     }
@@ -201,29 +292,43 @@ int HttpClient::PortOf(std::string_view address)
 
 std::string HttpClient::PathOf(std::string_view address)
 {
-    std::string host = HostOf(address);
-    std::size_t at = FindNoCase(address, host);
-    if (at == std::string_view::npos)
-        return "/";
-    std::size_t slash = address.find('/', at);
-    return slash == std::string_view::npos ? std::string("/") : std::string(address.substr(slash));
+    std::string_view rest = Split(address).rest;
+    // The fragment stays with the reader; it is never sent.
+    rest = rest.substr(0, rest.find('#'));
+    if (rest.empty() || rest.front() != '/')
+        return "/" + std::string(rest);
+    return std::string(rest);
 }
 
-std::string HttpClient::Request(const std::string& address)
+std::string HttpClient::ConnectAddress(std::string_view address)
+{
+    std::string host = HostOf(address);
+    int port = PortOf(address);
+    if (host.empty() || port <= 0)
+        return {};
+    return std::string(Split(address).https ? "https://" : "http://") + host + ":" + std::to_string(port) +
+           PathOf(address);
+}
+
+std::filesystem::path HttpClient::CookieFilePath()
+{
+    return AppDirectory() / "Vornix时间.cookies";
+}
+
+std::string HttpClient::Request(const std::string& address, std::size_t maxBytes)
 {
     std::string headers;
-    return Request(address, {}, {}, headers, {});
+    return Request(address, {}, {}, headers, {}, maxBytes);
 }
 
 std::string HttpClient::Request(const std::string& address, const std::string& method,
                                 const std::string& proxy, std::string& headers,
-                                const std::string& postData)
+                                const std::string& postData, std::size_t maxBytes)
 {
     body_.clear();
     responseHeaders_.clear();
+    bytesReceived_ = 0;
     const std::string failed(255, '\0');
-    std::string host = HostOf(address);
-    std::string path = PathOf(address);
 
     if (FindNoCase(headers, "Accept: ") == std::string::npos)
         headers += kDefaultAccept;
@@ -245,13 +350,14 @@ std::string HttpClient::Request(const std::string& address, const std::string& m
     } else {
         return failed;
     }
-    if (host.empty())
+    ex.url = ConnectAddress(address);
+    if (ex.url.empty())
         return failed;
 
-    ex.url = std::string(IsHttps(address) ? "https://" : "http://") + host + ":" +
-             std::to_string(PortOf(address)) + path;
     ex.headerLines = HeaderLines(headers);
     ex.userAgent = kRequestAgent;
+    ex.maxBodyBytes = maxBytes;
+    ex.cookieFile = CookieFilePath().string();
     std::string proxyNoBlanks;
     for (char c : proxy)
         if (c != ' ')
@@ -259,15 +365,16 @@ std::string HttpClient::Request(const std::string& address, const std::string& m
     ex.proxy = proxyNoBlanks;
 
     HttpResult result = HttpPerform(ex);
-    body_ = std::move(result.body);
+    bytesReceived_ = result.body.size();
     responseHeaders_ = std::move(result.rawHeaders);
-    StoreCookies(responseHeaders_, host);
+    if (!result.tooLarge)
+        body_ = std::move(result.body);
     return body_;
 }
 
 std::string HttpClient::GetPageText(const std::string& address, int wide)
 {
-    std::string body = Request(address);
+    std::string body = Request(address, kMaxPageBytes);
     if (wide == 1)
         return Utf16LeToUtf8(body);
     std::size_t zero = body.find('\0');
@@ -308,40 +415,51 @@ bool HttpClient::WaitForDownloadEnd(int timeoutMs)
     return d.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !d.running; });
 }
 
+void HttpClient::CancelDownload()
+{
+    DownloadState& d = Download();
+    std::lock_guard lock(d.mutex);
+    if (d.running)
+        d.cancel = true;
+}
+
 bool HttpClient::DownloadToFile(DownloadCallback callback, const std::string& address,
                                 const std::string& savePath, int tries)
 {
+    return StartDownload(std::move(callback), address, savePath, tries) == DownloadStart::Started;
+}
+
+DownloadStart HttpClient::StartDownload(DownloadCallback callback, const std::string& address,
+                                        const std::string& savePath, int tries)
+{
+    DownloadState& d = Download();
     {
-        DownloadState& d = Download();
         std::lock_guard lock(d.mutex);
         if (d.running)
-            return false;
+            return DownloadStart::Busy;
         d.running = true;
+        d.cancel = false;
     }
+    auto fail = [] {
+        EndDownload();
+        return DownloadStart::Failed;
+    };
     HttpExchange ex;
-    ex.url = address;
+    ex.url = ConnectAddress(address);
     ex.headerLines = kDownloadHeaders;
     ex.userAgent = "Agent" + std::to_string(UptimeMilliseconds());
     ex.useSystemProxy = true;
+    ex.cookieFile = CookieFilePath().string();
+    ex.cancel = &d.cancel;
 
     std::string output = OutputPathFor(address, savePath);
-    // Opened without truncating first, so a file that someone else holds
-    // locked is left as it is.
-    int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        EndDownload();
-        return false;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        EndDownload();
-        return false;
-    }
-    auto fail = [&] {
-        ::close(fd);
-        EndDownload();
-        return false;
-    };
+    if (HeldByAnotherWriter(output))
+        return fail();
+    auto part = std::make_unique<PartFile>();
+    if (!part->Create(output))
+        return fail();
+    if (ex.url.empty())
+        return fail();
 
     std::unique_ptr<HttpStream> stream;
     std::int64_t total = -1;
@@ -359,8 +477,8 @@ bool HttpClient::DownloadToFile(DownloadCallback callback, const std::string& ad
     }
     if (total < 0)
         return fail();
-    std::thread(DownloadReader, std::move(stream), fd, total, std::move(callback)).detach();
-    return true;
+    std::thread(DownloadReader, std::move(stream), std::move(part), total, std::move(callback)).detach();
+    return DownloadStart::Started;
 }
 
 }  // namespace vornix

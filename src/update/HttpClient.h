@@ -1,7 +1,10 @@
 #pragma once
 // The program's small HTTP client: a page as text, a resource as bytes, and a
 // file download that runs on a reader thread of its own and reports progress.
+// Everything read is bounded; cookies live in a user-only file beside the program.
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,28 +16,45 @@ namespace vornix {
 using DownloadCallback =
     std::function<void(std::int64_t total, std::int64_t received, int percent, int speed)>;
 
+enum class DownloadStart {
+    Started,
+    Busy,      // another download of this process is still running
+    Failed,    // file, address or response unusable
+};
+
+inline constexpr std::size_t kMaxPageBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t kMaxResourceBytes = 16 * 1024 * 1024;
+
 class HttpClient {
 public:
     // method: empty or "GET", or "POST"; anything else sends nothing. headers
     // is completed in place with the default Accept, Referer and
     // Accept-Language lines. On a failure before sending, the result is 255
-    // zero bytes; a failed send or read gives a short or empty body.
+    // zero bytes; a failed send or read gives a short or empty body, and a
+    // body longer than maxBytes gives an empty one.
     std::string Request(const std::string& address, const std::string& method,
                         const std::string& proxy, std::string& headers,
-                        const std::string& postData);
-    std::string Request(const std::string& address);
+                        const std::string& postData, std::size_t maxBytes = kMaxResourceBytes);
+    std::string Request(const std::string& address, std::size_t maxBytes = kMaxResourceBytes);
 
     // The body as UTF-8 text up to its first zero byte. The bytes are GBK
     // unless the response declares UTF-8 or starts with a UTF-8 byte-order
-    // mark. wide = 1 reads the body as UTF-16LE instead.
+    // mark. wide = 1 reads the body as UTF-16LE instead. A page longer than
+    // kMaxPageBytes reads as empty, as if the address could not be opened.
     std::string GetPageText(const std::string& address, int wide = 0);
 
     // Starts a download and returns once the response is open; the transfer
-    // goes on on its own thread. False when the file cannot be opened, the
-    // address cannot be opened, no numeric Content-Length came after `tries`
-    // attempts (0: 5), or another download is still running.
+    // goes on on its own thread into a new temporary file beside the output,
+    // which replaces the output only once all announced bytes arrived; on any
+    // failure an existing file of that name stays as it was. False when the
+    // temporary file cannot be made, the address cannot be opened, no numeric
+    // Content-Length came after `tries` attempts (0: 5), or another download
+    // is still running.
     bool DownloadToFile(DownloadCallback callback, const std::string& address,
                         const std::string& savePath, int tries = 0);
+    // The same, telling a running download apart from other failures.
+    DownloadStart StartDownload(DownloadCallback callback, const std::string& address,
+                                const std::string& savePath, int tries = 0);
 
     // Where DownloadToFile writes for these arguments.
     static std::string OutputPathFor(const std::string& address, const std::string& savePath);
@@ -42,17 +62,30 @@ public:
     static bool DownloadRunning();
     // Waits until no download runs; false if one still runs after timeoutMs.
     static bool WaitForDownloadEnd(int timeoutMs);
+    // Ends the running download soon (within a second), leaving no file behind.
+    static void CancelDownload();
 
+    // The host ends at the first '/', '?' or '#' after the scheme; an address
+    // with a user-info part ('@' before that), another scheme, or characters
+    // a host name cannot hold has no host (empty), and PortOf gives 0 for it.
     static std::string HostOf(std::string_view address);
     static int PortOf(std::string_view address);
     static std::string PathOf(std::string_view address);
+    // The address the client really connects to: scheme, HostOf, PortOf and
+    // PathOf put together; empty when the address is refused.
+    static std::string ConnectAddress(std::string_view address);
+
+    static std::filesystem::path CookieFilePath();   // AppDirectory() / "Vornix时间.cookies"
 
     const std::string& Body() const { return body_; }
     const std::string& ResponseHeaders() const { return responseHeaders_; }
+    // Body bytes taken from the network by the last Request, at most its limit.
+    std::size_t BytesReceived() const { return bytesReceived_; }
 
 private:
     std::string body_;
     std::string responseHeaders_;
+    std::size_t bytesReceived_ = 0;
 };
 
 }  // namespace vornix

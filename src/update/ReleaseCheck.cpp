@@ -1,13 +1,16 @@
 #include "update/ReleaseCheck.h"
 
+#include <unicode/uchar.h>
+
 #include <cmath>
 
 #include "platform/AppPaths.h"
 #include "platform/AsciiText.h"
+#include "platform/Base64.h"
+#include "platform/Ed25519.h"
 #include "platform/Sha256.h"
 #include "platform/TextCodec.h"
 #include "tasks/NumberText.h"
-#include "update/CookieStore.h"
 #include "update/HttpClient.h"
 
 namespace vornix {
@@ -180,7 +183,9 @@ UpdateStatus ParseReleasePage(const std::string& page, const std::string& localV
         for (const auto& entry : entries) {
             auto parts = SplitText(entry, ";;;");
             parts.resize(4);
-            info.mirrors.push_back({parts[0], parts[1], parts[2], parts[3]});
+            DownloadMirror mirror{parts[0], parts[1], parts[2], {}, {}};
+            ReadMirrorChecks(parts[3], mirror);
+            info.mirrors.push_back(std::move(mirror));
         }
     }
 
@@ -191,6 +196,8 @@ UpdateStatus ParseReleasePage(const std::string& page, const std::string& localV
                 info.screenshots = SplitText(raw, tags.screenshotsSeparator);
             else
                 info.screenshots = {raw};
+            if (info.screenshots.size() > kMaxScreenshots)
+                info.screenshots.resize(kMaxScreenshots);
         }
     }
 
@@ -212,19 +219,54 @@ UpdateStatus CheckRelease(const std::string& localVersion, const std::string& pa
     return ParseReleasePage(page, localVersion, info, tags);
 }
 
+void ReadMirrorChecks(std::string_view checks, DownloadMirror& mirror)
+{
+    std::size_t i = 0;
+    while (i < checks.size()) {
+        if (checks[i] == ' ' || checks[i] == '\t' || checks[i] == '\r' || checks[i] == '\n') {
+            ++i;
+            continue;
+        }
+        std::size_t end = checks.find_first_of(" \t\r\n", i);
+        std::string_view item = checks.substr(i, end == std::string_view::npos ? end : end - i);
+        i = end == std::string_view::npos ? checks.size() : end;
+        if (StartsWithNoCase(item, "ed25519:")) {
+            if (mirror.signature.empty())
+                mirror.signature = item.substr(8);
+        } else if (mirror.sha256.empty()) {
+            // A bare value is the digest pages carried before signatures.
+            mirror.sha256 = StartsWithNoCase(item, "sha256:") ? item.substr(7) : item;
+        }
+    }
+}
+
+namespace {
+
+bool Printable(char32_t c)
+{
+    auto category = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)));
+    return u_isprint(static_cast<UChar32>(c)) && category != U_LINE_SEPARATOR &&
+           category != U_PARAGRAPH_SEPARATOR;
+}
+
+}  // namespace
+
 std::string SafeFileName(std::string_view name)
 {
     std::size_t cut = name.find_last_of("/\\");
     if (cut != std::string_view::npos)
         name = name.substr(cut + 1);
     std::string out;
-    for (char c : name) {
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            continue;
-        out += c;
+    for (std::size_t i = 0; i < name.size();) {
+        char32_t c;
+        std::size_t n = DecodeUtf8(name, i, c);
+        bool invalid = c == 0xFFFD && name.substr(i, n) != "\xEF\xBF\xBD";
+        if (!invalid && Printable(c))
+            out.append(name.substr(i, n));
+        i += n;
     }
-    if (out == "." || out == "..")
+    // Hidden names, "." and ".." among them, are no names for a download.
+    if (!out.empty() && out.front() == '.')
         out.clear();
     return out;
 }
@@ -234,12 +276,19 @@ namespace {
 // The program's own files beside it; a download must never replace them.
 bool IsProgramFile(const std::string& name)
 {
-    for (const auto& own : {TaskDatabasePath(), SettingsFilePath(), CookieStore::DefaultPath(), ExecutablePath()}) {
+    for (const auto& own : {TaskDatabasePath(), SettingsFilePath(), HttpClient::CookieFilePath(), ExecutablePath()}) {
         if (name == own.filename().string())
             return true;
     }
-    // The database's journal and write-ahead files.
-    return name.rfind(TaskDatabasePath().filename().string() + "-", 0) == 0;
+    // The database's journal and write-ahead files and its backups
+    // ("Vornix时间.edb.<time>.bak").
+    std::string database = TaskDatabasePath().filename().string();
+    return name.rfind(database + "-", 0) == 0 || name.rfind(database + ".", 0) == 0;
+}
+
+std::string Trimmed(std::string_view s)
+{
+    return TrimBlanks(s);
 }
 
 }  // namespace
@@ -255,13 +304,25 @@ std::string DownloadFileName(const UpdateContext& context, const DownloadMirror&
     return std::string(kProductName) + ".download";
 }
 
-bool DownloadVerified(const std::string& filePath, const DownloadMirror& mirror)
+DownloadTrust CheckDownload(const std::string& filePath, const DownloadMirror& mirror,
+                            const std::vector<std::string>& trustedKeys)
 {
-    std::string want = LowerAscii(TrimBlanks(mirror.sha256));
-    if (want.size() != 64)
-        return false;
-    auto got = Sha256::HexOfFile(filePath);
-    return got && *got == want;
+    std::string want = LowerAscii(Trimmed(mirror.sha256));
+    bool hashGiven = !want.empty();
+    if (hashGiven) {
+        auto got = want.size() == 64 ? Sha256::HexOfFile(filePath) : std::nullopt;
+        if (!got || *got != want)
+            return DownloadTrust::HashMismatch;
+    }
+    if (Trimmed(mirror.signature).empty())
+        return hashGiven ? DownloadTrust::HashOnly : DownloadTrust::Unchecked;
+    auto signature = Base64Decode(mirror.signature);
+    if (signature && signature->size() == Ed25519::kSignatureBytes) {
+        for (const auto& key : trustedKeys)
+            if (Ed25519::VerifyFile(key, *signature, filePath))
+                return DownloadTrust::Signed;
+    }
+    return DownloadTrust::BadSignature;
 }
 
 }  // namespace vornix

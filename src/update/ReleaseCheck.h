@@ -27,14 +27,24 @@ struct ReleasePageTags {
     static ReleasePageTags VersionOnly();
 };
 
+// A mirror entry is "name;;;address;;;file name;;;checks", where the checks
+// are blank-separated items "sha256:<hex digest>" and "ed25519:<base64
+// signature of the file's bytes>"; an item without a prefix is a digest.
 struct DownloadMirror {
     std::string name;
     std::string address;
-    std::string fileName;   // optional
-    std::string sha256;     // optional hex digest of the file; needed to run it
+    std::string fileName;    // optional
+    std::string sha256;      // optional hex digest of the file, as the page gives it
+    std::string signature;   // optional base64 Ed25519 signature, as the page gives it
 
     bool operator==(const DownloadMirror&) const = default;
 };
+
+// Splits the checks part of a mirror entry into the mirror's digest and signature.
+void ReadMirrorChecks(std::string_view checks, DownloadMirror& mirror);
+
+// Screenshots read from a page; more addresses are ignored.
+inline constexpr std::size_t kMaxScreenshots = 20;
 
 struct ReleaseInfo {
     std::string remoteVersion;
@@ -58,6 +68,16 @@ enum class UpdateStatus {
     NewerFound = 3,
     DownloadFailed = 4,
     DownloadStarted = 5,
+    DownloadBusy = 6,        // refused: another download is still running
+};
+
+// What a downloaded file proved about itself; only Signed may be run.
+enum class DownloadTrust {
+    Signed,          // a trusted key's signature verifies (and any digest matches)
+    HashOnly,        // no signature, the digest matches
+    Unchecked,       // neither signature nor digest given
+    HashMismatch,    // the digest does not match (or the file cannot be read)
+    BadSignature,    // a signature is given but no trusted key verifies it
 };
 
 struct UpdateContext {
@@ -93,8 +113,10 @@ UpdateStatus ParseReleasePage(const std::string& page, const std::string& localV
 UpdateStatus CheckRelease(const std::string& localVersion, const std::string& pageAddress,
                           ReleaseInfo& info, ReleasePageTags& tags);
 
-// A name from the page reduced to a plain file name: no folders, no "." or
-// "..", no separators or control characters. May come out empty.
+// A name from the page reduced to a plain file name: no folders, no hidden
+// name (leading "."), no separators, no non-printing characters (controls,
+// format characters such as direction marks, unassigned or private code
+// points, line and paragraph separators), no invalid UTF-8. May come out empty.
 std::string SafeFileName(std::string_view name);
 
 // The name a mirror's download is saved under in the program's directory:
@@ -102,7 +124,9 @@ std::string SafeFileName(std::string_view name);
 // name of one of the program's own files.
 std::string DownloadFileName(const UpdateContext& context, const DownloadMirror& mirror);
 
-// True when the mirror announces a digest and the file's bytes match it.
-bool DownloadVerified(const std::string& filePath, const DownloadMirror& mirror);
+// Checks the file against the mirror's signature (with each of the trusted
+// raw public keys) and digest. Reads the whole file: worker threads only.
+DownloadTrust CheckDownload(const std::string& filePath, const DownloadMirror& mirror,
+                            const std::vector<std::string>& trustedKeys);
 
 }  // namespace vornix

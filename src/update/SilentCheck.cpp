@@ -2,11 +2,14 @@
 
 #include "platform/MessageBoxes.h"
 #include "update/ReleaseCheck.h"
+#include "update/UpdateState.h"
 
 namespace vornix {
 
 bool SilentUpdateCheck(MessageBoxes& boxes, const std::string& pageAddress)
 {
+    if (!QuietCheckEnabled())
+        return false;
     ReleasePageTags tags = ReleasePageTags::VersionOnly();
     ReleaseInfo info;
     if (CheckRelease(kLocalVersion, pageAddress, info, tags) != UpdateStatus::NewerFound)

@@ -8,7 +8,8 @@ namespace vornix {
 class MessageBoxes;
 
 // Runs on a worker thread (blocks on the network and on the question).
-// True when the user wants the newer version.
+// True when the user wants the newer version. Switched off in the settings
+// file, it reads nothing and asks nothing.
 bool SilentUpdateCheck(MessageBoxes& boxes, const std::string& pageAddress);
 
 }  // namespace vornix

@@ -15,6 +15,7 @@ struct WizardState {
     int currentScreenshot = 0;                     // 1-based; 0 when none
     std::string savedFilePath;                     // empty when no download
     DownloadMirror downloadMirror;                 // the channel of that download
+    bool runAllowed = false;                       // the saved file's signature verified
 };
 
 UpdateContext& TheUpdateContext();
@@ -26,7 +27,18 @@ HttpClient& TheHttpClient();
 // section "更新", key "地址", or else the environment variable
 // VORNIX_RELEASE_PAGE does (tests keep the program away from the real page).
 std::string ReleasePageAddress();
-inline constexpr const char* kBuiltInReleasePage = "http://vornix.example.com/release/latest.html";
+inline constexpr const char* kBuiltInReleasePage = "https://vornix.example.com/release/latest.html";
+
+// The public key (base64 of its 32 raw bytes) whose signature lets a
+// downloaded release run; the settings file may add one more in section
+// "更新", key "公钥".
+inline constexpr const char* kBuiltInPublicKey = "tjA/JHL/oZ1yQ+Lm/hXUU3hEMstNRghRwWcM7iAlwB8=";
+
+// Raw public keys that may sign a release: the built-in one and the settings file's.
+std::vector<std::string> TrustedPublicKeys();
+
+// The quiet check after start-up, unless the settings file says "自动检查=假" in "更新".
+bool QuietCheckEnabled();
 
 // Fills the context afresh for a wizard run.
 void ResetUpdateContext();

@@ -44,6 +44,9 @@ std::string ClosingText(UpdateStatus status, const UpdateContext& context,
     case UpdateStatus::UpToDate:
         return "本地 " + product + " v" + context.localVersion +
                " 已是最新版。\r\n\r\n请点击“完成”按钮退出升级程序。";
+    case UpdateStatus::DownloadBusy:
+        return "下载 " + product +
+               " 新版未开始：另一个下载仍在进行，同一时间只能进行一个下载。\r\n\r\n请等它结束后点击“重试”按钮，或点击“完成”按钮退出升级程序。";
     case UpdateStatus::DownloadFailed:
         return "下载 " + product +
                " 新版失败，可能网络阻塞，或被防火墙阻止！\r\n\r\n请点击“重试”按钮重新选择另一条线路下载重试，或点击“完成”按钮退出升级程序。";
@@ -53,13 +56,21 @@ std::string ClosingText(UpdateStatus status, const UpdateContext& context,
     }
 }
 
-std::string RunRefusalText(const DownloadMirror& mirror, bool verified)
+std::string RunRefusalText(DownloadTrust trust)
 {
-    if (verified)
+    switch (trust) {
+    case DownloadTrust::Signed:
         return {};
-    if (mirror.sha256.empty())
-        return "发布页未给出此文件的SHA-256校验值，不会运行已下载文件。";
-    return "已下载文件的SHA-256校验值与发布页不符，不会运行已下载文件。";
+    case DownloadTrust::HashOnly:
+        return "此版本未签名：文件与发布页的SHA-256校验值相符，但只运行签名经过验证的文件。";
+    case DownloadTrust::Unchecked:
+        return "此版本未签名，发布页也未给出校验值，不会运行已下载文件。";
+    case DownloadTrust::HashMismatch:
+        return "已下载文件的SHA-256校验值与发布页不符，不会运行已下载文件。";
+    case DownloadTrust::BadSignature:
+        return "已下载文件的签名不能用受信任的公钥验证，不会运行已下载文件。";
+    }
+    return {};
 }
 
 int SteppedScreenshot(int current, int count, int d)

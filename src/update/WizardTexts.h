@@ -17,7 +17,7 @@ std::string ClosingText(UpdateStatus status, const UpdateContext& context,
                         const std::string& savedFilePath);
 
 // Why a finished download will not be run, or empty when it may be.
-std::string RunRefusalText(const DownloadMirror& mirror, bool verified);
+std::string RunRefusalText(DownloadTrust trust);
 
 // The new index after stepping d (+1 back, -1 forward) through count pictures,
 // wrapping at both ends; 0 stays 0 when there are none.

@@ -5,14 +5,18 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <condition_variable>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 
+#include <curl/curl.h>
+
 #include "fakes/LocalHttpServer.h"
 #include "fakes/TempHome.h"
-#include "update/CookieStore.h"
+#include "platform/HttpTransport.h"
 #include "update/HttpClient.h"
 
 namespace vornix {
@@ -66,7 +70,62 @@ INSTANTIATE_TEST_SUITE_P(Table, AddressParts, ::testing::Values(
     AddressCase{"http://host", "host", 80, "/"},
     AddressCase{"http://host/p?q=1&r=/s", "host", 80, "/p?q=1&r=/s"},
     AddressCase{"https://Secure.example/x", "secure.example", 443, "/x"},
-    AddressCase{"https://secure.example:8443/", "secure.example", 8443, "/"}));
+    AddressCase{"https://secure.example:8443/", "secure.example", 8443, "/"},
+    // A host that is part of the scheme's own letters.
+    AddressCase{"http://h/x", "h", 80, "/x"},
+    AddressCase{"https://t/x", "t", 443, "/x"},
+    AddressCase{"HTTPS://p:8443/a", "p", 8443, "/a"},
+    // The host ends where the path, the query or the fragment begins.
+    AddressCase{"http://good.example?@evil.example/x", "good.example", 80, "/?@evil.example/x"},
+    AddressCase{"http://good.example#@evil.example/x", "good.example", 80, "/"},
+    AddressCase{"http://h/p#frag", "h", 80, "/p"},
+    // A user name before the host, or a host no name can have, is refused.
+    AddressCase{"http://user@evil.example/x", "", 0, "/x"},
+    AddressCase{"http://good.example:80@evil.example/", "", 0, "/"},
+    AddressCase{"http://evil.example\\@good.example/", "", 0, "/"},
+    AddressCase{"http://ev%69l.example/", "", 0, "/"},
+    AddressCase{"ftp://h/x", "", 0, "/x"},
+    AddressCase{"http:///x", "", 0, "/x"},
+    AddressCase{"http://h:8x/", "", 0, "/"}));
+
+// The client connects where HostOf points: libcurl's own parser reads the
+// same host and port out of the address the client hands it.
+class ConnectHost : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ConnectHost, LibcurlSeesTheHostThatHostOfGives)
+{
+    const std::string address = GetParam();
+    const std::string connect = HttpClient::ConnectAddress(address);
+    if (HttpClient::HostOf(address).empty() || HttpClient::PortOf(address) == 0) {
+        EXPECT_EQ(connect, "");
+        return;
+    }
+    struct UrlDeleter {
+        void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    };
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    ASSERT_EQ(curl_url_set(url.get(), CURLUPART_URL, connect.c_str(), 0), CURLUE_OK) << connect;
+    char* host = nullptr;
+    char* port = nullptr;
+    ASSERT_EQ(curl_url_get(url.get(), CURLUPART_HOST, &host, 0), CURLUE_OK);
+    ASSERT_EQ(curl_url_get(url.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT), CURLUE_OK);
+    EXPECT_EQ(std::string(host), HttpClient::HostOf(address));
+    EXPECT_EQ(std::atoi(port), HttpClient::PortOf(address));
+    curl_free(host);
+    curl_free(port);
+    // Nothing of a user name survives into what libcurl reads.
+    char* user = nullptr;
+    EXPECT_EQ(curl_url_get(url.get(), CURLUPART_USER, &user, 0), CURLUE_NO_USER);
+    curl_free(user);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConnectHost, ::testing::Values(
+    "http://h/x", "https://t/x", "HTTP://Example.COM:8080/a?b=c#d", "example.com", "Example.com:8080/x?y=1",
+    "http://good.example?@evil.example/x", "http://good.example#@evil.example/x",
+    "http://good.example/?x=@evil.example", "http://user@evil.example/x", "http://a:b@evil.example/",
+    "http://good.example:80@evil.example/", "http://evil.example\\@good.example/",
+    "http://good.example\\.evil.example/", "http://ev%69l.example/", "http://[::1]/", "http://h:65536/",
+    "http://h:0/", "ftp://h/x", "http:///x", "http://h /x", "http://h\tx/"));
 
 // ---- requests against a local server ----
 
@@ -221,32 +280,44 @@ TEST_F(HttpClientTest, ErrorPageBodyIsReturnedLikeAnyOther)
     EXPECT_EQ(client.Request(server.Url("/missing")), "not here");
 }
 
-TEST_F(HttpClientTest, SetCookieLinesAreStoredPerHost)
+TEST_F(HttpClientTest, CookiesComeBackToTheSameHostOnly)
 {
     int round = 0;
     server.Server().Get("/cookies", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_header("Set-Cookie", round == 0 ? "sid=abc; Path=/" : "sid=new=x");
+        res.set_header("Set-Cookie", round == 0 ? "sid=abc; Path=/" : "sid=new");
         res.set_header("Set-Cookie", "theme=dark");
         res.set_content("c", "text/plain");
         ++round;
     });
     client.Request(server.Url("/cookies"));
-    CookieStore store(CookieStore::DefaultPath());
-    auto all = store.All();
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0].site, "http://127.0.0.1");
-    EXPECT_EQ(all[0].name, "sid");
-    EXPECT_EQ(all[0].data, "abc; Path=/");
-    EXPECT_EQ(all[1].name, "theme");
-    EXPECT_EQ(all[1].data, "dark");
+    // A fresh client, as the wizard's screenshots and the release check use.
+    HttpClient later;
+    later.Request(server.Url("/echo"));
+    auto seen = server.Seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].HeaderCount("Cookie"), 0u);
+    std::string sent = seen[1].Header("Cookie");
+    EXPECT_NE(sent.find("sid=abc"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("theme=dark"), std::string::npos) << sent;
 
     client.Request(server.Url("/cookies"));
-    all = store.All();
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0].data, "new=x");   // replaced, cut at the first "="
-    EXPECT_EQ(std::filesystem::status(CookieStore::DefaultPath()).permissions() &
-                  std::filesystem::perms::all,
+    later.Request(server.Url("/echo"));
+    seen = server.Seen();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_NE(seen[3].Header("Cookie").find("sid=new"), std::string::npos) << seen[3].Header("Cookie");
+    EXPECT_EQ(seen[3].Header("Cookie").find("sid=abc"), std::string::npos);
+
+    // Another host (the same server under another name) gets none of them.
+    later.Request("http://localhost:" + std::to_string(server.Port()) + "/echo");
+    seen = server.Seen();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[4].HeaderCount("Cookie"), 0u);
+
+    // The jar is a file beside the program, readable by the user only.
+    auto jar = HttpClient::CookieFilePath();
+    EXPECT_EQ(std::filesystem::status(jar).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_NE(ReadFile(jar).find("theme"), std::string::npos);
 }
 
 struct PageCase {
@@ -378,7 +449,7 @@ TEST_F(HttpClientTest, DownloadWritesFileAndReachesHundredOnlyAtTheEnd)
     EXPECT_EQ(seen[0].Header("User-Agent").rfind("Mozilla/4.0(compatible; MSIE 6.0", 0), 0u);
 }
 
-TEST_F(HttpClientTest, BrokenTransferKeepsWhatArrivedAndNeverReportsHundred)
+TEST_F(HttpClientTest, BrokenTransferLeavesNoFileAndNeverReportsHundred)
 {
     const std::string data = Pattern(60000);
     server.Server().Get("/broken", [&](const httplib::Request&, httplib::Response& res) {
@@ -393,13 +464,11 @@ TEST_F(HttpClientTest, BrokenTransferKeepsWhatArrivedAndNeverReportsHundred)
     Recorder rec;
     ASSERT_TRUE(client.DownloadToFile(rec.Callback(), server.Url("/broken"), ""));
     ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
-    std::string got = ReadFile(home.Dir() / "broken");
-    EXPECT_EQ(got, data.substr(0, got.size()));
+    EXPECT_FALSE(std::filesystem::exists(home.Dir() / "broken"));
     auto calls = rec.Calls();
     ASSERT_FALSE(calls.empty());
     for (const auto& c : calls)
         EXPECT_LT(c.percent, 100);
-    EXPECT_EQ(calls.back().received, static_cast<std::int64_t>(got.size()));
 }
 
 TEST_F(HttpClientTest, EmptyFileStartsAndNeverCallsBack)
@@ -436,8 +505,7 @@ TEST_P(NoLength, TriesThenFails)
     EXPECT_FALSE(client.DownloadToFile(rec.Callback(), server.Url("/chunked"), "", GetParam().tries));
     EXPECT_EQ(server.CountFor("/chunked"), GetParam().requests);
     EXPECT_FALSE(HttpClient::DownloadRunning());
-    // The file was created before the tries and is left, empty.
-    EXPECT_EQ(std::filesystem::file_size(home.Dir() / "chunked"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(home.Dir() / "chunked"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NoLength, ::testing::Values(
@@ -498,7 +566,7 @@ TEST_F(HttpClientTest, SecondDownloadWhileOneRunsIsRefused)
     Recorder first, second;
     ASSERT_TRUE(client.DownloadToFile(first.Callback(), server.Url("/slow"), "first.bin"));
     HttpClient other;
-    EXPECT_FALSE(other.DownloadToFile(second.Callback(), server.Url("/slow"), "second.bin"));
+    EXPECT_EQ(other.StartDownload(second.Callback(), server.Url("/slow"), "second.bin"), DownloadStart::Busy);
     EXPECT_FALSE(std::filesystem::exists(home.Dir() / "second.bin"));
     {
         std::lock_guard lock(m);
@@ -550,6 +618,139 @@ TEST(HttpsClient, UntrustedCertificateIsRefused)
     EXPECT_EQ(served.load(), 0);
     server.stop();
     listening.join();
+}
+
+}  // namespace
+}  // namespace vornix
+
+namespace vornix {
+namespace {
+
+// ---- hostile servers ----
+
+struct DamageCase {
+    const char* name;
+    int kind;   // 0: breaks off half-way, 1: error status, 2: no length, 3: cancelled
+};
+
+class ExistingFile : public HttpClientTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(ExistingFile, FailedDownloadLeavesItByteForByte)
+{
+    const std::string data = Pattern(60000);
+    const int kind = GetParam().kind;
+    server.Server().Get("/new.bin", [&](const httplib::Request&, httplib::Response& res) {
+        if (kind == 1) {
+            res.status = 500;
+            res.set_content("oops", "text/plain");
+        } else if (kind == 2) {
+            res.set_chunked_content_provider("application/octet-stream", [&](size_t, httplib::DataSink& sink) {
+                sink.write(data.data(), data.size());
+                sink.done();
+                return true;
+            });
+        } else {
+            res.set_content_provider(data.size(), "application/octet-stream",
+                [&](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (kind == 0 && offset >= 25000)
+                        return false;
+                    if (kind == 3 && offset >= 25000) {
+                        HttpClient::CancelDownload();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                        return sink.write(data.data() + offset, 1);
+                    }
+                    sink.write(data.data() + offset, 25000);
+                    return true;
+                });
+        }
+    });
+    const std::string before = "keep me\n" + Pattern(100);
+    { std::ofstream(home.Dir() / "new.bin", std::ios::binary) << before; }
+    Recorder rec;
+    client.DownloadToFile(rec.Callback(), server.Url("/new.bin"), "new.bin", 2);
+    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    EXPECT_EQ(ReadFile(home.Dir() / "new.bin"), before);
+    // Nothing else is left beside it.
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(home.Dir()))
+        files += e.path().filename() != "Vornix时间.cookies";
+    EXPECT_EQ(files, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExistingFile, ::testing::Values(
+    DamageCase{"BrokenOff", 0}, DamageCase{"ErrorStatus", 1}, DamageCase{"NoLength", 2},
+    DamageCase{"Cancelled", 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpClientTest, EndlessPageReadsAsUnopenable)
+{
+    // Markup without end, but a version at 5 MiB: past the limit, never read.
+    std::atomic<std::size_t> sent{0};
+    const std::string block = std::string(64 * 1024 - 20, 'x') + "[版本]9[版本]<br>\n";
+    server.Server().Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/html; charset=utf-8", [&](size_t, httplib::DataSink& sink) {
+            if (sent >= (64u << 20))
+                return false;   // a bound for the test, far past the limit
+            sent += block.size();
+            return sink.write(block.data(), block.size());
+        });
+    });
+    EXPECT_TRUE(client.GetPageText(server.Url("/endless")).empty());
+    EXPECT_LE(client.BytesReceived(), kMaxPageBytes);
+    EXPECT_GT(client.BytesReceived(), kMaxPageBytes / 2);
+    // A page just under the limit is still read.
+    const std::string big = "[版本]9[版本]" + std::string(kMaxPageBytes - 20, ' ');
+    server.Server().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(big, "text/html; charset=utf-8");
+    });
+    EXPECT_EQ(client.GetPageText(server.Url("/big")).size(), big.size());
+}
+
+TEST_F(HttpClientTest, ResourcesAreBoundedToo)
+{
+    const std::string picture(kMaxResourceBytes + 1, 'p');
+    server.Server().Get("/huge.png", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(picture, "image/png");
+    });
+    EXPECT_TRUE(client.Request(server.Url("/huge.png")).empty());
+    EXPECT_LE(client.BytesReceived(), kMaxResourceBytes);
+    EXPECT_EQ(client.Request(server.Url("/huge.png"), picture.size()), picture);
+}
+
+TEST_F(HttpClientTest, EndlessHeadersEndTheRequest)
+{
+    server.Server().Get("/headers", [](const httplib::Request&, httplib::Response& res) {
+        for (int i = 0; i < 200; ++i)
+            res.set_header("X-Filler-" + std::to_string(i), std::string(1000, 'h'));
+        res.set_content("body", "text/plain");
+    });
+    EXPECT_TRUE(client.Request(server.Url("/headers")).empty());
+    EXPECT_LE(client.ResponseHeaders().size(), kMaxHeaderBytes);
+    EXPECT_FALSE(client.DownloadToFile({}, server.Url("/headers"), "h.bin"));
+    EXPECT_FALSE(std::filesystem::exists(home.Dir() / "h.bin"));
+}
+
+TEST_F(HttpClientTest, CancelEndsATricklingDownload)
+{
+    std::atomic<bool> stop{false};
+    server.Server().Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(600, "application/octet-stream", [&](size_t, size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 10 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return !stop && sink.write("t", 1);
+        });
+    });
+    Recorder rec;
+    ASSERT_TRUE(client.DownloadToFile(rec.Callback(), server.Url("/trickle"), "t.bin"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    HttpClient::CancelDownload();
+    // Six hundred seconds of trickle; the cancel ends it at once.
+    bool ended = HttpClient::WaitForDownloadEnd(5000);
+    stop = true;
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(std::filesystem::exists(home.Dir() / "t.bin"));
+    for (const auto& c : rec.Calls())
+        EXPECT_LT(c.percent, 100);
 }
 
 }  // namespace

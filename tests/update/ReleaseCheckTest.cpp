@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "fakes/LocalHttpServer.h"
 #include "fakes/TempHome.h"
+#include "platform/Base64.h"
+#include "platform/Ed25519.h"
+#include "platform/Sha256.h"
 #include "platform/TextCodec.h"
 #include "update/ReleaseCheck.h"
 
@@ -11,7 +15,7 @@ namespace vornix {
 
 void PrintTo(const DownloadMirror& m, std::ostream* os)
 {
-    *os << "{" << m.name << "|" << m.address << "|" << m.fileName << "|" << m.sha256 << "}";
+    *os << "{" << m.name << "|" << m.address << "|" << m.fileName << "|" << m.sha256 << "|" << m.signature << "}";
 }
 
 namespace {
@@ -154,19 +158,27 @@ const std::string kFullPage =
 
 INSTANTIATE_TEST_SUITE_P(Table, Pages, ::testing::Values(
     PageCase{"Full", kFullPage, UpdateStatus::NewerFound,
-             {{"Main", "http://h/a.zip", "new.zip", ""}, {"Backup", "http://h/b.zip", "", ""}},
+             {{"Main", "http://h/a.zip", "new.zip", "", ""}, {"Backup", "http://h/b.zip", "", "", ""}},
              {"http://h/1.png", "http://h/2.png"}, "faster\r\nfixed list", "read me\r\ntwice", "3 MB"},
     PageCase{"EmptyAddressField", "[版本]1.0[版本][地址][地址]", UpdateStatus::UpToDate,
-             {{"", "", "", ""}}, {}, "", "", ""},
-    PageCase{"NoAddressField", "[版本]1.0[版本]", UpdateStatus::UpToDate, {{"", "", "", ""}}, {}, "", "", ""},
+             {{"", "", "", "", ""}}, {}, "", "", ""},
+    PageCase{"NoAddressField", "[版本]1.0[版本]", UpdateStatus::UpToDate, {{"", "", "", "", ""}}, {}, "", "", ""},
     PageCase{"OneScreenshot", "[版本]9[版本][截图]http://h/s.png[截图]", UpdateStatus::NewerFound,
-             {{"", "", "", ""}}, {"http://h/s.png"}, "", "", ""},
+             {{"", "", "", "", ""}}, {"http://h/s.png"}, "", "", ""},
     PageCase{"DigestAndExtraParts", "[版本]9[版本][地址]N;;;U;;;F;;;AbC1;;;x;;;y[地址]",
-             UpdateStatus::NewerFound, {{"N", "U", "F", "AbC1"}}, {}, "", "", ""},
+             UpdateStatus::NewerFound, {{"N", "U", "F", "AbC1", ""}}, {}, "", "", ""},
+    PageCase{"SignedEntry", "[版本]9[版本][地址]N;;;U;;;F;;;sha256:AbC1 ed25519:c2ln[分隔]M;;;V[地址]",
+             UpdateStatus::NewerFound, {{"N", "U", "F", "AbC1", "c2ln"}, {"M", "V", "", "", ""}}, {}, "", "", ""},
+    PageCase{"TwentyOneScreenshots",
+             "[版本]9[版本][截图]1[分隔]2[分隔]3[分隔]4[分隔]5[分隔]6[分隔]7[分隔]8[分隔]9[分隔]10[分隔]11[分隔]"
+             "12[分隔]13[分隔]14[分隔]15[分隔]16[分隔]17[分隔]18[分隔]19[分隔]20[分隔]21[截图]",
+             UpdateStatus::NewerFound, {{"", "", "", "", ""}},
+             {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19",
+              "20"}, "", "", ""},
     PageCase{"TagInsideEarlierValue", "[版本]9[版本][内容]see [大小] below[内容][大小]3 MB[大小]",
-             UpdateStatus::NewerFound, {{"", "", "", ""}}, {}, "see [大小] below", "", " below[内容]"},
+             UpdateStatus::NewerFound, {{"", "", "", "", ""}}, {}, "see [大小] below", "", " below[内容]"},
     PageCase{"SeparatorAtEndOfContent", "<b>[版本]9[版本]</b>[内容]A[分隔]b[分隔][内容]", UpdateStatus::NewerFound,
-             {{"", "", "", ""}}, {}, "A\r\nb\r\n", "", ""},
+             {{"", "", "", "", ""}}, {}, "A\r\nb\r\n", "", ""},
     PageCase{"EmptyPage", "", UpdateStatus::NoPage, {}, {}, "", "", ""},
     PageCase{"NoVersionTag", "[格式]zip[格式]", UpdateStatus::NoVersion, {}, {}, "", "", ""},
     PageCase{"OneVersionTag", "[版本]1.3", UpdateStatus::NoVersion, {}, {}, "", "", ""},
@@ -205,7 +217,9 @@ TEST_P(FileNames, ReduceToPlainName)
 INSTANTIATE_TEST_SUITE_P(Table, FileNames, ::testing::Values(
     NameCase{"new.zip", "new.zip"},
     NameCase{"Vornix时间 1.3.zip", "Vornix时间 1.3.zip"},
-    NameCase{"../../.bashrc", ".bashrc"},
+    NameCase{"../../.bashrc", ""},
+    NameCase{".hidden.zip", ""},
+    NameCase{"a.zip.", "a.zip."},
     NameCase{"..\\..\\evil.exe", "evil.exe"},
     NameCase{"/etc/passwd", "passwd"},
     NameCase{"..", ""},
@@ -213,7 +227,16 @@ INSTANTIATE_TEST_SUITE_P(Table, FileNames, ::testing::Values(
     NameCase{"dir/", ""},
     NameCase{".\x01.", ""},
     NameCase{"a\x01\x1f" "b\x7f.zip", "ab.zip"},
-    NameCase{"", ""}));
+    NameCase{"", ""},
+    // Non-printing code points beyond the C0 controls.
+    NameCase{"a\u0085b.zip", "ab.zip"},
+    NameCase{"\u0085.bashrc", ""},
+    NameCase{"invoice\u202Egpj.exe", "invoicegpj.exe"},
+    NameCase{"zero\u200Bwidth\uFEFF.zip", "zerowidth.zip"},
+    NameCase{"line\u2028break.zip", "linebreak.zip"},
+    NameCase{"private\uE000.zip", "private.zip"},
+    NameCase{"bad\xFF\xC0utf8.zip", "badutf8.zip"},
+    NameCase{"版本 1.3\u3000新.zip", "版本 1.3\u3000新.zip"}));
 
 struct SaveNameCase {
     const char* fileName;
@@ -248,32 +271,122 @@ INSTANTIATE_TEST_SUITE_P(Table, SaveNames, ::testing::Values(
     SaveNameCase{"Vornix时间.edb-journal", "1.3", "zip", "Vornix时间 1.3.zip"},
     SaveNameCase{"Vornix时间.ini", "x/Vornix时间", "edb", "Vornix时间.download"},
     SaveNameCase{"Vornix时间.cookies", "1.3", "zip", "Vornix时间 1.3.zip"},
+    SaveNameCase{"Vornix时间.edb.20240501-120000.bak", "1.3", "zip", "Vornix时间 1.3.zip"},
+    SaveNameCase{"", ".edb.1.bak", "x", "Vornix时间 .edb.1.bak.x"},
+    SaveNameCase{".profile", "1.3", "zip", "Vornix时间 1.3.zip"},
     SaveNameCase{"Vornix时间-1.3.zip", "1.3", "zip", "Vornix时间-1.3.zip"}));
+
+// ---- checks of a downloaded file ----
+
+struct ChecksCase {
+    const char* checks;
+    const char* sha256;
+    const char* signature;
+};
+
+class MirrorChecks : public ::testing::TestWithParam<ChecksCase> {};
+
+TEST_P(MirrorChecks, SplitIntoDigestAndSignature)
+{
+    DownloadMirror m;
+    ReadMirrorChecks(GetParam().checks, m);
+    EXPECT_EQ(m.sha256, GetParam().sha256);
+    EXPECT_EQ(m.signature, GetParam().signature);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MirrorChecks, ::testing::Values(
+    ChecksCase{"", "", ""},
+    ChecksCase{"ab12", "ab12", ""},
+    ChecksCase{"sha256:ab12", "ab12", ""},
+    ChecksCase{"SHA256:AB12  ED25519:c2ln", "AB12", "c2ln"},
+    ChecksCase{"ed25519:c2ln\tsha256:ab12", "ab12", "c2ln"},
+    ChecksCase{" ed25519:c2ln ", "", "c2ln"},
+    ChecksCase{"ed25519:one ed25519:two", "", "one"}));
+
+// A signed file, as the publishing command signs it, and the ways it may
+// fail to prove itself.
+struct TrustCase {
+    const char* name;
+    bool withDigest;
+    bool rightDigest;
+    int signature;      // 0: none, 1: by the trusted key, 2: by another key, 3: not base64
+    bool changeByte;    // the file differs from what was signed by one byte
+    DownloadTrust trust;
+};
+
+class Trust : public ::testing::TestWithParam<TrustCase> {};
+
+TEST_P(Trust, OnlyATrustedSignatureLetsAFileRun)
+{
+    const auto& c = GetParam();
+    test::TempHome home;
+    const std::string bytes = "MZ" + std::string(100000, 'q') + "end";
+    auto trusted = Ed25519::Generate();
+    auto other = Ed25519::Generate();
+    ASSERT_TRUE(trusted && other);
+    DownloadMirror m;
+    if (c.withDigest)
+        m.sha256 = c.rightDigest ? Sha256::Hex(bytes) : Sha256::Hex("other");
+    if (c.signature == 1 || c.signature == 2)
+        m.signature = Base64Encode(*Ed25519::Sign(c.signature == 1 ? trusted->secretKey : other->secretKey, bytes));
+    if (c.signature == 3)
+        m.signature = "not*base64";
+    std::string onDisk = bytes;
+    if (c.changeByte)
+        onDisk[50000] ^= 1;
+    auto path = (home.Dir() / "f.bin").string();
+    std::ofstream(path, std::ios::binary) << onDisk;
+    EXPECT_EQ(CheckDownload(path, m, {trusted->publicKey}), c.trust);
+    // An unreadable file never counts as signed.
+    EXPECT_NE(CheckDownload(path + ".missing", m, {trusted->publicKey}), DownloadTrust::Signed);
+    EXPECT_NE(CheckDownload(path, m, {}), DownloadTrust::Signed);
+}
+
+constexpr auto kSigned = DownloadTrust::Signed;
+constexpr auto kHashOnly = DownloadTrust::HashOnly;
+constexpr auto kUnchecked = DownloadTrust::Unchecked;
+constexpr auto kMismatch = DownloadTrust::HashMismatch;
+constexpr auto kBadSignature = DownloadTrust::BadSignature;
+
+INSTANTIATE_TEST_SUITE_P(Table, Trust, ::testing::Values(
+    TrustCase{"Signed", false, false, 1, false, kSigned},
+    TrustCase{"SignedWithDigest", true, true, 1, false, kSigned},
+    TrustCase{"SignedButDigestWrong", true, false, 1, false, kMismatch},
+    TrustCase{"HashOnly", true, true, 0, false, kHashOnly},
+    TrustCase{"Nothing", false, false, 0, false, kUnchecked},
+    TrustCase{"WrongDigest", true, false, 0, false, kMismatch},
+    TrustCase{"WrongKey", false, false, 2, false, kBadSignature},
+    TrustCase{"OneByteChanged", false, false, 1, true, kBadSignature},
+    TrustCase{"OneByteChangedWithDigest", true, true, 1, true, kMismatch},
+    TrustCase{"Garbled", false, false, 3, false, kBadSignature}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DigestCase {
     const char* announced;
-    bool verified;
+    DownloadTrust trust;
 };
 
 class Digests : public ::testing::TestWithParam<DigestCase> {};
 
-TEST_P(Digests, OnlyAMatchingAnnouncedDigestVerifies)
+TEST_P(Digests, OnlyAMatchingAnnouncedDigestMatches)
 {
     test::TempHome home;
     auto path = (home.Dir() / "f.bin").string();
     std::ofstream(path, std::ios::binary) << "abc";
     DownloadMirror m;
     m.sha256 = GetParam().announced;
-    EXPECT_EQ(DownloadVerified(path, m), GetParam().verified);
-    EXPECT_FALSE(DownloadVerified(path + ".missing", m));
+    EXPECT_EQ(CheckDownload(path, m, {}), GetParam().trust);
+    if (!m.sha256.empty()) {
+        EXPECT_EQ(CheckDownload(path + ".missing", m, {}), DownloadTrust::HashMismatch);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Digests, ::testing::Values(
-    DigestCase{"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", true},
-    DigestCase{" BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD ", true},
-    DigestCase{"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ae", false},
-    DigestCase{"ba7816bf", false},
-    DigestCase{"", false}));
+    DigestCase{"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", kHashOnly},
+    DigestCase{" BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD ", kHashOnly},
+    DigestCase{"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ae", kMismatch},
+    DigestCase{"ba7816bf", kMismatch},
+    DigestCase{"", kUnchecked}));
 
 // ---- fetching ----
 
@@ -306,6 +419,26 @@ TEST(CheckReleaseOnline, ReadsGbkPageFromServer)
     }
     EXPECT_EQ(CheckRelease("1.2.2.729", "http://127.0.0.1:" + std::to_string(port) + "/", again, tags2),
               UpdateStatus::NoPage);
+}
+
+TEST(CheckReleaseOnline, EndlessPageEndsAsNoPage)
+{
+    test::LocalHttpServer server;
+    std::atomic<std::size_t> sent{0};
+    const std::string block = "[版本]9[版本]" + std::string(64 * 1024, ' ');
+    server.Server().Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/html; charset=utf-8", [&](size_t, httplib::DataSink& sink) {
+            if (sent >= (64u << 20))
+                return false;
+            sent += block.size();
+            return sink.write(block.data(), block.size());
+        });
+    });
+    ReleaseInfo info = ReleaseInfo::Fresh();
+    ReleasePageTags tags = ReleasePageTags::ForWizard();
+    EXPECT_EQ(CheckRelease("1.2.2.729", server.Url("/endless"), info, tags), UpdateStatus::NoPage);
+    // The server was stopped soon after the limit, far from its own bound.
+    EXPECT_LT(sent.load(), std::size_t{32} << 20);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "fakes/ScriptedMessageBoxes.h"
 #include "fakes/TempHome.h"
 #include "platform/AppPaths.h"
+#include "platform/Base64.h"
 #include "platform/ProfileFile.h"
 #include "platform/Version.h"
 #include "update/SilentCheck.h"
@@ -82,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Closing, ::testing::Values(
     ClosingCase{UpdateStatus::DownloadFailed,
                 "下载 Vornix时间 新版失败，可能网络阻塞，或被防火墙阻止！\r\n\r\n"
                 "请点击“重试”按钮重新选择另一条线路下载重试，或点击“完成”按钮退出升级程序。"},
+    ClosingCase{UpdateStatus::DownloadBusy,
+                "下载 Vornix时间 新版未开始：另一个下载仍在进行，同一时间只能进行一个下载。\r\n\r\n"
+                "请等它结束后点击“重试”按钮，或点击“完成”按钮退出升级程序。"},
     ClosingCase{UpdateStatus::DownloadStarted,
                 "Vornix时间 已从 1.2.2.729 升级至 1.3\r\n\r\n保存地址：/opt/v/new.zip"
                 "\r\n\r\n请点击“完成”按钮退出升级程序。"}));
@@ -107,6 +111,34 @@ TEST(ReleaseAddress, SettingsFileOverridesTheBuiltInPage)
     EXPECT_EQ(TheUpdateContext().info.mirrors.size(), 1u);
     EXPECT_EQ(TheUpdateContext().tags.addressesStart, "[地址]");
 }
+
+struct KeyCase {
+    const char* name;
+    const char* setting;   // nullptr: no such key
+    std::size_t keys;
+};
+
+class TrustedKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(TrustedKeys, BuiltInKeyAndAValidSettingsKey)
+{
+    test::TempHome home;
+    if (GetParam().setting) {
+        ASSERT_TRUE(WriteProfileString(SettingsFilePath(), "更新", "公钥", GetParam().setting));
+    }
+    auto keys = TrustedPublicKeys();
+    ASSERT_EQ(keys.size(), GetParam().keys);
+    EXPECT_EQ(keys[0], *Base64Decode(kBuiltInPublicKey));
+    for (const auto& k : keys)
+        EXPECT_EQ(k.size(), 32u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TrustedKeys, ::testing::Values(
+    KeyCase{"None", nullptr, 1},
+    KeyCase{"Valid", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=", 2},
+    KeyCase{"TooShort", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg==", 1},
+    KeyCase{"NotBase64", "not a key", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SilentCase {
     const char* name;
@@ -139,6 +171,34 @@ TEST_P(Silent, AsksOnlyForANewerVersion)
         EXPECT_EQ(asked[0].icon, BoxIcon::Exclamation);
     }
 }
+
+struct QuietSwitchCase {
+    const char* value;   // nullptr: no such key
+    bool checks;
+};
+
+class QuietSwitch : public ::testing::TestWithParam<QuietSwitchCase> {};
+
+TEST_P(QuietSwitch, SettingsFileCanTurnTheQuietCheckOff)
+{
+    test::TempHome home;
+    test::LocalHttpServer server;
+    server.Server().Get("/r", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("[版本]1.3[版本]", "text/html; charset=utf-8");
+    });
+    if (GetParam().value) {
+        ASSERT_TRUE(WriteProfileString(SettingsFilePath(), "更新", "自动检查", GetParam().value));
+    }
+    test::ScriptedMessageBoxes boxes;
+    boxes.Queue(BoxAnswer::Yes);
+    EXPECT_EQ(SilentUpdateCheck(boxes, server.Url("/r")), GetParam().checks);
+    EXPECT_EQ(server.CountFor("/r"), GetParam().checks ? 1u : 0u);
+    EXPECT_EQ(boxes.Asked().size(), GetParam().checks ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QuietSwitch, ::testing::Values(
+    QuietSwitchCase{nullptr, true}, QuietSwitchCase{"真", true}, QuietSwitchCase{"", true},
+    QuietSwitchCase{"假", false}));
 
 INSTANTIATE_TEST_SUITE_P(Table, Silent, ::testing::Values(
     SilentCase{"NewerYes", "[版本]1.3[版本]", {BoxAnswer::Yes}, true, true},

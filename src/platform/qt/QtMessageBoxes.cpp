@@ -49,6 +49,8 @@ QMessageBox* CreateMessageBox(const BoxRequest& request)
     box->setWindowTitle(QString::fromStdString(request.caption));
     QString text = QString::fromStdString(request.text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // Box texts carry what users and pages typed (find keywords, task notes): never markup.
+    box->setTextFormat(Qt::PlainText);
     box->setText(text);
     switch (request.icon) {
     case BoxIcon::None:

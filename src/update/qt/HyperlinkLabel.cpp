@@ -6,6 +6,8 @@ namespace vornix {
 
 HyperlinkLabel::HyperlinkLabel(QWidget* parent) : QLabel(parent)
 {
+    // Captions come from the release page: plain text, never markup.
+    setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("color: #0000ee; text-decoration: underline;"));
 }

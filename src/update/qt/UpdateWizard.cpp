@@ -1,5 +1,6 @@
 #include "update/qt/UpdateWizard.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -85,7 +86,7 @@ void CheckPageWork(QPointer<UpdateWizard> wizard, UpdateContext context)
     if (status == UpdateStatus::NewerFound) {
         HttpClient client;
         for (const auto& address : context.info.screenshots)
-            pictures.push_back(client.Request(address));
+            pictures.push_back(client.Request(address, kMaxResourceBytes));
     }
     Post(wizard, [status, context, pictures](UpdateWizard& w) {
         w.FinishCheck(status, context, pictures);
@@ -112,6 +113,9 @@ UpdateWizard::UpdateWizard(WizardServices services, QWidget* parent)
     ui_->超级链接框2->SetTarget(QString::fromUtf8(kMailAddress));
     ui_->超级链接框3->SetTarget(QString::fromUtf8(kMessengerAddress));
     ui_->图片框1->setPixmap(Banner());
+    // Texts from the release page are shown as they are, never as markup.
+    for (QLabel* label : {ui_->标签更新结束, ui_->标签总大小, ui_->标签已大小, ui_->标签百分比, ui_->标签每秒})
+        label->setTextFormat(Qt::PlainText);
 
     ui_->按钮重试->hide();
     ui_->按钮完成->hide();
@@ -176,7 +180,7 @@ void UpdateWizard::UpdateWizardButtons(int page)
         ui_->按钮完成->show();
         UpdateStatus s = TheWizardState().status;
         ui_->按钮重试->setVisible(s == UpdateStatus::NoPage || s == UpdateStatus::NoVersion ||
-                                  s == UpdateStatus::DownloadFailed);
+                                  s == UpdateStatus::DownloadFailed || s == UpdateStatus::DownloadBusy);
         break;
     }
     }
@@ -204,13 +208,15 @@ void UpdateWizard::RunWizardPage()
             DownloadCallback progress = [self](std::int64_t t, std::int64_t r, int p, int s) {
                 Post(self, [t, r, p, s](UpdateWizard& w) { w.OnDownloadProgress(t, r, p, s); });
             };
-            bool started = valid && TheHttpClient().DownloadToFile(progress, mirror.address, path);
-            Post(self, [started](UpdateWizard& w) {
-                if (started) {
+            DownloadStart start =
+                valid ? TheHttpClient().StartDownload(progress, mirror.address, path) : DownloadStart::Failed;
+            Post(self, [start](UpdateWizard& w) {
+                if (start == DownloadStart::Started) {
                     TheWizardState().status = UpdateStatus::DownloadStarted;
                     return;
                 }
-                TheWizardState().status = UpdateStatus::DownloadFailed;
+                TheWizardState().status =
+                    start == DownloadStart::Busy ? UpdateStatus::DownloadBusy : UpdateStatus::DownloadFailed;
                 w.GoToPage(w.CurrentPage() + 1);
             });
         }).detach();
@@ -221,16 +227,23 @@ void UpdateWizard::RunWizardPage()
         UpdateContext context = ctx;
         std::string path = state.savedFilePath;
         DownloadMirror mirror = state.downloadMirror;
+        state.runAllowed = false;
+        // Hashing and verifying a large file take a while: not on the window thread.
         std::thread([self, status, context, path, mirror] {
             std::string text = ClosingText(status, context, path);
             bool mayRun = false;
             if (status == UpdateStatus::DownloadStarted) {
-                mayRun = DownloadVerified(path, mirror);
-                std::string refusal = RunRefusalText(mirror, mayRun);
+                DownloadTrust trust = CheckDownload(path, mirror, TrustedPublicKeys());
+                mayRun = trust == DownloadTrust::Signed;
+                std::string refusal = RunRefusalText(trust);
                 if (!refusal.empty())
                     text += "\r\n" + refusal;
             }
-            Post(self, [text, mayRun](UpdateWizard& w) { w.SetClosingText(Display(text), mayRun); });
+            Post(self, [text, mayRun, path](UpdateWizard& w) {
+                if (TheWizardState().savedFilePath == path)
+                    TheWizardState().runAllowed = mayRun;
+                w.SetClosingText(Display(text), mayRun);
+            });
         }).detach();
         break;
     }
@@ -368,10 +381,12 @@ void UpdateWizard::Retry()
     ui_->按钮重试->hide();
     ui_->按钮完成->hide();
     WizardState& state = TheWizardState();
-    ui_->选择夹->setCurrentIndex(state.status == UpdateStatus::DownloadFailed ? 2 : 0);
+    bool download = state.status == UpdateStatus::DownloadFailed || state.status == UpdateStatus::DownloadBusy;
+    ui_->选择夹->setCurrentIndex(download ? 2 : 0);
     ui_->按钮上一步->setEnabled(CurrentPage() != 0);
     ui_->按钮下一步->setEnabled(CurrentPage() != kLastPage);
     state.savedFilePath.clear();
+    state.runAllowed = false;
 }
 
 void UpdateWizard::Finish()
@@ -385,8 +400,8 @@ void UpdateWizard::Finish()
             else
                 ShowFileInExplorer(path, Opener());
         }
-        // Only a file whose digest the release page vouches for is run.
-        if (ui_->选择框运行->isChecked() && DownloadVerified(state.savedFilePath, state.downloadMirror))
+        // Only a file whose signature a trusted key verified is run.
+        if (ui_->选择框运行->isChecked() && ui_->选择框运行->isEnabled() && state.runAllowed)
             Opener().Open(state.savedFilePath);
     }
     close();
@@ -405,6 +420,14 @@ void UpdateWizard::OpenViewer()
     }
     viewer_->show();
     viewer_->SetPicture(currentPicture_);
+}
+
+void UpdateWizard::closeEvent(QCloseEvent* event)
+{
+    // Closed while the download runs: the transfer ends with the window.
+    if (CurrentPage() == 3 && TheWizardState().status == UpdateStatus::DownloadStarted)
+        HttpClient::CancelDownload();
+    QWidget::closeEvent(event);
 }
 
 bool UpdateWizard::eventFilter(QObject* watched, QEvent* event)

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -265,6 +266,25 @@ TEST(StatusBar, TextsFromWorkerThreadsArriveOnTheWindowThread)
     EXPECT_EQ(w->StatusText(2), QStringLiteral("备注信息:添加新时间任务请到参数面板"));
     QApplication::processEvents();
     EXPECT_EQ(w->StatusText(2), QStringLiteral("已终止【关机】动作！"));
+}
+
+}  // namespace
+}  // namespace vornix::test
+
+namespace vornix::test {
+namespace {
+
+TEST(StatusBar, TaskNotesAreShownLiterally)
+{
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    MainWindow* w = h.Window();
+    const std::string note = "备注信息:<b>x</b><img src=\"http://127.0.0.1:9/x.png\">";
+    w->SetStatusPart(2, note);
+    auto* label = w->StatusBar()->findChild<QLabel*>(QStringLiteral("statusText2"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QString::fromStdString(note));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
 }  // namespace

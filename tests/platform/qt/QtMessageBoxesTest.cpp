@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -187,6 +188,23 @@ TEST(QtMessageBoxes, ShutdownReleasesWaitingWorkersAndLaterOnes)
 
     Worker late(boxes, TimeUp(BoxButtons::YesNo));
     EXPECT_EQ(late.Answer(), BoxAnswer::No);
+}
+
+}  // namespace
+}  // namespace vornix
+
+namespace vornix {
+namespace {
+
+// A find keyword or a task note may look like markup: the box shows it as typed.
+TEST(BoxText, MarkupIsShownLiterally)
+{
+    BoxRequest request;
+    request.caption = "<b>caption</b>";
+    request.text = "找不到 <b>x</b><img src=\"http://127.0.0.1:9/x.png\">";
+    std::unique_ptr<QMessageBox> box(CreateMessageBox(request));
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), QString::fromStdString(request.text));
 }
 
 }  // namespace

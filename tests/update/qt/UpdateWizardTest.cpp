@@ -13,7 +13,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <thread>
 #include <fstream>
 #include <mutex>
 #include <iterator>
@@ -24,6 +27,8 @@
 #include "fakes/TempHome.h"
 #include "platform/AppPaths.h"
 #include "platform/ProfileFile.h"
+#include "platform/Base64.h"
+#include "platform/Ed25519.h"
 #include "platform/Sha256.h"
 #include "ui_UpdateWizard.h"
 #include "update/UpdateState.h"
@@ -76,6 +81,16 @@ protected:
             });
         }
         SetPageAddress(server.Url("/release"));
+        // The test's own publisher key, trusted through the settings file.
+        auto pair = Ed25519::Generate();
+        ASSERT_TRUE(pair);
+        signer = *pair;
+        ASSERT_TRUE(WriteProfileString(SettingsFilePath(), "更新", "公钥", Base64Encode(signer.publicKey)));
+    }
+    // The checks part of a mirror entry, as the publishing command prints it.
+    std::string Signed(const std::string& bytes, const std::string& secretKey) const
+    {
+        return "sha256:" + Sha256::Hex(bytes) + " ed25519:" + Base64Encode(*Ed25519::Sign(secretKey, bytes));
     }
     void TearDown() override
     {
@@ -134,6 +149,7 @@ protected:
     std::string page;
     std::string payload = std::string(70000, 'z') + "end";
     std::string shots[3] = {Png(Qt::red), Png(Qt::green), Png(Qt::blue)};
+    Ed25519KeyPair signer;
 };
 
 TEST_F(WizardWalk, OpensOnWelcomePageWithProductNameFilledIn)
@@ -215,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckEnds, ::testing::Values(
 
 TEST_F(WizardWalk, FailedStartRetriesOnShowPageThenDownloadsAnotherChannel)
 {
-    std::string digest = Sha256::Hex(payload);
+    std::string digest = Signed(payload, signer.secretKey);
     page = "[版本]1.3[版本][格式]zip[格式][大小]70 KB[大小][日期]2024-05-01[日期]"
            "[内容]faster[分隔]smaller[内容][备注]see notes[备注][地址]" +
            Mirror("坏", "", "", "") + "[分隔]" + Mirror("好", "/new.zip", "new.zip", digest) + "[地址]";
@@ -266,18 +282,22 @@ TEST_F(WizardWalk, FailedStartRetriesOnShowPageThenDownloadsAnotherChannel)
 
 struct RunCase {
     const char* name;
-    bool withDigest;
-    bool rightDigest;
+    int checks;   // 0: none, 1: digest, 2: wrong digest, 3: signed, 4: signed by an untrusted key,
+                  // 5: signed, one byte changed since
     const char* reason;
 };
 
 class RunCheck : public WizardWalk, public ::testing::WithParamInterface<RunCase> {};
 
-TEST_P(RunCheck, UnverifiedDownloadIsNeverRun)
+TEST_P(RunCheck, OnlyASignedDownloadIsRun)
 {
     const auto& c = GetParam();
-    std::string digest = !c.withDigest ? "" : c.rightDigest ? Sha256::Hex(payload) : Sha256::Hex("other");
-    page = "[版本]1.3[版本][格式]zip[格式][地址]" + Mirror("主", "/new.zip", "", digest) + "[地址]";
+    std::string changed = payload;
+    changed[100] ^= 1;
+    std::string checks[] = {"", Sha256::Hex(payload), Sha256::Hex("other"),
+                            Signed(payload, signer.secretKey), Signed(payload, Ed25519::Generate()->secretKey),
+                            "ed25519:" + Base64Encode(*Ed25519::Sign(signer.secretKey, changed))};
+    page = "[版本]1.3[版本][格式]zip[格式][地址]" + Mirror("主", "/new.zip", "", checks[c.checks]) + "[地址]";
     Open();
     CheckToShowPage();
     ui().按钮下一步->click();
@@ -289,7 +309,8 @@ TEST_P(RunCheck, UnverifiedDownloadIsNeverRun)
     if (*c.reason)
         EXPECT_TRUE(text.endsWith(QStringLiteral("\n") + QString::fromUtf8(c.reason))) << text.toStdString();
     else
-        EXPECT_FALSE(text.contains(QStringLiteral("不会运行"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("不会运行")) || text.contains(QStringLiteral("未签名")))
+            << text.toStdString();
     EXPECT_EQ(ui().选择框运行->isEnabled(), *c.reason == '\0');
     // The whole message fits its label, the reason included.
     QLabel* label = ui().标签更新结束;
@@ -305,10 +326,52 @@ TEST_P(RunCheck, UnverifiedDownloadIsNeverRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunCheck, ::testing::Values(
-    RunCase{"Matching", true, true, ""},
-    RunCase{"Mismatching", true, false, "已下载文件的SHA-256校验值与发布页不符，不会运行已下载文件。"},
-    RunCase{"Missing", false, false, "发布页未给出此文件的SHA-256校验值，不会运行已下载文件。"}),
+    RunCase{"Signed", 3, ""},
+    RunCase{"HashOnly", 1, "此版本未签名：文件与发布页的SHA-256校验值相符，但只运行签名经过验证的文件。"},
+    RunCase{"Mismatching", 2, "已下载文件的SHA-256校验值与发布页不符，不会运行已下载文件。"},
+    RunCase{"Missing", 0, "此版本未签名，发布页也未给出校验值，不会运行已下载文件。"},
+    RunCase{"UntrustedKey", 4, "已下载文件的签名不能用受信任的公钥验证，不会运行已下载文件。"},
+    RunCase{"ChangedByte", 5, "已下载文件的签名不能用受信任的公钥验证，不会运行已下载文件。"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WizardWalk, SecondDownloadIsRefusedInItsOwnWords)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    server.Server().Get("/held.bin", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(2, "application/octet-stream", [&](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset > 0) {
+                std::unique_lock lock(m);
+                cv.wait(lock, [&] { return release; });
+            }
+            return sink.write("h", 1);
+        });
+    });
+    HttpClient other;
+    ASSERT_TRUE(other.DownloadToFile({}, server.Url("/held.bin"), "held.bin"));
+    page = "[版本]1.3[版本][地址]" + Mirror("主", "/new.zip", "new.zip", "") + "[地址]";
+    Open();
+    CheckToShowPage();
+    ui().按钮下一步->click();
+    QString text = WaitForClosingText();
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    EXPECT_EQ(text, Shown(ClosingText(UpdateStatus::DownloadBusy, TheUpdateContext(), "")));
+    EXPECT_FALSE(text.contains(QStringLiteral("防火墙")));
+    ASSERT_FALSE(ui().按钮重试->isHidden());
+    ui().按钮重试->click();
+    EXPECT_EQ(wizard->CurrentPage(), 2);
+    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    // Once the other one ended, the same channel downloads.
+    ui().标签更新结束->clear();
+    ui().按钮下一步->click();
+    WaitForClosingText();
+    EXPECT_EQ(ReadFile(home.Dir() / "new.zip"), payload);
+}
 
 TEST_F(WizardWalk, HostileFileNameStaysInProgramDirectory)
 {
@@ -430,39 +493,74 @@ TEST_F(WizardWalk, TabHeaderClickRunsNoPageWork)
 namespace vornix {
 namespace {
 
-TEST_F(WizardWalk, ClosingDuringDownloadLetsTheTransferFinish)
+TEST_F(WizardWalk, PageTextsAreShownLiterally)
 {
-    std::mutex m;
-    std::condition_variable cv;
-    bool release = false;
-    server.Server().Get("/slow.zip", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content_provider(payload.size(), "application/zip",
-            [&](size_t offset, size_t, httplib::DataSink& sink) {
-                if (offset > 0) {
-                    std::unique_lock lock(m);
-                    cv.wait(lock, [&] { return release; });
-                }
-                std::size_t n = std::min<std::size_t>(20000, payload.size() - offset);
-                sink.write(payload.data() + offset, n);
-                return true;
-            });
+    const std::string markup = "<b>x</b><img src=\"" + server.Url("/tracker.png") + "\">";
+    page = "[版本]1.3<i>!</i>[版本][大小]<u>3 MB</u>[大小][日期]<s>d</s>[日期][备注]" + markup +
+           "[备注][内容]<h1>big</h1>[内容][地址]<b>主</b>;;;" + server.Url("/new.zip") + "[地址]";
+    Open();
+    CheckToShowPage();
+    struct Shown {
+        QLabel* label;
+        QString text;
+    } shown[] = {
+        {ui().备注, QString::fromStdString(markup)},
+        {ui().远端, QStringLiteral("1.3<i>!</i>")},
+        {ui().大小, QStringLiteral("<u>3 MB</u>")},
+        {ui().日期, QStringLiteral("<s>d</s>")},
+    };
+    for (const auto& s : shown) {
+        EXPECT_EQ(s.label->text(), s.text);
+        EXPECT_EQ(s.label->textFormat(), Qt::PlainText) << s.label->objectName().toStdString();
+    }
+    EXPECT_EQ(ui().内容->toPlainText(), QStringLiteral("<h1>big</h1>"));
+    EXPECT_EQ(ui().通道->itemText(0), QStringLiteral("<b>主</b>"));
+    // The closing text carries the page's version.
+    ui().按钮下一步->click();
+    QString text = WaitForClosingText();
+    EXPECT_TRUE(text.contains(QStringLiteral("1.3<i>!</i>")));
+    EXPECT_EQ(ui().标签更新结束->textFormat(), Qt::PlainText);
+    EXPECT_EQ(server.CountFor("/tracker.png"), 0u);
+}
+
+TEST_F(WizardWalk, AtMostTwentyScreenshotsAreFetched)
+{
+    std::string field;
+    for (int i = 0; i < 21; ++i)
+        field += server.Url("/shot1.png?n=" + std::to_string(i)) + "[分隔]";
+    page = "[版本]1.3[版本][截图]" + field + "[截图]";
+    Open();
+    CheckToShowPage();
+    EXPECT_EQ(TheWizardState().screenshotPictures.size(), 20u);
+    EXPECT_EQ(server.Seen().size(), 21u);   // the page and twenty pictures
+}
+
+TEST_F(WizardWalk, CancelEndsATricklingDownload)
+{
+    std::atomic<bool> stop{false};
+    server.Server().Get("/trickle.zip", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(600, "application/zip", [&](size_t, size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 10 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return !stop && sink.write("z", 1);
+        });
     });
-    page = "[版本]1.3[版本][地址]" + Mirror("慢", "/slow.zip", "slow.zip", "") + "[地址]";
+    const std::string before = "the old version";
+    { std::ofstream(home.Dir() / "trickle.zip", std::ios::binary) << before; }
+    page = "[版本]1.3[版本][地址]" + Mirror("慢", "/trickle.zip", "trickle.zip", "") + "[地址]";
     Open();
     CheckToShowPage();
     ui().按钮下一步->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ui().标签已大小->text() != QStringLiteral("已下载大小："); }, 15000));
-    EXPECT_EQ(wizard->CurrentPage(), 3);
     ui().按钮取消->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
-    {
-        std::lock_guard lock(m);
-        release = true;
-    }
-    cv.notify_all();
+    // A byte a second would take ten minutes; the cancel ends it at once.
+    bool ended = HttpClient::WaitForDownloadEnd(5000);
+    stop = true;
+    EXPECT_TRUE(ended);
     ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
-    QCoreApplication::processEvents();   // late progress calls find no wizard
-    EXPECT_EQ(ReadFile(home.Dir() / "slow.zip"), payload);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReadFile(home.Dir() / "trickle.zip"), before);
 }
 
 }  // namespace

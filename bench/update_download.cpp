@@ -1,0 +1,135 @@
+// A 256 MiB download from a local server: DownloadToFile (through its
+// temporary file, flushed to disk and renamed) against the curl command line
+// fetching the same bytes to a file. One run each; prints the throughput ratio.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "fakes/LocalHttpServer.h"
+#include "update/HttpClient.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kBytes = std::size_t{256} << 20;
+
+const std::string& Payload()
+{
+    static const std::string data = [] {
+        std::string d(kBytes, '\0');
+        for (std::size_t i = 0; i < d.size(); ++i)
+            d[i] = static_cast<char>((i * 131) >> 7);
+        return d;
+    }();
+    return data;
+}
+
+vornix::test::LocalHttpServer& Server()
+{
+    static auto* server = [] {
+        auto* s = new vornix::test::LocalHttpServer;
+        s->Server().Get("/big.bin", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(kBytes, "application/octet-stream",
+                [](size_t offset, size_t length, httplib::DataSink& sink) {
+                    return sink.write(Payload().data() + offset, std::min<std::size_t>(length, 1 << 20));
+                });
+        });
+        return s;
+    }();
+    return *server;
+}
+
+const fs::path& Dir()
+{
+    static const fs::path dir = [] {
+        std::string pattern = (fs::temp_directory_path() / "vornix-bench-XXXXXX").string();
+        return fs::path(::mkdtemp(pattern.data()));
+    }();
+    return dir;
+}
+
+void BM_DownloadToFile(benchmark::State& state)
+{
+    Payload();
+    const std::string url = Server().Url("/big.bin");
+    const std::string target = (Dir() / "ours.bin").string();
+    vornix::HttpClient client;
+    for (auto _ : state) {
+        if (!client.DownloadToFile({}, url, target) || !vornix::HttpClient::WaitForDownloadEnd(600000)) {
+            state.SkipWithError("download failed");
+            break;
+        }
+    }
+    if (fs::file_size(target) != kBytes)
+        state.SkipWithError("wrong size");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_DownloadToFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CurlCommandLine(benchmark::State& state)
+{
+    Payload();
+    const std::string target = (Dir() / "curl.bin").string();
+    const std::string command = "curl -s -f -o '" + target + "' '" + Server().Url("/big.bin") + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+    }
+    if (fs::file_size(target) != kBytes)
+        state.SkipWithError("wrong size");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_CurlCommandLine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
+                times_[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
+    }
+    void PrintRatio() const
+    {
+        auto ours = times_.find("BM_DownloadToFile");
+        auto curl = times_.find("BM_CurlCommandLine");
+        if (ours == times_.end() || curl == times_.end())
+            return;
+        double mib = static_cast<double>(kBytes) / (1 << 20);
+        std::printf("256 MiB: DownloadToFile %.0f ms (%.0f MiB/s), curl %.0f ms (%.0f MiB/s), "
+                    "throughput ratio %.2f (goal >= 0.8)\n",
+                    ours->second * 1e3, mib / ours->second, curl->second * 1e3, mib / curl->second,
+                    curl->second / ours->second);
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    // One untimed transfer first, so neither timed run pays for a cold server.
+    Payload();
+    std::string warm = "curl -s -o /dev/null '" + Server().Url("/big.bin") + "'";
+    if (std::system(warm.c_str()) != 0)
+        std::fprintf(stderr, "warm-up transfer failed\n");
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(Dir(), ec);
+    return 0;
+}
