@@ -38,13 +38,15 @@ bool Application::Start(const QStringList& arguments)
 {
     startArguments_ = JoinArguments(arguments);
 
-    if (!OpenTaskDatabase(db_, TaskDatabasePath(), TaskDatabasePassword(SettingsFilePath()))) {
+    const auto fail = [this] {
         BoxRequest box;
         box.text = db_.LastErrorText();
         box.icon = BoxIcon::Exclamation;
         services_.boxes.Ask(box);
         return false;
-    }
+    };
+    if (!OpenTaskDatabase(db_, TaskDatabasePath(), TaskDatabasePassword(SettingsFilePath())))
+        return fail();
 
     CommandServices commands;
     commands.stopSound = [this] { services_.sound.StopAll(); };
@@ -54,8 +56,15 @@ bool Application::Start(const QStringList& arguments)
     commands.writeAutostart = services_.writeAutostart;
     window_ = std::make_unique<MainWindow>(book_, services_.boxes, services_.clock, std::move(commands));
 
-    // The purge of records left marked deleted is part of the fill.
-    window_->FillTaskList();
+    // The purge of records left marked deleted is part of the fill. A list
+    // read in part would put later changes on the wrong records: the file
+    // stays as it is and the program ends.
+    if (!window_->FillTaskList()) {
+        window_.reset();
+        fail();
+        db_.Close();
+        return false;
+    }
 
     window_->AutostartAction()->setChecked(services_.autostartEnabled && services_.autostartEnabled());
 

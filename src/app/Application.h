@@ -43,7 +43,8 @@ public:
     ~Application() override;
 
     // The window's created steps. False when the database could be neither
-    // opened nor created: its error text was shown and the program is to end.
+    // opened nor created, or its records could not be read: the error text
+    // was shown and the program is to end.
     bool Start(const QStringList& arguments);
     // Shows the window, or, started with "最小化", leaves it hidden and shows
     // the "已经就绪" balloon at the tray icon.

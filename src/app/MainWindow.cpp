@@ -46,6 +46,23 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
     List()->setContextMenuPolicy(Qt::NoContextMenu);
     connect(List()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { SelectionChanged(); });
+    // A reset drops the selection without telling; the status bar must not
+    // keep the texts of tasks that are gone.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { selectedBeforeReset_ = List()->CurrentSelectedRow() >= 0; });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (selectedBeforeReset_)
+            SelectionChanged();
+        selectedBeforeReset_ = false;
+    });
+    // A rewritten task shows its new texts; a check box alone changes none of them.
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+                const int r = List()->CurrentSelectedRow();
+                if (r >= topLeft.row() && r <= bottomRight.row() &&
+                    (roles.isEmpty() || roles.contains(Qt::DisplayRole)))
+                    ShowSelectedTask();
+            });
     connect(List(), &TaskListView::rightButtonPressed, this,
             [this](const QPoint& pos) { FileMenu()->popup(pos); });
 
@@ -177,10 +194,12 @@ QString MainWindow::StatusText(int part) const
     return part >= 0 && part < 3 ? statusText_[static_cast<std::size_t>(part)]->text() : QString();
 }
 
-void MainWindow::FillTaskList()
+bool MainWindow::FillTaskList()
 {
-    book_.Load();
+    if (!book_.Load())
+        return false;
     FitColumns();
+    return true;
 }
 
 void MainWindow::FillRow(int row)
@@ -198,6 +217,12 @@ void MainWindow::SelectionChanged()
     const int r = List()->CurrentSelectedRow();
     if (r >= 0)
         commands_->LoadSelectedIntoEditor(r);
+    ShowSelectedTask();
+}
+
+void MainWindow::ShowSelectedTask()
+{
+    const int r = List()->CurrentSelectedRow();
     if (r < 0 || r >= book_.Count()) {
         SetStatusOnGui(0, QStringLiteral("未选中时间任务"));
         SetStatusOnGui(1, QString());
@@ -252,7 +277,14 @@ int MainWindow::TaskCount() { return book_.Count(); }
 int MainWindow::FirstSelectedRow() { return List()->CurrentSelectedRow(); }
 TaskState& MainWindow::State(int row) { return book_.State(row); }
 TaskState* MainWindow::StateArray() { return book_.States().data(); }
-void MainWindow::SwitchOff(int row) { CheckBoxChanged(row, 0); }
+void MainWindow::SwitchOff(int row)
+{
+    if (row < 0 || row >= book_.Count() || book_.SwitchOffFired(row))
+        return;
+    // Stopped for this run all the same; the record still says started.
+    SetStatusOnGui(2, QString::fromStdString("任务已停止，但没能写入数据库（下次启动时它仍会启动）：" +
+                                             book_.LastErrorText()));
+}
 
 void MainWindow::SetStatusPart(int part, const std::string& text)
 {

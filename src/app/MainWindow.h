@@ -53,13 +53,16 @@ public:
     QString StatusText(int part) const;
 
     // The task list from the book: rows follow the book, then the columns fit.
-    void FillTaskList();
+    // False when the records could not be read (the book's LastErrorText()).
+    bool FillTaskList();
     // Repaints one row from its record.
     void FillRow(int row);
     void FitColumns();
 
     // Selection changed: status bar parts 0 and 2, and the editor panel.
     void SelectionChanged();
+    // Status bar parts 0 and 2 from the first selected row's task.
+    void ShowSelectedTask();
     // Check box of row r set to state s (1 checked): box, record and state together.
     void CheckBoxChanged(int row, int state);
 
@@ -113,6 +116,7 @@ private:
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
     ActionLauncher launcher_;
+    bool selectedBeforeReset_ = false;
     bool exiting_ = false;
     bool ended_ = false;
 };

@@ -5,7 +5,7 @@
 namespace vornix {
 
 TaskListModel::TaskListModel(TaskBook& book, QObject* parent)
-    : QAbstractTableModel(parent), book_(book), rows_(book.Count())
+    : QAbstractTableModel(parent), book_(book)
 {
     book_.SetListener(this);
 }
@@ -17,7 +17,7 @@ TaskListModel::~TaskListModel()
 
 int TaskListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : rows_;
+    return parent.isValid() ? 0 : book_.Count();
 }
 
 int TaskListModel::columnCount(const QModelIndex& parent) const
@@ -34,20 +34,11 @@ QString TaskListModel::DisplayText(int row, int column) const
     return text;
 }
 
-int TaskListModel::BookRow(int row) const
-{
-    if (changeFirst_ < 0 || row < changeFirst_)
-        return row;
-    if (changeShift_ < 0 && row <= changeLast_)
-        return -1;  // being removed
-    return row + changeShift_;
-}
-
 QVariant TaskListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    const int row = BookRow(index.row());
+    const int row = index.row();
     if (row < 0 || row >= book_.Count())
         return {};
     switch (role) {
@@ -102,44 +93,23 @@ bool TaskListModel::setData(const QModelIndex& index, const QVariant& value, int
 
 void TaskListModel::RefreshRow(int row)
 {
-    if (row >= 0 && row < rows_)
+    if (row >= 0 && row < book_.Count())
         emit dataChanged(index(row, 0), index(row, kTaskColumnCount - 1));
 }
 
-void TaskListModel::RowsReset()
+void TaskListModel::RefreshCheckBox(int row)
 {
-    beginResetModel();
-    rows_ = book_.Count();
-    endResetModel();
+    if (row >= 0 && row < book_.Count())
+        emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
 }
 
-void TaskListModel::RowsInserted(int first, int last)
-{
-    const int n = last - first + 1;
-    changeFirst_ = first;
-    changeLast_ = last;
-    changeShift_ = n;
-    beginInsertRows({}, first, last);
-    changeFirst_ = -1;
-    rows_ += n;
-    endInsertRows();
-}
-
-void TaskListModel::RowsRemoved(int first, int last)
-{
-    const int n = last - first + 1;
-    changeFirst_ = first;
-    changeLast_ = last;
-    changeShift_ = -n;
-    beginRemoveRows({}, first, last);
-    changeFirst_ = -1;
-    rows_ -= n;
-    endRemoveRows();
-}
-
-void TaskListModel::RowChanged(int row)
-{
-    RefreshRow(row);
-}
+void TaskListModel::AboutToReset() { beginResetModel(); }
+void TaskListModel::Reset() { endResetModel(); }
+void TaskListModel::AboutToInsert(int first, int last) { beginInsertRows({}, first, last); }
+void TaskListModel::Inserted() { endInsertRows(); }
+void TaskListModel::AboutToRemove(int first, int last) { beginRemoveRows({}, first, last); }
+void TaskListModel::Removed() { endRemoveRows(); }
+void TaskListModel::RowChanged(int row) { RefreshRow(row); }
+void TaskListModel::StartedChanged(int row) { RefreshCheckBox(row); }
 
 }  // namespace vornix

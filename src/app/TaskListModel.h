@@ -1,6 +1,8 @@
 #pragma once
 // The task list as a Qt table model over the TaskBook: row i is the book's
 // row i. Cell texts are read on demand, so 10,000 tasks cost no widgets.
+// The book announces each change before and after making it, which is
+// exactly when the model's begin… and end… calls go out.
 #include <QAbstractTableModel>
 
 #include "tasks/TaskBook.h"
@@ -27,27 +29,24 @@ public:
     QString DisplayText(int row, int column) const;
     // Asks the views to repaint one row after its record changed.
     void RefreshRow(int row);
+    // Asks the views to repaint one row's check box.
+    void RefreshCheckBox(int row);
 
 signals:
     // A row's check box was changed by the user (row, new state 0 or 1).
     void checkBoxChanged(int row, int state);
 
 private:
-    void RowsReset() override;
-    void RowsInserted(int first, int last) override;
-    void RowsRemoved(int first, int last) override;
+    void AboutToReset() override;
+    void Reset() override;
+    void AboutToInsert(int first, int last) override;
+    void Inserted() override;
+    void AboutToRemove(int first, int last) override;
+    void Removed() override;
     void RowChanged(int row) override;
-
-    // The book row behind a view row, or -1. The book tells about a change
-    // after making it; while the views are being told, they still see the
-    // old layout, so the rows behind the change are shifted back.
-    int BookRow(int row) const;
+    void StartedChanged(int row) override;
 
     TaskBook& book_;
-    int rows_ = 0;  // what the views were last told; the book may already be ahead
-    int changeFirst_ = -1;  // first row of the change being told, -1 when none
-    int changeLast_ = -1;
-    int changeShift_ = 0;   // book rows minus view rows behind the change
 };
 
 }  // namespace vornix

@@ -21,7 +21,8 @@ public:
     // (a TaskStateList's data()), so the tick needs no call per row. Asked
     // again after every other port call.
     virtual TaskState* StateArray() { return nullptr; }
-    // Clears the row's check box and writes started = false to record and state.
+    // Clears the row's check box and writes started = false to record and
+    // state. The row stops even when the write is refused.
     virtual void SwitchOff(int row) = 0;
     // Status bar field 1 shows the selected task's progress, field 2 hints and the countdown.
     virtual void SetStatusPart(int part, const std::string& text) = 0;

@@ -53,24 +53,30 @@ TaskBook::TaskBook(TaskDatabase& db) : db_(db) {}
 
 bool TaskBook::Load()
 {
-    const bool purged = db_.Purge();
-    std::vector<TimeTask> tasks = db_.ReadAllTasks();
+    // A list read only in part would put later adds and edits on the wrong
+    // records, so a failed purge or read leaves the book as it was.
+    std::vector<TimeTask> tasks;
+    if (!db_.Purge() || !db_.ReadAllTasks(tasks))
+        return false;
     TaskStateList states;
     states.reserve(tasks.size());
     for (const TimeTask& t : tasks)
         states.push_back(ParseRecord(t));
+    std::vector<std::string> texts;
+    texts.reserve(tasks.size());
+    for (const TimeTask& t : tasks)
+        texts.push_back(JoinedRowText(t));
+    if (listener_)
+        listener_->AboutToReset();
     {
         std::unique_lock lock(mutex_);
         tasks_ = std::move(tasks);
-        rowTexts_.clear();
-        rowTexts_.reserve(tasks_.size());
-        for (const TimeTask& t : tasks_)
-            rowTexts_.push_back(JoinedRowText(t));
+        rowTexts_ = std::move(texts);
     }
     states_ = std::move(states);
     if (listener_)
-        listener_->RowsReset();
-    return purged && static_cast<int>(tasks_.size()) == db_.RecordCount();
+        listener_->Reset();
+    return true;
 }
 
 int TaskBook::Count() const
@@ -125,16 +131,17 @@ int TaskBook::Add(const TimeTask& task)
 {
     if (!db_.AppendTask(task))
         return -1;
-    int row;
+    const int row = Count();
+    if (listener_)
+        listener_->AboutToInsert(row, row);
     {
         std::unique_lock lock(mutex_);
         tasks_.push_back(task);
         rowTexts_.push_back(JoinedRowText(task));
-        row = static_cast<int>(tasks_.size()) - 1;
     }
     states_.push_back(ParseRecord(task));
     if (listener_)
-        listener_->RowsInserted(row, row);
+        listener_->Inserted();
     return row;
 }
 
@@ -171,28 +178,24 @@ bool TaskBook::Remove(std::vector<int> rows)
     // so the rows stay as they are.
     if (!db_.DeleteRecords(records) || !db_.Purge())
         return false;
-    {
-        std::unique_lock lock(mutex_);
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-            tasks_.erase(tasks_.begin() + *it);
-            rowTexts_.erase(rowTexts_.begin() + *it);
+    // Contiguous runs, last first, so earlier row numbers stay valid; each
+    // run is announced, taken out, and reported done before the next.
+    auto it = rows.rbegin();
+    while (it != rows.rend()) {
+        const int last = *it;
+        int first = last;
+        for (++it; it != rows.rend() && *it == first - 1; ++it)
+            first = *it;
+        if (listener_)
+            listener_->AboutToRemove(first, last);
+        {
+            std::unique_lock lock(mutex_);
+            tasks_.erase(tasks_.begin() + first, tasks_.begin() + last + 1);
+            rowTexts_.erase(rowTexts_.begin() + first, rowTexts_.begin() + last + 1);
         }
-    }
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        states_.erase(states_.begin() + *it);
-    if (listener_) {
-        // Contiguous runs, last first, so earlier indices stay valid.
-        auto it = rows.rbegin();
-        while (it != rows.rend()) {
-            int last = *it;
-            int first = last;
-            ++it;
-            while (it != rows.rend() && *it == first - 1) {
-                first = *it;
-                ++it;
-            }
-            listener_->RowsRemoved(first, last);
-        }
+        states_.erase(states_.begin() + first, states_.begin() + last + 1);
+        if (listener_)
+            listener_->Removed();
     }
     return true;
 }
@@ -201,6 +204,8 @@ bool TaskBook::Clear()
 {
     if (!db_.Clear())
         return false;
+    if (listener_)
+        listener_->AboutToReset();
     {
         std::unique_lock lock(mutex_);
         tasks_.clear();
@@ -208,7 +213,7 @@ bool TaskBook::Clear()
     }
     states_.clear();
     if (listener_)
-        listener_->RowsReset();
+        listener_->Reset();
     return true;
 }
 
@@ -218,14 +223,30 @@ bool TaskBook::SetStarted(int row, bool started)
         return false;
     if (!db_.GoTo(row + 1) || !db_.WriteField(kFieldStarted, FieldValue::Logical(started)))
         return false;
+    MarkStarted(row, started);
+    return true;
+}
+
+bool TaskBook::SwitchOffFired(int row)
+{
+    if (row < 0 || row >= Count())
+        return false;
+    const bool written = db_.GoTo(row + 1) && db_.WriteField(kFieldStarted, FieldValue::Logical(false));
+    // Stopped in memory even when the record keeps its mark: a task that
+    // fires once must not fire again in this run.
+    MarkStarted(row, false);
+    return written;
+}
+
+void TaskBook::MarkStarted(int row, bool started)
+{
     {
         std::unique_lock lock(mutex_);
         tasks_[static_cast<std::size_t>(row)].started = started;
     }
     states_[static_cast<std::size_t>(row)].started = started;
     if (listener_)
-        listener_->RowChanged(row);
-    return true;
+        listener_->StartedChanged(row);
 }
 
 }  // namespace vornix

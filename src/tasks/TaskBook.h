@@ -23,21 +23,32 @@ std::string TaskCellText(const TimeTask& task, int column);
 
 class TaskBook {
 public:
-    // Told about changes so a view can follow; called on the thread that changed the book.
+    // Told about every change, on the thread that makes it: the About… call
+    // comes before the rows change (a view still sees the old rows), the
+    // matching call after. A view that follows these never sees a row number
+    // that means another task to it than to the book.
     class Listener {
     public:
         virtual ~Listener() = default;
-        virtual void RowsReset() = 0;
-        virtual void RowsInserted(int first, int last) = 0;
-        virtual void RowsRemoved(int first, int last) = 0;
+        virtual void AboutToReset() = 0;
+        virtual void Reset() = 0;
+        virtual void AboutToInsert(int first, int last) = 0;
+        virtual void Inserted() = 0;
+        virtual void AboutToRemove(int first, int last) = 0;
+        virtual void Removed() = 0;
+        // The row's task was rewritten (texts and state).
         virtual void RowChanged(int row) = 0;
+        // Only the row's started flag changed.
+        virtual void StartedChanged(int row) = 0;
     };
 
     explicit TaskBook(TaskDatabase& db);
 
     void SetListener(Listener* listener) { listener_ = listener; }
 
-    // Purges records left marked deleted, then reads every record and builds its state.
+    // Purges records left marked deleted, then reads every record and builds
+    // its state. False (the book keeps what it held) when the purge or the
+    // read fails; LastErrorText() says why.
     bool Load();
 
     // Count and cell texts may be read from any thread (the find worker).
@@ -67,11 +78,17 @@ public:
     bool Remove(std::vector<int> rows);
     bool Clear();
     // Record field 启动 and state `started` together; elapsed counters stay.
+    // A refused write changes nothing.
     bool SetStarted(int row, bool started);
+    // Stops a task that fired once. The row and its state are stopped even
+    // when the database refuses the write (then false, LastErrorText() says why).
+    bool SwitchOffFired(int row);
 
     std::string LastErrorText() const { return db_.LastErrorText(); }
 
 private:
+    void MarkStarted(int row, bool started);
+
     TaskDatabase& db_;
     Listener* listener_ = nullptr;
     mutable std::shared_mutex mutex_;  // guards tasks_ and rowTexts_ for readers on other threads

@@ -562,7 +562,11 @@ int TaskDatabase::RecordCount() const
 
 bool TaskDatabase::GoTo(int record)
 {
-    if (!impl_->db || !impl_->EnsureIds())
+    if (!impl_->db) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    if (!impl_->EnsureIds())
         return false;
     if (record < 1 || record > static_cast<int>(impl_->ids.size())) {
         impl_->Fail("没有第 " + std::to_string(record) + " 条记录");
@@ -787,15 +791,24 @@ bool TaskDatabase::WriteTask(const TimeTask& task)
 std::vector<TimeTask> TaskDatabase::ReadAllTasks() const
 {
     std::vector<TimeTask> tasks;
-    if (!impl_->db)
-        return tasks;
+    ReadAllTasks(tasks);
+    return tasks;
+}
+
+bool TaskDatabase::ReadAllTasks(std::vector<TimeTask>& tasks) const
+{
+    tasks.clear();
+    if (!impl_->db) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
     const int m = std::min(FieldCount(), kTaskFieldCount);
     const std::string sql = "SELECT id" + std::string(m > 0 ? ", " : "") + ColumnList(m) +
                             " FROM records ORDER BY id";
     sqlite3_stmt* st = impl_->Prepare(sql);
     if (!st) {
         impl_->FailDb("读取记录失败");
-        return tasks;
+        return false;
     }
     std::vector<sqlite3_int64> ids;
     if (impl_->idsValid) {
@@ -813,11 +826,11 @@ std::vector<TimeTask> TaskDatabase::ReadAllTasks() const
     if (rc != SQLITE_DONE) {
         impl_->FailDb("读取记录失败");
         tasks.clear();
-        return tasks;
+        return false;
     }
     impl_->ids = std::move(ids);
     impl_->idsValid = true;
-    return tasks;
+    return true;
 }
 
 bool TaskDatabase::AppendTask(const TimeTask& task)

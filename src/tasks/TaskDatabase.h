@@ -81,7 +81,10 @@ public:
     // The whole current record, and all records in file order in one read.
     TimeTask ReadTask() const;
     bool WriteTask(const TimeTask& task);
+    // Empty when the read fails; the second form tells a failed read from an
+    // empty table (LastErrorText() says why).
     std::vector<TimeTask> ReadAllTasks() const;
+    bool ReadAllTasks(std::vector<TimeTask>& tasks) const;
     // Appends one record holding the task (one transaction) and makes it current.
     bool AppendTask(const TimeTask& task);
     // Appends many records in one transaction (imports, tests, benchmarks).

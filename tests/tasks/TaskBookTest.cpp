@@ -32,8 +32,8 @@ TimeTask Task(int n)
 
 struct Event {
     std::string kind;
-    int first;
-    int last;
+    int first = 0;
+    int last = 0;
     bool operator==(const Event&) const = default;
 };
 
@@ -42,13 +42,57 @@ std::ostream& operator<<(std::ostream& os, const Event& e)
     return os << e.kind << "(" << e.first << "," << e.last << ")";
 }
 
+// Records the announced changes and checks the book keeps its side of each:
+// the old rows while a change is announced, the new ones once it is done.
 class RecordingListener : public TaskBook::Listener {
 public:
-    void RowsReset() override { events.push_back({"reset", 0, 0}); }
-    void RowsInserted(int first, int last) override { events.push_back({"insert", first, last}); }
-    void RowsRemoved(int first, int last) override { events.push_back({"remove", first, last}); }
-    void RowChanged(int row) override { events.push_back({"change", row, row}); }
+    explicit RecordingListener(const TaskBook& book) : book_(book) {}
+
+    void AboutToReset() override { Begin({"reset", 0, 0}); }
+    void Reset() override { End("reset"); }
+    void AboutToInsert(int first, int last) override { Begin({"insert", first, last}); }
+    void Inserted() override { End("insert"); }
+    void AboutToRemove(int first, int last) override { Begin({"remove", first, last}); }
+    void Removed() override { End("remove"); }
+    void RowChanged(int row) override { Single({"change", row, row}); }
+    void StartedChanged(int row) override { Single({"started", row, row}); }
+
     std::vector<Event> events;
+
+private:
+    void Begin(const Event& e)
+    {
+        EXPECT_TRUE(open_.kind.empty()) << "announced inside " << open_;
+        open_ = e;
+        countBefore_ = book_.Count();
+        // The row after a removed run, as the views still see it.
+        after_ = e.kind == "remove" ? book_.Task(e.last + 1) : TimeTask{};
+        events.push_back(e);
+    }
+    void End(const std::string& kind)
+    {
+        EXPECT_EQ(open_.kind, kind);
+        const int n = open_.last - open_.first + 1;
+        if (kind == "insert") {
+            EXPECT_EQ(book_.Count(), countBefore_ + n);
+        }
+        if (kind == "remove") {
+            EXPECT_EQ(book_.Count(), countBefore_ - n);
+            EXPECT_EQ(book_.Task(open_.first), after_) << "the rows after a removal move up";
+        }
+        open_ = {};
+    }
+    void Single(const Event& e)
+    {
+        EXPECT_TRUE(open_.kind.empty()) << e << " inside " << open_;
+        EXPECT_LT(e.first, book_.Count());
+        events.push_back(e);
+    }
+
+    const TaskBook& book_;
+    Event open_;
+    int countBefore_ = 0;
+    TimeTask after_;
 };
 
 class TaskBookFile : public ::testing::Test {
@@ -110,7 +154,7 @@ TEST_F(TaskBookFile, LoadReadsRecordsAndDropsLeftoverMarks)
     ASSERT_TRUE(db_.GoTo(2));
     ASSERT_TRUE(db_.Delete());  // as if the program died between mark and purge
     TaskBook book(db_);
-    RecordingListener listener;
+    RecordingListener listener(book);
     book.SetListener(&listener);
     ASSERT_TRUE(book.Load());
     ExpectInStep(book, {Task(1), Task(3)});
@@ -120,7 +164,7 @@ TEST_F(TaskBookFile, LoadReadsRecordsAndDropsLeftoverMarks)
 TEST_F(TaskBookFile, AddReplaceAndStartKeepAllThreeInStep)
 {
     TaskBook book(db_);
-    RecordingListener listener;
+    RecordingListener listener(book);
     book.SetListener(&listener);
     auto tasks = Fill(book, 3);
     ExpectInStep(book, tasks);
@@ -138,14 +182,14 @@ TEST_F(TaskBookFile, AddReplaceAndStartKeepAllThreeInStep)
 
     EXPECT_EQ(listener.events,
               (std::vector<Event>{{"insert", 0, 0}, {"insert", 1, 1}, {"insert", 2, 2},
-                                  {"change", 1, 1}, {"change", 1, 1}}));
+                                  {"started", 1, 1}, {"change", 1, 1}}));
 }
 
 TEST_F(TaskBookFile, RefusedWritesChangeNothing)
 {
     TaskBook book(db_);
     auto tasks = Fill(book, 2);
-    RecordingListener listener;
+    RecordingListener listener(book);
     book.SetListener(&listener);
     TimeTask tooLong = Task(5);
     tooLong.close = std::string(51, 'x');
@@ -159,6 +203,56 @@ TEST_F(TaskBookFile, RefusedWritesChangeNothing)
     ExpectInStep(book, tasks);
     EXPECT_TRUE(listener.events.empty());
 }
+
+TEST_F(TaskBookFile, FailedLoadKeepsWhatTheBookHeld)
+{
+    TaskBook book(db_);
+    const auto tasks = Fill(book, 2);
+    RecordingListener listener(book);
+    book.SetListener(&listener);
+    db_.Close();  // every read fails from here on
+    EXPECT_FALSE(book.Load());
+    EXPECT_FALSE(book.LastErrorText().empty());
+    ASSERT_EQ(book.Count(), 2);
+    EXPECT_EQ(book.Task(1), tasks[1]);
+    EXPECT_EQ(book.States().size(), 2u);
+    EXPECT_TRUE(listener.events.empty());
+}
+
+// A task that fired once is stopped for the rest of the run whether or not
+// the database takes the write.
+class SwitchOffFired : public TaskBookFile, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SwitchOffFired, StopsTheRowEvenWhenTheWriteIsRefused)
+{
+    const bool refused = GetParam();
+    TaskBook book(db_);
+    auto tasks = Fill(book, 3);
+    ASSERT_TRUE(tasks[1].started);
+    book.State(1).elapsedSeconds = 30;
+    RecordingListener listener(book);
+    book.SetListener(&listener);
+    if (refused)
+        db_.Close();
+
+    EXPECT_EQ(book.SwitchOffFired(1), !refused);
+    EXPECT_FALSE(book.Task(1).started);
+    EXPECT_FALSE(book.State(1).started);
+    EXPECT_EQ(book.State(1).elapsedSeconds, 30);
+    EXPECT_EQ(listener.events, (std::vector<Event>{{"started", 1, 1}}));
+    if (refused) {
+        EXPECT_FALSE(book.LastErrorText().empty());
+        TaskDatabase reader;
+        ASSERT_TRUE(reader.Open(Path(), kKey));
+        EXPECT_EQ(reader.ReadAllTasks(), tasks) << "the record keeps its mark";
+    } else {
+        tasks[1].started = false;
+        ExpectInStep(book, tasks);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Write, SwitchOffFired, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Refused" : "Written"; });
 
 struct RemoveCase {
     std::vector<int> rows;
@@ -174,7 +268,7 @@ TEST_P(TaskBookRemove, RowsRecordsAndStatesLeaveTogether)
     Fill(book, 6);
     for (int i = 0; i < 6; ++i)
         book.State(i).elapsedSeconds = 100 + i;  // tells the states apart
-    RecordingListener listener;
+    RecordingListener listener(book);
     book.SetListener(&listener);
 
     ASSERT_TRUE(book.Remove(GetParam().rows));
