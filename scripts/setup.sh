@@ -20,6 +20,9 @@ packages=(
   qt6-wayland weston
 )
 
+# npm fetches the SQLCipher 4 amalgamation for the second database test build.
+command -v npm >/dev/null || packages+=(npm)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
