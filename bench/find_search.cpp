@@ -67,7 +67,7 @@ struct Fixture {
         std::vector<TimeTask> tasks;
         for (int i = 0; i < kRows; ++i)
             tasks.push_back(MakeTask(i));
-        if (!db.Create(path, TaskFieldDefs()) || !db.Open(path, "") || !db.AppendTasks(tasks)) {
+        if (!db.Create(path, TaskFieldDefs(), "") || !db.AppendTasks(tasks)) {
             std::fprintf(stderr, "cannot build the benchmark database: %s\n", db.LastErrorText().c_str());
             std::exit(1);
         }

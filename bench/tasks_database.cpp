@@ -20,6 +20,7 @@
 #include "platform/TextCodec.h"
 #include "tasks/TaskDatabase.h"
 #include "tasks/TaskDatabasePassword.h"
+#include "tasks/TaskDatabaseStartup.h"
 #include "tasks/TaskRecord.h"
 
 #include "BenchTasks.h"

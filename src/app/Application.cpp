@@ -8,6 +8,7 @@
 #include "find/FindSettings.h"
 #include "platform/AppPaths.h"
 #include "tasks/TaskDatabasePassword.h"
+#include "tasks/TaskDatabaseStartup.h"
 
 namespace vornix {
 

@@ -1,17 +1,13 @@
 #include "tasks/TaskDatabase.h"
 
-#define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <ctime>
 #include <unordered_map>
 
 #include "platform/TextCodec.h"
 #include "tasks/NumberText.h"
+#include "tasks/TaskDatabaseFile.h"
 
 namespace vornix {
 
@@ -31,30 +27,10 @@ const std::vector<FieldDef>& TaskFieldDefs()
 
 namespace {
 
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
 struct StmtFinalizer {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
-using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
-
-// The passphrase as the GBK bytes the user's settings hold.
-std::string KeyBytes(std::string_view password)
-{
-    return Utf8ToGb18030(password);
-}
-
-// Makes a rename or a new file in dir durable.
-void SyncDirectory(const fs::path& dir)
-{
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 std::string ColumnList(int count)
 {
@@ -118,16 +94,15 @@ void SetTaskValue(TimeTask& t, int field, const FieldValue& v)
 }  // namespace
 
 struct TaskDatabase::Impl {
-    DbHandle db;
-    fs::path path;
-    std::string key;
-    std::vector<FieldDef> fields;
+    TaskDatabaseFile file;
+    const std::vector<FieldDef>& fields = file.Fields();
     mutable std::vector<sqlite3_int64> ids;  // row ids in file order
     mutable bool idsValid = false;
     int current = 0;
     mutable std::string error;
     mutable std::unordered_map<std::string, Stmt> cache;
-    bool unreadableContent = false;  // the last Open failed on the file's content
+
+    sqlite3* Db() const { return file.Handle(); }
 
     void Fail(std::string what) const
     {
@@ -135,7 +110,7 @@ struct TaskDatabase::Impl {
     }
     void FailDb(const std::string& what) const
     {
-        error = what + "：" + (db ? sqlite3_errmsg(db.get()) : "数据库没有打开");
+        error = what + "：" + (Db() ? sqlite3_errmsg(Db()) : "数据库没有打开");
     }
 
     // A prepared statement kept for reuse, reset and unbound.
@@ -144,7 +119,7 @@ struct TaskDatabase::Impl {
         auto it = cache.find(sql);
         if (it == cache.end()) {
             sqlite3_stmt* raw = nullptr;
-            if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+            if (sqlite3_prepare_v2(Db(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
                 sqlite3_finalize(raw);
                 return nullptr;
             }
@@ -157,16 +132,13 @@ struct TaskDatabase::Impl {
 
     bool Exec(const char* sql) const
     {
-        return sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        return sqlite3_exec(Db(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
     void Reset()
     {
-        cache.clear();
-        db.reset();
-        path.clear();
-        key.clear();
-        fields.clear();
+        cache.clear();  // statements go before their connection
+        file.Close();
         ids.clear();
         idsValid = false;
         current = 0;
@@ -197,7 +169,7 @@ struct TaskDatabase::Impl {
 
     bool HasCurrent() const
     {
-        if (!db) {
+        if (!Db()) {
             Fail("数据库没有打开");
             return false;
         }
@@ -333,7 +305,7 @@ struct TaskDatabase::Impl {
         }
         sqlite3_reset(st);
         if (idsValid)
-            ids.push_back(sqlite3_last_insert_rowid(db.get()));
+            ids.push_back(sqlite3_last_insert_rowid(Db()));
         return true;
     }
 };
@@ -341,137 +313,34 @@ struct TaskDatabase::Impl {
 TaskDatabase::TaskDatabase() : impl_(std::make_unique<Impl>()) {}
 TaskDatabase::~TaskDatabase() = default;
 
-bool TaskDatabase::Create(const fs::path& path, const std::vector<FieldDef>& fields)
+bool TaskDatabase::Create(const fs::path& path, const std::vector<FieldDef>& fields,
+                          std::string_view password)
 {
-    Close();
-    // Built under a temporary name and renamed over the path, so an old file
-    // is replaced in one step and a half-built one is never left at the path.
-    fs::path temp = path;
-    temp += ".new";
-    std::error_code ec;
-    fs::remove(temp, ec);
-
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(temp.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                   nullptr);
-    DbHandle db(raw);
-    auto fail = [&](const std::string& why) {
-        impl_->Fail("无法创建任务数据库 " + path.string() + "：" + why);
-        db.reset();
-        fs::remove(temp, ec);
-        return false;
-    };
-    if (rc != SQLITE_OK)
-        return fail(raw ? sqlite3_errmsg(raw) : "out of memory");
-
-    std::string table = "CREATE TABLE records (id INTEGER PRIMARY KEY, deleted INTEGER NOT NULL DEFAULT 0";
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        table += ", f" + std::to_string(i + 1);
-        table += fields[i].kind == FieldKind::Logical ? " INTEGER NOT NULL DEFAULT 0"
-                                                      : " TEXT NOT NULL DEFAULT ''";
-    }
-    table += ")";
-    auto exec = [&](const std::string& sql) {
-        return sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    };
-    if (!exec("PRAGMA synchronous=EXTRA") || !exec("BEGIN") ||
-        !exec("CREATE TABLE fields (no INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-              "kind INTEGER NOT NULL, width INTEGER NOT NULL)") ||
-        !exec(table))
-        return fail(sqlite3_errmsg(db.get()));
-    sqlite3_stmt* rawSt = nullptr;
-    sqlite3_prepare_v2(db.get(), "INSERT INTO fields (no, name, kind, width) VALUES (?, ?, ?, ?)",
-                       -1, &rawSt, nullptr);
-    Stmt st(rawSt);
-    if (!st)
-        return fail(sqlite3_errmsg(db.get()));
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        sqlite3_reset(st.get());
-        sqlite3_bind_int(st.get(), 1, static_cast<int>(i + 1));
-        sqlite3_bind_text(st.get(), 2, fields[i].name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st.get(), 3, fields[i].kind == FieldKind::Logical ? 0 : 1);
-        sqlite3_bind_int(st.get(), 4, fields[i].maxBytes);
-        if (sqlite3_step(st.get()) != SQLITE_DONE)
-            return fail(sqlite3_errmsg(db.get()));
-    }
-    st.reset();
-    if (!exec("COMMIT"))
-        return fail(sqlite3_errmsg(db.get()));
-    db.reset();
-
-    fs::rename(temp, path, ec);
-    if (ec)
-        return fail(ec.message());
-    SyncDirectory(path.parent_path());
+    impl_->Reset();
+    if (!impl_->file.Create(path, fields, password))
+        return Fail(impl_->file.ErrorText());
+    impl_->error.clear();
     return true;
 }
 
 bool TaskDatabase::Open(const fs::path& path, std::string_view password)
 {
-    Close();
-    std::error_code ec;
-    impl_->unreadableContent = false;
-    if (!fs::is_regular_file(path, ec)) {
-        impl_->Fail("无法打开任务数据库 " + path.string() + "：文件不存在");
-        return false;
-    }
-    // The create flag is for files attached later (a new password); the main
-    // file exists.
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                   nullptr);
-    impl_->db.reset(raw);
-    auto fail = [&](const std::string& why, bool damaged = false) {
-        // Wrong key, damage or a foreign layout, as opposed to a file that is
-        // busy or cannot be read at all right now.
-        const int code = raw ? (sqlite3_errcode(raw) & 0xff) : SQLITE_NOMEM;
-        impl_->unreadableContent = damaged || code == SQLITE_NOTADB || code == SQLITE_CORRUPT ||
-                                   code == SQLITE_ERROR || code == SQLITE_FORMAT ||
-                                   code == SQLITE_MISMATCH;
-        impl_->Fail("无法打开任务数据库 " + path.string() + "：" + why);
-        impl_->Reset();
-        return false;
-    };
-    if (rc != SQLITE_OK)
-        return fail(raw ? sqlite3_errmsg(raw) : "out of memory");
-    const std::string key = KeyBytes(password);
-    if (!key.empty() && sqlite3_key(raw, key.data(), static_cast<int>(key.size())) != SQLITE_OK)
-        return fail(sqlite3_errmsg(raw));
-    sqlite3_busy_timeout(raw, 5000);
-
-    // The first read tells a wrong password or a foreign file.
-    sqlite3_stmt* st = impl_->Prepare("SELECT no, name, kind, width FROM fields ORDER BY no");
-    if (!st)
-        return fail(sqlite3_errmsg(raw));
-    std::vector<FieldDef> fields;
-    int step;
-    while ((step = sqlite3_step(st)) == SQLITE_ROW) {
-        FieldDef def;
-        def.name = TextOf(st, 1);
-        def.kind = sqlite3_column_int(st, 2) == 0 ? FieldKind::Logical : FieldKind::Text;
-        def.maxBytes = sqlite3_column_int(st, 3);
-        if (sqlite3_column_int(st, 0) != static_cast<int>(fields.size()) + 1)
-            return fail("字段表已损坏", true);
-        fields.push_back(std::move(def));
-    }
-    sqlite3_reset(st);
-    if (step != SQLITE_DONE)
-        return fail(sqlite3_errmsg(raw));
-    // The record table must hold exactly the listed fields.
-    const std::string probe = "SELECT id, deleted" + std::string(fields.empty() ? "" : ", ") +
-                              ColumnList(static_cast<int>(fields.size())) + " FROM records LIMIT 0";
-    if (!impl_->Prepare(probe))
-        return fail(sqlite3_errmsg(raw));
-    // EXTRA also syncs the directory after the rollback journal is deleted,
-    // which is the commit point: without it a power cut could bring the
-    // journal back and undo the last write.
-    if (!impl_->Exec("PRAGMA synchronous=EXTRA"))
-        return fail(sqlite3_errmsg(raw));
-    impl_->path = path;
-    impl_->key = key;
-    impl_->fields = std::move(fields);
+    impl_->Reset();
+    if (!impl_->file.Open(path, password))
+        return Fail(impl_->file.ErrorText());
     impl_->error.clear();
     return true;
+}
+
+OpenFailure TaskDatabase::LastOpenFailure() const
+{
+    return impl_->file.Failure();
+}
+
+bool TaskDatabase::Fail(std::string text)
+{
+    impl_->Fail(std::move(text));
+    return false;
 }
 
 void TaskDatabase::Close()
@@ -481,66 +350,12 @@ void TaskDatabase::Close()
 
 bool TaskDatabase::IsOpen() const
 {
-    return impl_->db != nullptr;
+    return impl_->Db() != nullptr;
 }
 
 const fs::path& TaskDatabase::Path() const
 {
-    return impl_->path;
-}
-
-bool TaskDatabase::SetPassword(std::string_view newPassword)
-{
-    if (!impl_->db) {
-        impl_->Fail("数据库没有打开");
-        return false;
-    }
-    // Copied into a new file under the new key, then renamed over the old one:
-    // this works from and to an unprotected file and never leaves a half-keyed one.
-    const fs::path path = impl_->path;
-    const std::string oldKey = impl_->key;
-    const std::string newKey = KeyBytes(newPassword);
-    fs::path temp = path;
-    temp += ".rekey";
-    std::error_code ec;
-    fs::remove(temp, ec);
-
-    sqlite3_stmt* st = impl_->Prepare("ATTACH DATABASE ? AS rekeyed KEY ?");
-    if (!st) {
-        impl_->FailDb("无法设置密码");
-        return false;
-    }
-    const std::string tempName = temp.string();
-    sqlite3_bind_text(st, 1, tempName.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_blob(st, 2, newKey.data(), static_cast<int>(newKey.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st) != SQLITE_DONE) {
-        impl_->FailDb("无法设置密码");
-        sqlite3_reset(st);
-        fs::remove(temp, ec);
-        return false;
-    }
-    sqlite3_reset(st);
-    const bool exported = impl_->Exec("SELECT sqlcipher_export('rekeyed')");
-    if (!exported)
-        impl_->FailDb("无法设置密码");
-    impl_->cache.clear();  // statements must not hold the attached file
-    impl_->Exec("DETACH DATABASE rekeyed");
-    if (!exported) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    impl_->Reset();
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        impl_->Fail("无法设置密码：" + ec.message());
-        // Back to the old file as it was.
-        std::string oldPassword = GbkToUtf8(oldKey);
-        Open(path, oldPassword);
-        return false;
-    }
-    SyncDirectory(path.parent_path());
-    return Open(path, newPassword);
+    return impl_->file.Path();
 }
 
 int TaskDatabase::FieldCount() const
@@ -555,14 +370,14 @@ const std::vector<FieldDef>& TaskDatabase::Fields() const
 
 int TaskDatabase::RecordCount() const
 {
-    if (!impl_->db || !impl_->EnsureIds())
+    if (!impl_->Db() || !impl_->EnsureIds())
         return 0;
     return static_cast<int>(impl_->ids.size());
 }
 
 bool TaskDatabase::GoTo(int record)
 {
-    if (!impl_->db) {
+    if (!impl_->Db()) {
         impl_->Fail("数据库没有打开");
         return false;
     }
@@ -583,7 +398,7 @@ int TaskDatabase::CurrentRecord() const
 
 bool TaskDatabase::AddBlankRecord()
 {
-    if (!impl_->db) {
+    if (!impl_->Db()) {
         impl_->Fail("数据库没有打开");
         return false;
     }
@@ -597,7 +412,7 @@ bool TaskDatabase::AddBlankRecord()
         return false;
     }
     sqlite3_reset(st);
-    impl_->ids.push_back(sqlite3_last_insert_rowid(impl_->db.get()));
+    impl_->ids.push_back(sqlite3_last_insert_rowid(impl_->Db()));
     impl_->current = static_cast<int>(impl_->ids.size());
     return true;
 }
@@ -670,7 +485,7 @@ bool TaskDatabase::IsDeleted() const
 
 bool TaskDatabase::DeleteRecords(const std::vector<int>& records)
 {
-    if (!impl_->db || !impl_->EnsureIds())
+    if (!impl_->Db() || !impl_->EnsureIds())
         return false;
     const int count = static_cast<int>(impl_->ids.size());
     for (int r : records) {
@@ -701,7 +516,7 @@ bool TaskDatabase::DeleteRecords(const std::vector<int>& records)
 
 bool TaskDatabase::Purge()
 {
-    if (!impl_->db) {
+    if (!impl_->Db()) {
         impl_->Fail("数据库没有打开");
         return false;
     }
@@ -718,7 +533,7 @@ bool TaskDatabase::Purge()
 
 bool TaskDatabase::Clear()
 {
-    if (!impl_->db) {
+    if (!impl_->Db()) {
         impl_->Fail("数据库没有打开");
         return false;
     }
@@ -798,7 +613,7 @@ std::vector<TimeTask> TaskDatabase::ReadAllTasks() const
 bool TaskDatabase::ReadAllTasks(std::vector<TimeTask>& tasks) const
 {
     tasks.clear();
-    if (!impl_->db) {
+    if (!impl_->Db()) {
         impl_->Fail("数据库没有打开");
         return false;
     }
@@ -840,7 +655,7 @@ bool TaskDatabase::AppendTask(const TimeTask& task)
 
 bool TaskDatabase::AppendTasks(const std::vector<TimeTask>& tasks)
 {
-    if (!impl_->db) {
+    if (!impl_->Db()) {
         impl_->Fail("数据库没有打开");
         return false;
     }
@@ -855,72 +670,6 @@ bool TaskDatabase::AppendTasks(const std::vector<TimeTask>& tasks)
     if (ok && impl_->EnsureIds() && !impl_->ids.empty() && !tasks.empty())
         impl_->current = static_cast<int>(impl_->ids.size());
     return ok;
-}
-
-struct TaskDatabaseAccess {
-    static void Fail(TaskDatabase& db, std::string text) { db.impl_->Fail(std::move(text)); }
-    static bool UnreadableContent(const TaskDatabase& db) { return db.impl_->unreadableContent; }
-};
-
-namespace {
-
-// Moves the file aside to "<name>.<yyyyMMdd-HHmmss>[-n].bak" in the same directory.
-bool MoveAside(TaskDatabase& db, const fs::path& path, fs::path* movedAside)
-{
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    std::error_code ec;
-    fs::path target;
-    for (int n = 1;; ++n) {
-        target = path;
-        target += std::string(".") + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".bak";
-        if (!fs::exists(target, ec))
-            break;
-    }
-    fs::rename(path, target, ec);
-    if (ec) {
-        TaskDatabaseAccess::Fail(db, "无法打开任务数据库 " + path.string() +
-                                         "，也无法把它改名保存：" + ec.message());
-        return false;
-    }
-    SyncDirectory(path.parent_path());
-    if (movedAside)
-        *movedAside = target;
-    return true;
-}
-
-}  // namespace
-
-bool OpenTaskDatabase(TaskDatabase& db, const fs::path& path, std::string_view password,
-                      bool fresh, fs::path* movedAside)
-{
-    if (movedAside && !fresh)
-        movedAside->clear();
-    std::error_code ec;
-    if (fs::exists(path, ec) || ec) {
-        if (db.Open(path, fresh ? std::string_view() : password)) {
-            if (fresh)
-                return db.SetPassword(password);
-            if (db.FieldCount() == kTaskFieldCount)
-                return true;
-            db.Close();
-            return MoveAside(db, path, movedAside) && CreateTaskDatabase(db, path, password);
-        }
-        // Only a file we cannot read as our database is replaced; one that is
-        // busy or cannot be opened at all stays where it is and start-up fails.
-        if (fresh || !TaskDatabaseAccess::UnreadableContent(db))
-            return false;
-        return MoveAside(db, path, movedAside) && CreateTaskDatabase(db, path, password);
-    }
-    return CreateTaskDatabase(db, path, password);
-}
-
-bool CreateTaskDatabase(TaskDatabase& db, const fs::path& path, std::string_view password)
-{
-    return db.Create(path, TaskFieldDefs()) && OpenTaskDatabase(db, path, password, true);
 }
 
 }  // namespace vornix

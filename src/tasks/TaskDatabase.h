@@ -8,6 +8,9 @@
 // Texts are UTF-8; widths count GBK bytes. A text wider than its field is
 // refused (the write returns false, nothing is stored, LastErrorText names the
 // field and its width) rather than cut, so nothing the user typed is lost silently.
+//
+// The encrypted file underneath is TaskDatabaseFile's; what start-up does with
+// a file that will not open is OpenTaskDatabase's (TaskDatabaseStartup.h).
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,6 +43,14 @@ struct FieldValue {
 // The ten fields of the task table, in order.
 const std::vector<FieldDef>& TaskFieldDefs();
 
+// Why the last open failed. Start-up moves a file aside only for Content.
+enum class OpenFailure {
+    None,
+    Content,  // not a database under this password, damaged, or not our tables
+    InUse,    // another copy of the program has the file
+    Other,    // I/O, permission, a read-only file, any other error
+};
+
 class TaskDatabase {
 public:
     TaskDatabase();
@@ -47,17 +58,20 @@ public:
     TaskDatabase(const TaskDatabase&) = delete;
     TaskDatabase& operator=(const TaskDatabase&) = delete;
 
-    // Creates an empty, unprotected database (closing any open one first);
-    // a file already at the path is replaced. The new file is not left open.
-    bool Create(const std::filesystem::path& path, const std::vector<FieldDef>& fields);
-    // Opens with the password (empty: an unprotected file). False on a wrong
-    // password, a damaged file or a file that is not one of ours.
+    // Writes a new empty database with the fields under the password (empty:
+    // an unprotected file), replacing any file at the path in one step, and
+    // opens it (closing any open one first).
+    bool Create(const std::filesystem::path& path, const std::vector<FieldDef>& fields,
+                std::string_view password);
+    // Opens an existing file with the password and keeps every other
+    // connection, in this process or another, from reading or writing it
+    // until Close. False on a wrong password, a damaged file or one that is
+    // not ours, and on any error reaching it; LastOpenFailure() says which.
     bool Open(const std::filesystem::path& path, std::string_view password);
+    OpenFailure LastOpenFailure() const;
     void Close();
     bool IsOpen() const;
     const std::filesystem::path& Path() const;
-    // Protects the open file with a new password from now on.
-    bool SetPassword(std::string_view newPassword);
 
     // Fields of the open database (the record fields only), 0 when closed.
     int FieldCount() const;
@@ -93,23 +107,12 @@ public:
     bool DeleteRecords(const std::vector<int>& records);
 
 private:
-    friend struct TaskDatabaseAccess;
+    friend bool OpenTaskDatabase(TaskDatabase&, const std::filesystem::path&, std::string_view,
+                                 std::filesystem::path*);
+    bool Fail(std::string text);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// Opens the task database at start-up, creating it as needed. A file that
-// cannot be read as our database with the password (wrong password, damaged,
-// not ours), or whose table has other than ten fields, is moved aside to
-// "<name>.<yyyyMMdd-HHmmss>.bak" beside it and a new empty database takes its
-// place. False when the database can be neither opened nor created, when the
-// old file cannot be moved aside, or when it cannot be opened at all (busy,
-// not a regular file); LastErrorText() says why and never holds the password.
-// movedAside, when given, receives the backup's path (empty if none was made).
-bool OpenTaskDatabase(TaskDatabase& db, const std::filesystem::path& path,
-                      std::string_view password, bool fresh = false,
-                      std::filesystem::path* movedAside = nullptr);
-bool CreateTaskDatabase(TaskDatabase& db, const std::filesystem::path& path,
-                        std::string_view password);
 
 }  // namespace vornix

@@ -10,7 +10,7 @@
 #include "find/MatchText.h"
 #include "find/TaskBookRows.h"
 #include "tasks/TaskBook.h"
-#include "tasks/TaskDatabase.h"
+#include "tasks/TaskDatabaseStartup.h"
 
 namespace vornix {
 namespace {

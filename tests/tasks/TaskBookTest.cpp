@@ -7,6 +7,7 @@
 
 #include "fakes/TempDir.h"
 #include "tasks/TaskBook.h"
+#include "tasks/TaskDatabaseStartup.h"
 #include "tasks/TaskRecord.h"
 
 namespace vornix {
@@ -108,9 +109,14 @@ protected:
     void ExpectInStep(const TaskBook& book, const std::vector<TimeTask>& expected)
     {
         ASSERT_EQ(book.Count(), static_cast<int>(expected.size()));
-        TaskDatabase reader;
-        ASSERT_TRUE(reader.Open(Path(), kKey));
-        EXPECT_EQ(reader.ReadAllTasks(), expected);
+        // The book's database holds the file for itself: read it in between.
+        db_.Close();
+        {
+            TaskDatabase reader;
+            ASSERT_TRUE(reader.Open(Path(), kKey)) << reader.LastErrorText();
+            EXPECT_EQ(reader.ReadAllTasks(), expected);
+        }
+        ASSERT_TRUE(db_.Open(Path(), kKey)) << db_.LastErrorText();
         for (int i = 0; i < book.Count(); ++i) {
             const auto& want = expected[static_cast<std::size_t>(i)];
             EXPECT_EQ(book.Task(i), want) << "row " << i;

@@ -8,62 +8,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
+#include "platform/TextCodec.h"
 #include "tasks/TaskDatabase.h"
+#include "tasks/TaskDatabaseFiles.h"
+#include "tasks/TaskDatabaseStartup.h"
 
 namespace vornix {
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr const char* kKey = "测试用的任务库密码ab!";  // 21 GBK bytes
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "vornix-db-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-TimeTask Sample(int n)
-{
-    TimeTask t;
-    t.started = n % 2 == 0;
-    t.fixedPoint = n % 3 != 0;
-    t.loop = n % 5 == 0;
-    t.time = "每天 08:30:0" + std::to_string(n % 10);
-    t.popup = "提醒 " + std::to_string(n);
-    t.audio = "/music/" + std::to_string(n) + ".mp3";
-    t.open = "a|b";
-    t.visit = "https://example.org/" + std::to_string(n);
-    t.close = n % 4 == 0 ? "关灯(关闭显示器以省电)" : "";
-    t.notes = "备注" + std::to_string(n);
-    return t;
-}
-
-std::vector<fs::path> Backups(const fs::path& dir)
-{
-    std::vector<fs::path> found;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".bak")
-            found.push_back(e.path());
-    return found;
-}
 
 class TaskDatabaseFile : public ::testing::Test {
 protected:
@@ -76,7 +34,7 @@ TEST_F(TaskDatabaseFile, FirstStartCreatesAnEmptyProtectedTable)
 {
     TaskDatabase db;
     fs::path moved;
-    ASSERT_TRUE(OpenTaskDatabase(db, DbPath(), kKey, false, &moved)) << db.LastErrorText();
+    ASSERT_TRUE(OpenTaskDatabase(db, DbPath(), kKey, &moved)) << db.LastErrorText();
     EXPECT_TRUE(moved.empty());
     EXPECT_EQ(db.FieldCount(), 10);
     EXPECT_EQ(db.Fields(), TaskFieldDefs());
@@ -110,21 +68,6 @@ TEST_F(TaskDatabaseFile, TasksSurviveReopenInFileOrder)
     }
 }
 
-std::string FileBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<FieldDef> FieldsOfCount(int n)
-{
-    std::vector<FieldDef> defs = TaskFieldDefs();
-    defs.resize(static_cast<std::size_t>(std::min(n, 10)));
-    for (int i = 10; i < n; ++i)
-        defs.push_back({"额外" + std::to_string(i), FieldKind::Text, 20});
-    return defs;
-}
-
 // What lies at the path before the program starts, and whether start-up must
 // move it aside.
 struct StartupCase {
@@ -139,22 +82,26 @@ std::ostream& operator<<(std::ostream& os, const StartupCase& c)
     return os << c.label;
 }
 
-void ProtectedFile(const fs::path& path, const std::vector<FieldDef>& fields,
-                   std::string_view password, int records)
+// Runs SQL on a protected file beneath the store, to build layouts it never writes.
+void RawSql(const fs::path& path, std::string_view password, const char* sql)
 {
-    TaskDatabase db;
-    ASSERT_TRUE(db.Create(path, fields)) << db.LastErrorText();
-    ASSERT_TRUE(db.Open(path, "")) << db.LastErrorText();
-    if (!password.empty()) {
-        ASSERT_TRUE(db.SetPassword(password)) << db.LastErrorText();
-    }
-    for (int i = 0; i < records; ++i)
-        ASSERT_TRUE(db.AddBlankRecord()) << db.LastErrorText();
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open(path.c_str(), &raw);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+    ASSERT_EQ(rc, SQLITE_OK);
+    const std::string key = Utf8ToGb18030(password);
+    ASSERT_EQ(sqlite3_key(raw, key.data(), static_cast<int>(key.size())), SQLITE_OK);
+    // The format the store writes; SQLCipher 3 ignores the pragma and has it by default.
+    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA cipher_compatibility = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
 }
 
-void WriteBytes(const fs::path& path, const std::string& bytes)
+void Overwrite(const fs::path& path, std::size_t offset, const std::string& bytes)
 {
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::string all = FileBytes(path);
+    ASSERT_LE(offset + bytes.size(), all.size());
+    all.replace(offset, bytes.size(), bytes);
+    WriteBytes(path, all);
 }
 
 class Startup : public ::testing::TestWithParam<StartupCase> {
@@ -172,7 +119,7 @@ TEST_P(Startup, OpensOrMovesAsideAndCreates)
 
     TaskDatabase db;
     fs::path moved;
-    ASSERT_TRUE(OpenTaskDatabase(db, path, kKey, false, &moved)) << db.LastErrorText();
+    ASSERT_TRUE(OpenTaskDatabase(db, path, kKey, &moved)) << db.LastErrorText();
     EXPECT_EQ(db.FieldCount(), 10);
     EXPECT_EQ(db.Fields(), TaskFieldDefs());
     EXPECT_EQ(db.RecordCount(), c.recordsAfter);
@@ -214,7 +161,27 @@ INSTANTIATE_TEST_SUITE_P(
                     true, 0},
         StartupCase{"not_a_database",
                     [](const fs::path& p) { WriteBytes(p, std::string(5000, '\x5a') + "任务"); }, true, 0},
-        StartupCase{"empty_file", [](const fs::path& p) { WriteBytes(p, ""); }, true, 0}),
+        StartupCase{"empty_file", [](const fs::path& p) { WriteBytes(p, ""); }, true, 0},
+        StartupCase{"damaged_first_page",
+                    [](const fs::path& p) {
+                        ProtectedFile(p, TaskFieldDefs(), kKey, 2);
+                        Overwrite(p, 200, std::string(16, '\x5a'));
+                    },
+                    true, 0},
+        StartupCase{"fields_out_of_order",
+                    [](const fs::path& p) {
+                        ProtectedFile(p, TaskFieldDefs(), kKey, 2);
+                        RawSql(p, kKey, "UPDATE fields SET no = 12 WHERE no = 10");
+                    },
+                    true, 0},
+        StartupCase{"field_without_column",
+                    [](const fs::path& p) {
+                        ProtectedFile(p, TaskFieldDefs(), kKey, 2);
+                        RawSql(p, kKey, "INSERT INTO fields VALUES (11, '额外', 1, 20)");
+                    },
+                    true, 0},
+        StartupCase{"other_tables", [](const fs::path& p) { RawSql(p, kKey, "CREATE TABLE t (x)"); },
+                    true, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(TaskDatabaseFile, MovedAsideTasksCanBeRecovered)
@@ -226,7 +193,7 @@ TEST_F(TaskDatabaseFile, MovedAsideTasksCanBeRecovered)
     }
     TaskDatabase db;
     fs::path moved;
-    ASSERT_TRUE(OpenTaskDatabase(db, DbPath(), kKey, false, &moved));
+    ASSERT_TRUE(OpenTaskDatabase(db, DbPath(), kKey, &moved));
     EXPECT_EQ(db.RecordCount(), 0);
     TaskDatabase old;
     ASSERT_TRUE(old.Open(moved, "旧的密码")) << old.LastErrorText();
@@ -263,34 +230,27 @@ TEST_F(TaskDatabaseFile, SomethingThatIsNoFileIsLeftAlone)
     WriteBytes(DbPath() / "inside", "keep");
     TaskDatabase db;
     fs::path moved;
-    EXPECT_FALSE(OpenTaskDatabase(db, DbPath(), kKey, false, &moved));
+    EXPECT_FALSE(OpenTaskDatabase(db, DbPath(), kKey, &moved));
     EXPECT_TRUE(moved.empty());
     EXPECT_TRUE(Backups(dir_.Path()).empty());
     EXPECT_EQ(FileBytes(DbPath() / "inside"), "keep");
     EXPECT_NE(db.LastErrorText().find("Vornix时间.edb"), std::string::npos);
 }
 
-TEST_F(TaskDatabaseFile, FreshOpenOfAProtectedFileFails)
+TEST_F(TaskDatabaseFile, CreateReplacesAFileInOneStep)
 {
-    ProtectedFile(DbPath(), TaskFieldDefs(), kKey, 1);
+    ProtectedFile(DbPath(), TaskFieldDefs(), "别的密码", 2);
     TaskDatabase db;
-    EXPECT_FALSE(OpenTaskDatabase(db, DbPath(), kKey, true));
-    EXPECT_TRUE(Backups(dir_.Path()).empty());
-    EXPECT_TRUE(db.Open(DbPath(), kKey));
-    EXPECT_EQ(db.RecordCount(), 1);
-}
-
-TEST_F(TaskDatabaseFile, NewPasswordKeepsTheRecords)
-{
-    TaskDatabase db;
-    ASSERT_TRUE(OpenTaskDatabase(db, DbPath(), kKey));
-    ASSERT_TRUE(db.AppendTasks({Sample(3), Sample(4)}));
-    ASSERT_TRUE(db.SetPassword("新密码"));
-    EXPECT_EQ(db.ReadAllTasks().size(), 2u);
+    ASSERT_TRUE(db.Create(DbPath(), FieldsOfCount(3), kKey)) << db.LastErrorText();
+    EXPECT_EQ(db.FieldCount(), 3);
+    EXPECT_EQ(db.RecordCount(), 0);
     db.Close();
-    EXPECT_FALSE(db.Open(DbPath(), kKey));
-    ASSERT_TRUE(db.Open(DbPath(), "新密码"));
-    EXPECT_EQ(db.ReadAllTasks(), (std::vector<TimeTask>{Sample(3), Sample(4)}));
+    EXPECT_FALSE(db.Open(DbPath(), "别的密码"));
+    ASSERT_TRUE(db.Open(DbPath(), kKey)) << db.LastErrorText();
+    EXPECT_EQ(db.Fields(), FieldsOfCount(3));
+    db.Close();
+    for (const auto& e : fs::directory_iterator(dir_.Path()))
+        EXPECT_EQ(e.path(), DbPath()) << "left beside it";
 }
 
 // Ten fields of other kinds still open (only the count is checked) and read

@@ -19,6 +19,7 @@
 #include "platform/AppPaths.h"
 #include "tasks/TaskDatabase.h"
 #include "tasks/TaskDatabasePassword.h"
+#include "tasks/TaskDatabaseStartup.h"
 
 namespace vornix::test {
 

@@ -28,7 +28,7 @@
 #include "fakes/ScriptedMessageBoxes.h"
 #include "fakes/TempDir.h"
 #include "tasks/TaskBook.h"
-#include "tasks/TaskDatabase.h"
+#include "tasks/TaskDatabaseStartup.h"
 #include "tasks/TaskRecord.h"
 
 namespace vornix {
