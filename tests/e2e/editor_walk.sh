@@ -91,8 +91,10 @@ type_into() {
     sleep 0.2
 }
 
+# The running program holds the database for itself: read a copy.
 query() {
-    printf "PRAGMA key='%s';\n%s\n" "$key" "$1" | sqlcipher "$VORNIX_HOME/Vornix时间.edb" | grep -v '^ok$'
+    cp "$VORNIX_HOME/Vornix时间.edb" "$work/peek.edb"
+    printf "PRAGMA key='%s';\n%s\n" "$key" "$1" | sqlcipher "$work/peek.edb" | grep -v '^ok$'
 }
 
 start_app

@@ -83,6 +83,23 @@ title2=$(xdotool getwindowname "$(main_window)")
 [ "$title1" != "$title2" ] || fail "caption not refreshed by the tick: $title1"
 echo "caption: $title2"
 
+step "a second copy on the same database is told so, writes nothing and ends with 0"
+sum_before=$(md5sum <"$VORNIX_HOME/Vornix时间.edb")
+"$exe" >"$out/program-second.log" 2>&1 &
+second=$!
+second_box() { xdotool search --onlyvisible --pid "$second" --name '^信息：$' 2>/dev/null | head -1; }
+boxed() { [ -n "$(second_box)" ]; }
+wait_for 15 boxed || fail "the second copy showed no message"
+shot 01-second-copy
+xdotool windowactivate --sync "$(second_box)" key Return
+wait_for 10 bash -c "! kill -0 $second 2>/dev/null" || fail "the second copy did not end"
+wait "$second"
+code=$?
+[ "$code" -eq 0 ] || fail "exit code $code of the second copy"
+[ "$(md5sum <"$VORNIX_HOME/Vornix时间.edb")" = "$sum_before" ] || fail "the second copy changed the database"
+ls "$VORNIX_HOME" | grep -q '\.bak$' && fail "the second copy moved the database aside"
+kill -0 "$prog" 2>/dev/null || fail "the first copy ended"
+
 step "left click on the icon hides and shows the window"
 click_icon 1
 wait_for 5 hidden || fail "left click did not hide the window"
