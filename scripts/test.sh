@@ -8,3 +8,6 @@ build=${BUILD_DIR:-$root/build}
 "$root/scripts/build.sh"
 cd "$build"
 ctest --output-on-failure --timeout 300 -j2 "$@"
+
+# The database tests again against SQLCipher 4, and files moving between 3.4 and 4.
+"$root/scripts/test-sqlcipher4.sh" "$build"
