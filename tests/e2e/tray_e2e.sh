@@ -91,7 +91,10 @@ second_box() { xdotool search --onlyvisible --pid "$second" --name '^信息：$'
 boxed() { [ -n "$(second_box)" ]; }
 wait_for 15 boxed || fail "the second copy showed no message"
 shot 01-second-copy
-xdotool windowactivate --sync "$(second_box)" key Return
+# No window manager here: the keys go to the window under the pointer.
+xdotool mousemove --window "$(second_box)" 20 20
+sleep 0.3
+xdotool key Return
 wait_for 10 bash -c "! kill -0 $second 2>/dev/null" || fail "the second copy did not end"
 wait "$second"
 code=$?
