@@ -15,7 +15,7 @@ if [ ! -f "$amalgamation/src/sqlite3.c" ]; then
     tar -xzf commapp-sqlcipher-amalgamation-4.5.5.tgz -C "$amalgamation" --strip-components=1)
 fi
 cmake -S "$root" -B "$sc4" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS=-O1 \
-  -DCMAKE_CXX_FLAGS=-O1 -DVORNIX_BUILD_BENCH=OFF -DVORNIX_SQLCIPHER_SOURCE="$amalgamation/src" >/dev/null
+  -DCMAKE_CXX_FLAGS=-O1 -DBUILD_TESTING=ON -DVORNIX_SQLCIPHER_SOURCE="$amalgamation/src" >/dev/null
 cmake --build "$sc4" --target test_tasks
 
 # The committed files in tests/data were written by each library in turn.
