@@ -162,8 +162,9 @@ bool TaskDatabaseFile::Open(const fs::path& path, std::string_view password)
     // connection, here or in another process, reads or writes the file meanwhile.
     if (rc == SQLITE_OK)
         rc = Exec(raw, "PRAGMA locking_mode = EXCLUSIVE");
-    // A commit is on disk when it returns, directory entry included, so a
-    // power cut cannot bring back a journal that undoes it.
+    // A commit is synced before it returns, and so is whatever ends its
+    // journal (with EXTRA also the directory when the journal is deleted):
+    // after a power cut no journal can come back and undo it.
     if (rc == SQLITE_OK)
         rc = Exec(raw, "PRAGMA synchronous = EXTRA");
     if (rc == SQLITE_OK)
