@@ -1,13 +1,10 @@
 #include "tasks/TaskDatabaseFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
 namespace vornix {
@@ -83,16 +80,6 @@ int UseKey(sqlite3* db, std::string_view password)
     return Exec(db, "PRAGMA cipher_page_size = 1024; PRAGMA kdf_iter = 64000; "
                     "PRAGMA cipher_hmac_algorithm = HMAC_SHA1; "
                     "PRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1");
-}
-
-// Makes a rename or a new file in dir durable.
-void SyncDirectory(const fs::path& dir)
-{
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // Tasks name pages, files and notes: the file, and the journal and backups
@@ -240,70 +227,57 @@ bool TaskDatabaseFile::Create(const fs::path& path, const std::vector<FieldDef>&
                               std::string_view password)
 {
     Close();
-    // Written under a new name of its own beside the path, readable by the
-    // user only from the start, then renamed over the path: an old file is
-    // replaced in one step and a half-written one is never at the path.
-    std::string name = path.string() + "-new-XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    const std::string created = fd >= 0 ? std::string() : std::strerror(errno);
-    if (fd >= 0)
-        ::close(fd);
-    const fs::path temp = name;
-    std::unique_ptr<sqlite3, Closer> db;
     auto fail = [&](const std::string& why) {
-        db.reset();
-        std::error_code ec;
-        if (fd >= 0)
-            fs::remove(temp, ec);
         return Fail(OpenFailure::Other, "无法创建任务数据库 " + path.string() + "：" + why);
     };
-    if (fd < 0)
-        return fail(created);
-
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(temp.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    db.reset(raw);
-    if (!raw)
-        return fail("内存不足");
-    std::string table = "CREATE TABLE records (id INTEGER PRIMARY KEY, deleted INTEGER NOT NULL DEFAULT 0";
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        table += ", " + ColumnName(i) +
-                 (fields[i].kind == FieldKind::Logical ? " INTEGER NOT NULL DEFAULT 0"
-                                                       : " TEXT NOT NULL DEFAULT ''");
-    table += ")";
-    if (rc == SQLITE_OK)
-        rc = UseKey(raw, password);
-    if (rc == SQLITE_OK)
-        rc = Exec(raw, "BEGIN");
-    if (rc == SQLITE_OK)
-        rc = Exec(raw, "CREATE TABLE fields (no INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-                       "kind INTEGER NOT NULL, width INTEGER NOT NULL)");
-    if (rc == SQLITE_OK)
-        rc = Exec(raw, table);
-    if (rc != SQLITE_OK)
-        return fail(sqlite3_errmsg(raw));
-    Stmt insert = Prepare(raw, "INSERT INTO fields (no, name, kind, width) VALUES (?, ?, ?, ?)");
-    if (!insert)
-        return fail(sqlite3_errmsg(raw));
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        sqlite3_reset(insert.get());
-        sqlite3_bind_int(insert.get(), 1, static_cast<int>(i + 1));
-        sqlite3_bind_text(insert.get(), 2, fields[i].name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert.get(), 3, fields[i].kind == FieldKind::Logical ? 0 : 1);
-        sqlite3_bind_int(insert.get(), 4, fields[i].maxBytes);
-        if (sqlite3_step(insert.get()) != SQLITE_DONE)
+    // Written to a new temporary beside the path, readable by the user only
+    // from the start, then renamed over the path: an old file is replaced in
+    // one step and a half-written one is never at the path.
+    AtomicFile temp(path, 0600);
+    if (!temp.IsOpen())
+        return fail(temp.Error().message());
+    {
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(temp.TemporaryPath().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        std::unique_ptr<sqlite3, Closer> db(raw);  // closed before the temporary goes
+        if (!raw)
+            return fail("内存不足");
+        std::string table =
+            "CREATE TABLE records (id INTEGER PRIMARY KEY, deleted INTEGER NOT NULL DEFAULT 0";
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            table += ", " + ColumnName(i) +
+                     (fields[i].kind == FieldKind::Logical ? " INTEGER NOT NULL DEFAULT 0"
+                                                           : " TEXT NOT NULL DEFAULT ''");
+        table += ")";
+        if (rc == SQLITE_OK)
+            rc = UseKey(raw, password);
+        if (rc == SQLITE_OK)
+            rc = Exec(raw, "BEGIN");
+        if (rc == SQLITE_OK)
+            rc = Exec(raw, "CREATE TABLE fields (no INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                           "kind INTEGER NOT NULL, width INTEGER NOT NULL)");
+        if (rc == SQLITE_OK)
+            rc = Exec(raw, table);
+        if (rc != SQLITE_OK)
+            return fail(sqlite3_errmsg(raw));
+        Stmt insert = Prepare(raw, "INSERT INTO fields (no, name, kind, width) VALUES (?, ?, ?, ?)");
+        if (!insert)
+            return fail(sqlite3_errmsg(raw));
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            sqlite3_reset(insert.get());
+            sqlite3_bind_int(insert.get(), 1, static_cast<int>(i + 1));
+            sqlite3_bind_text(insert.get(), 2, fields[i].name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(insert.get(), 3, fields[i].kind == FieldKind::Logical ? 0 : 1);
+            sqlite3_bind_int(insert.get(), 4, fields[i].maxBytes);
+            if (sqlite3_step(insert.get()) != SQLITE_DONE)
+                return fail(sqlite3_errmsg(raw));
+        }
+        insert.reset();
+        if (Exec(raw, "COMMIT") != SQLITE_OK)
             return fail(sqlite3_errmsg(raw));
     }
-    insert.reset();
-    if (Exec(raw, "COMMIT") != SQLITE_OK)
-        return fail(sqlite3_errmsg(raw));
-    db.reset();
-
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec)
-        return fail(ec.message());
-    SyncDirectory(path.parent_path());
+    if (!temp.Commit())
+        return fail(temp.Error().message());
     return Open(path, password);
 }
 

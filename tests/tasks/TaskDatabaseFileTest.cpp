@@ -51,13 +51,13 @@ TEST_P(FileFromEitherLibrary, OpensWithItsTasksAndTakesNewOnes)
     ASSERT_NE(data, nullptr) << "VORNIX_TEST_DATA not set";
     const fs::path fixture = fs::path(data) / GetParam();
     ASSERT_TRUE(fs::is_regular_file(fixture)) << fixture;
-    const fs::path path = dir_.Path() / "Vornix时间.edb";
+    const fs::path path = dir_.Dir() / "Vornix时间.edb";
     fs::copy_file(fixture, path);
 
     {
         TaskDatabase db;
         ASSERT_TRUE(OpenTaskDatabase(db, path, kKey)) << db.LastErrorText();
-        EXPECT_TRUE(Backups(dir_.Path()).empty()) << "the file was moved aside";
+        EXPECT_TRUE(Backups(dir_.Dir()).empty()) << "the file was moved aside";
         EXPECT_EQ(db.ReadAllTasks(), FixtureTasks());
         ASSERT_TRUE(db.AppendTask(Sample(7))) << db.LastErrorText();
     }
@@ -98,7 +98,7 @@ protected:
 TEST_P(FileModes, OnlyTheUserMayReadThem)
 {
     const ModeCase& c = GetParam();
-    const fs::path path = dir_.Path() / "Vornix时间.edb";
+    const fs::path path = dir_.Dir() / "Vornix时间.edb";
     c.prepare(path);
     ::umask(c.umask);
 
@@ -107,7 +107,7 @@ TEST_P(FileModes, OnlyTheUserMayReadThem)
         TaskDatabase db;
         ASSERT_TRUE(OpenTaskDatabase(db, path, kKey)) << db.LastErrorText();
         ASSERT_TRUE(db.AppendTask(Sample(1))) << db.LastErrorText();
-        for (const auto& e : fs::directory_iterator(dir_.Path())) {
+        for (const auto& e : fs::directory_iterator(dir_.Dir())) {
             struct stat st {};
             ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0600u) << e.path();
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const fs::path& p) { ReadableFile(p, "别的密码"); }},
         ModeCase{"readable_junk_moved_aside", 022,
                  [](const fs::path& p) {
-                     WriteBytes(p, "junk");
+                     WriteFileBytes(p, "junk");
                      fs::permissions(p, fs::perms(0644));
                  }}),
     [](const auto& info) { return std::string(info.param.label); });

@@ -1,43 +1,24 @@
 #pragma once
-// Files the task database tests start from: a private directory, sample
-// tasks, protected files of a given layout, and their bytes.
+// Files the task database tests start from: sample tasks and protected
+// files of a given layout.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fakes/TempDir.h"
 #include "tasks/TaskDatabase.h"
 
 namespace vornix {
 
 namespace fs = std::filesystem;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
 
 inline constexpr const char* kKey = "测试用的任务库密码ab!";  // 21 GBK bytes
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "vornix-db-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 inline TimeTask Sample(int n)
 {
@@ -64,18 +45,6 @@ inline std::vector<fs::path> Backups(const fs::path& dir)
     return found;
 }
 
-inline std::string FileBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// The task fields cut to n, or with text fields added up to n.
 inline std::vector<FieldDef> FieldsOfCount(int n)
 {
     std::vector<FieldDef> defs = TaskFieldDefs();

@@ -75,9 +75,7 @@ TEST(PasswordFromUtf8Settings, OpensTheDatabase)
     const fs::path db = dir / "Vornix时间.edb";
     {
         TaskDatabase database;
-        ASSERT_TRUE(database.Create(db, TaskFieldDefs())) << database.LastErrorText();
-        ASSERT_TRUE(database.Open(db, "")) << database.LastErrorText();
-        ASSERT_TRUE(database.SetPassword("我的库密码")) << database.LastErrorText();
+        ASSERT_TRUE(database.Create(db, TaskFieldDefs(), "我的库密码")) << database.LastErrorText();
         ASSERT_TRUE(database.AddBlankRecord()) << database.LastErrorText();
     }
     const fs::path settings = dir / "Vornix时间.ini";

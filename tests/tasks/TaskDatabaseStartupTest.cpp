@@ -48,13 +48,13 @@ protected:
 TEST_P(Refusal, LeavesTheFileInPlace)
 {
     const RefusalCase& c = GetParam();
-    const fs::path path = dir_.Path() / "Vornix时间.edb";
+    const fs::path path = dir_.Dir() / "Vornix时间.edb";
     {
         TaskDatabase db;
         ASSERT_TRUE(OpenTaskDatabase(db, path, kKey)) << db.LastErrorText();
         ASSERT_TRUE(db.AppendTasks({Sample(1), Sample(2)}));
     }
-    const std::string before = FileBytes(path);
+    const std::string before = ReadFileBytes(path);
     {
         FaultyFileLayer layer(c.faults);
         TaskDatabase db;
@@ -65,8 +65,8 @@ TEST_P(Refusal, LeavesTheFileInPlace)
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(error.find(kKey), std::string::npos) << error;
     }
-    EXPECT_EQ(FileBytes(path), before);
-    EXPECT_TRUE(Others(dir_.Path(), path).empty());
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_TRUE(Others(dir_.Dir(), path).empty());
     TaskDatabase db;
     ASSERT_TRUE(db.Open(path, kKey)) << db.LastErrorText();
     EXPECT_EQ(db.ReadAllTasks(), (std::vector<TimeTask>{Sample(1), Sample(2)}));
@@ -92,7 +92,7 @@ protected:
 
 TEST_P(SecondCopy, IsToldTheFileIsInUse)
 {
-    const fs::path path = dir_.Path() / "Vornix时间.edb";
+    const fs::path path = dir_.Dir() / "Vornix时间.edb";
     {
         TaskDatabase db;
         ASSERT_TRUE(OpenTaskDatabase(db, path, kKey)) << db.LastErrorText();
@@ -125,14 +125,14 @@ TEST_P(SecondCopy, IsToldTheFileIsInUse)
         ASSERT_EQ(read(fromChild[0], &ok, 1), 1);
         ASSERT_EQ(ok, 'y') << "the first copy could not open the file";
     }
-    const std::string before = FileBytes(path);
+    const std::string before = ReadFileBytes(path);
 
     TaskDatabase second;
     EXPECT_FALSE(OpenTaskDatabase(second, path, kKey));
     EXPECT_FALSE(second.IsOpen());
     EXPECT_EQ(second.LastErrorText(), "任务数据库 " + path.string() + " 正被另一个Vornix时间使用。");
-    EXPECT_EQ(FileBytes(path), before);
-    EXPECT_TRUE(Backups(dir_.Path()).empty());
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_TRUE(Backups(dir_.Dir()).empty());
 
     // The first copy goes on writing as before.
     if (first) {

@@ -25,7 +25,7 @@ namespace {
 
 class TaskDatabaseFile : public ::testing::Test {
 protected:
-    fs::path DbPath() const { return dir_.Path() / "Vornix时间.edb"; }
+    fs::path DbPath() const { return dir_.Dir() / "Vornix时间.edb"; }
 
     TempDir dir_;
 };
@@ -45,7 +45,7 @@ TEST_F(TaskDatabaseFile, FirstStartCreatesAnEmptyProtectedTable)
     EXPECT_FALSE(other.Open(DbPath(), ""));
     EXPECT_FALSE(other.Open(DbPath(), "别的密码"));
     EXPECT_TRUE(other.Open(DbPath(), kKey)) << other.LastErrorText();
-    EXPECT_TRUE(Backups(dir_.Path()).empty());
+    EXPECT_TRUE(Backups(dir_.Dir()).empty());
 }
 
 TEST_F(TaskDatabaseFile, TasksSurviveReopenInFileOrder)
@@ -98,10 +98,10 @@ void RawSql(const fs::path& path, std::string_view password, const char* sql)
 
 void Overwrite(const fs::path& path, std::size_t offset, const std::string& bytes)
 {
-    std::string all = FileBytes(path);
+    std::string all = ReadFileBytes(path);
     ASSERT_LE(offset + bytes.size(), all.size());
     all.replace(offset, bytes.size(), bytes);
-    WriteBytes(path, all);
+    WriteFileBytes(path, all);
 }
 
 class Startup : public ::testing::TestWithParam<StartupCase> {
@@ -112,10 +112,10 @@ protected:
 TEST_P(Startup, OpensOrMovesAsideAndCreates)
 {
     const StartupCase& c = GetParam();
-    const fs::path path = dir_.Path() / "Vornix时间.edb";
+    const fs::path path = dir_.Dir() / "Vornix时间.edb";
     c.prepare(path);
     const bool existed = fs::exists(path);
-    const std::string before = existed ? FileBytes(path) : std::string();
+    const std::string before = existed ? ReadFileBytes(path) : std::string();
 
     TaskDatabase db;
     fs::path moved;
@@ -124,11 +124,11 @@ TEST_P(Startup, OpensOrMovesAsideAndCreates)
     EXPECT_EQ(db.Fields(), TaskFieldDefs());
     EXPECT_EQ(db.RecordCount(), c.recordsAfter);
 
-    const auto backups = Backups(dir_.Path());
+    const auto backups = Backups(dir_.Dir());
     if (c.movedAside) {
         ASSERT_EQ(backups.size(), 1u);
         EXPECT_EQ(moved, backups[0]);
-        EXPECT_EQ(FileBytes(backups[0]), before) << "the old file is kept unchanged";
+        EXPECT_EQ(ReadFileBytes(backups[0]), before) << "the old file is kept unchanged";
         EXPECT_EQ(backups[0].parent_path(), path.parent_path());
         EXPECT_TRUE(backups[0].filename().string().starts_with("Vornix时间.edb."));
     } else {
@@ -141,7 +141,7 @@ TEST_P(Startup, OpensOrMovesAsideAndCreates)
     EXPECT_TRUE(again.Open(path, kKey)) << again.LastErrorText();
     EXPECT_FALSE(TaskDatabase().Open(path, ""));
     // Nothing half-built is left beside it.
-    for (const auto& e : fs::directory_iterator(dir_.Path()))
+    for (const auto& e : fs::directory_iterator(dir_.Dir()))
         EXPECT_TRUE(e.path() == path || e.path().extension() == ".bak") << e.path();
 }
 
@@ -160,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"unprotected", [](const fs::path& p) { ProtectedFile(p, TaskFieldDefs(), "", 2); },
                     true, 0},
         StartupCase{"not_a_database",
-                    [](const fs::path& p) { WriteBytes(p, std::string(5000, '\x5a') + "任务"); }, true, 0},
-        StartupCase{"empty_file", [](const fs::path& p) { WriteBytes(p, ""); }, true, 0},
+                    [](const fs::path& p) { WriteFileBytes(p, std::string(5000, '\x5a') + "任务"); }, true, 0},
+        StartupCase{"empty_file", [](const fs::path& p) { WriteFileBytes(p, ""); }, true, 0},
         StartupCase{"damaged_first_page",
                     [](const fs::path& p) {
                         ProtectedFile(p, TaskFieldDefs(), kKey, 2);
@@ -203,19 +203,19 @@ TEST_F(TaskDatabaseFile, MovedAsideTasksCanBeRecovered)
 TEST_F(TaskDatabaseFile, SecondMoveAsideGetsItsOwnName)
 {
     for (int i = 0; i < 2; ++i) {
-        WriteBytes(DbPath(), "junk " + std::to_string(i));
+        WriteFileBytes(DbPath(), "junk " + std::to_string(i));
         TaskDatabase db;
         ASSERT_TRUE(OpenTaskDatabase(db, DbPath(), kKey));
     }
-    const auto backups = Backups(dir_.Path());
+    const auto backups = Backups(dir_.Dir());
     ASSERT_EQ(backups.size(), 2u);
-    EXPECT_NE(FileBytes(backups[0]), FileBytes(backups[1]));
+    EXPECT_NE(ReadFileBytes(backups[0]), ReadFileBytes(backups[1]));
 }
 
 TEST_F(TaskDatabaseFile, CreateFailureIsReportedWithoutThePassword)
 {
-    const fs::path notADir = dir_.Path() / "file";
-    WriteBytes(notADir, "x");
+    const fs::path notADir = dir_.Dir() / "file";
+    WriteFileBytes(notADir, "x");
     TaskDatabase db;
     EXPECT_FALSE(OpenTaskDatabase(db, notADir / "Vornix时间.edb", kKey));
     const std::string error = db.LastErrorText();
@@ -227,13 +227,13 @@ TEST_F(TaskDatabaseFile, CreateFailureIsReportedWithoutThePassword)
 TEST_F(TaskDatabaseFile, SomethingThatIsNoFileIsLeftAlone)
 {
     fs::create_directory(DbPath());
-    WriteBytes(DbPath() / "inside", "keep");
+    WriteFileBytes(DbPath() / "inside", "keep");
     TaskDatabase db;
     fs::path moved;
     EXPECT_FALSE(OpenTaskDatabase(db, DbPath(), kKey, &moved));
     EXPECT_TRUE(moved.empty());
-    EXPECT_TRUE(Backups(dir_.Path()).empty());
-    EXPECT_EQ(FileBytes(DbPath() / "inside"), "keep");
+    EXPECT_TRUE(Backups(dir_.Dir()).empty());
+    EXPECT_EQ(ReadFileBytes(DbPath() / "inside"), "keep");
     EXPECT_NE(db.LastErrorText().find("Vornix时间.edb"), std::string::npos);
 }
 
@@ -249,7 +249,7 @@ TEST_F(TaskDatabaseFile, CreateReplacesAFileInOneStep)
     ASSERT_TRUE(db.Open(DbPath(), kKey)) << db.LastErrorText();
     EXPECT_EQ(db.Fields(), FieldsOfCount(3));
     db.Close();
-    for (const auto& e : fs::directory_iterator(dir_.Path()))
+    for (const auto& e : fs::directory_iterator(dir_.Dir()))
         EXPECT_EQ(e.path(), DbPath()) << "left beside it";
 }
 
@@ -485,7 +485,7 @@ TEST_P(Durability, WriteSurvivesSigkill)
     TaskDatabase db;
     ASSERT_TRUE(OpenTaskDatabase(db, DbPath(), kKey));
     EXPECT_EQ(db.ReadAllTasks(), GetParam().expected);
-    EXPECT_TRUE(Backups(dir_.Path()).empty());
+    EXPECT_TRUE(Backups(dir_.Dir()).empty());
 }
 
 TimeTask Started(TimeTask t, bool started)
