@@ -18,6 +18,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/AsciiText.h"
+#include "platform/AtomicFile.h"
 #include "platform/HttpTransport.h"
 #include "platform/TextCodec.h"
 
@@ -162,55 +163,6 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// The download's bytes go to a fresh hidden file beside the output and take
-// its name only when complete, so a broken transfer never damages a file.
-struct PartFile {
-    int fd = -1;
-    std::string path;
-    std::string finalPath;
-
-    ~PartFile() { Discard(); }
-
-    bool Create(const std::string& output)
-    {
-        std::size_t slash = output.rfind('/');
-        std::string dir = slash == std::string::npos ? "." : output.substr(0, slash);
-        std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-        if (name.empty())
-            return false;
-        path = dir + "/." + name + ".part-XXXXXX";
-        // mkostemp creates with O_EXCL: never an existing file, never through a link.
-        fd = ::mkostemp(path.data(), O_CLOEXEC);
-        if (fd < 0) {
-            path.clear();
-            return false;
-        }
-        finalPath = output;
-        return true;
-    }
-    bool Commit()
-    {
-        bool ok = ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-        ok = ::close(fd) == 0 && ok;
-        fd = -1;
-        if (ok && ::rename(path.c_str(), finalPath.c_str()) == 0) {
-            path.clear();
-            return true;
-        }
-        Discard();
-        return false;
-    }
-    void Discard()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-        if (!path.empty())
-            ::unlink(path.c_str());
-        path.clear();
-    }
-};
-
 // True when someone else holds the file locked for writing (it is left alone).
 bool HeldByAnotherWriter(const std::string& output)
 {
@@ -222,7 +174,7 @@ bool HeldByAnotherWriter(const std::string& output)
     return held;
 }
 
-void DownloadReader(std::unique_ptr<HttpStream> stream, std::unique_ptr<PartFile> part, std::int64_t total,
+void DownloadReader(std::unique_ptr<HttpStream> stream, std::unique_ptr<AtomicFile> part, std::int64_t total,
                     DownloadCallback callback)
 {
     std::vector<char> buffer(kReadBlock);
@@ -242,7 +194,7 @@ void DownloadReader(std::unique_ptr<HttpStream> stream, std::unique_ptr<PartFile
     while (received < total) {
         std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(total - received, kReadBlock));
         std::size_t n = stream->Read(buffer.data(), want);
-        if (n == 0 || !WriteAll(part->fd, buffer.data(), n))
+        if (n == 0 || !WriteAll(part->Descriptor(), buffer.data(), n))
             break;
         received += static_cast<std::int64_t>(n);
         if (received == total) {
@@ -252,8 +204,9 @@ void DownloadReader(std::unique_ptr<HttpStream> stream, std::unique_ptr<PartFile
         report(received);
     }
     stream.reset();
-    // The last report comes once the file has its name, so whoever moves on
-    // at 100 percent finds it in place.
+    // The bytes take the output's name only when complete, so a broken or
+    // cancelled transfer never damages a file. The last report comes once the
+    // file has its name, so whoever moves on at 100 percent finds it in place.
     if (whole && part->Commit() && total > 0)
         report(received);
     part.reset();
@@ -455,8 +408,8 @@ DownloadStart HttpClient::StartDownload(DownloadCallback callback, const std::st
     std::string output = OutputPathFor(address, savePath);
     if (HeldByAnotherWriter(output))
         return fail();
-    auto part = std::make_unique<PartFile>();
-    if (!part->Create(output))
+    auto part = std::make_unique<AtomicFile>(output, 0644);
+    if (!part->IsOpen())
         return fail();
     if (ex.url.empty())
         return fail();
