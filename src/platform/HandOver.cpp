@@ -1,0 +1,141 @@
+#include "platform/HandOver.h"
+
+#include <charconv>
+
+#include "platform/Sha256.h"
+
+namespace vornix {
+
+namespace {
+
+constexpr std::string_view kRequestTag = "vornix-request-1";
+constexpr std::string_view kReplyTag = "vornix-reply-1";
+constexpr std::size_t kSocketPathMax = 107;  // sun_path less its closing zero
+
+void PutLength(std::string& out, std::size_t n)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((n >> shift) & 0xFF);
+}
+
+std::size_t GetLength(std::string_view bytes)
+{
+    std::size_t n = 0;
+    for (int i = 0; i < 4; ++i)
+        n = (n << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    return n;
+}
+
+std::string Frame(const std::vector<std::string_view>& fields)
+{
+    std::string payload;
+    for (auto f : fields) {
+        PutLength(payload, f.size());
+        payload += f;
+    }
+    std::string frame;
+    PutLength(frame, payload.size());
+    return frame + payload;
+}
+
+std::optional<std::vector<std::string>> Fields(std::string_view payload, std::string_view tag)
+{
+    std::vector<std::string> fields;
+    while (!payload.empty()) {
+        if (payload.size() < 4)
+            return std::nullopt;
+        const std::size_t n = GetLength(payload);
+        payload.remove_prefix(4);
+        if (n > payload.size())
+            return std::nullopt;
+        fields.emplace_back(payload.substr(0, n));
+        payload.remove_prefix(n);
+    }
+    if (fields.empty() || fields.front() != tag)
+        return std::nullopt;
+    fields.erase(fields.begin());
+    return fields;
+}
+
+}  // namespace
+
+std::string EncodeRequest(const HandOverRequest& request)
+{
+    std::vector<std::string_view> fields{kRequestTag, request.workingDirectory};
+    for (const auto& a : request.arguments)
+        fields.emplace_back(a);
+    return Frame(fields);
+}
+
+std::string EncodeReply(const HandOverReply& reply)
+{
+    const std::string code = std::to_string(reply.exitCode);
+    return Frame({kReplyTag, code, reply.out, reply.err});
+}
+
+std::optional<HandOverRequest> DecodeRequest(std::string_view payload)
+{
+    auto fields = Fields(payload, kRequestTag);
+    if (!fields || fields->empty())
+        return std::nullopt;
+    HandOverRequest request;
+    request.workingDirectory = std::move(fields->front());
+    request.arguments.assign(std::make_move_iterator(fields->begin() + 1),
+                             std::make_move_iterator(fields->end()));
+    return request;
+}
+
+std::optional<HandOverReply> DecodeReply(std::string_view payload)
+{
+    auto fields = Fields(payload, kReplyTag);
+    if (!fields || fields->size() != 3)
+        return std::nullopt;
+    HandOverReply reply;
+    const std::string& code = (*fields)[0];
+    const auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), reply.exitCode);
+    if (ec != std::errc() || end != code.data() + code.size())
+        return std::nullopt;
+    reply.out = std::move((*fields)[1]);
+    reply.err = std::move((*fields)[2]);
+    return reply;
+}
+
+void FrameReader::Feed(std::string_view bytes)
+{
+    if (!failed_)
+        buffer_ += bytes;
+}
+
+std::optional<std::string> FrameReader::Next()
+{
+    if (failed_ || buffer_.size() < 4)
+        return std::nullopt;
+    const std::size_t n = GetLength(buffer_);
+    if (n > kHandOverMaxFrame) {
+        failed_ = true;
+        buffer_.clear();
+        return std::nullopt;
+    }
+    if (buffer_.size() < 4 + n)
+        return std::nullopt;
+    std::string payload = buffer_.substr(4, n);
+    buffer_.erase(0, 4 + n);
+    return payload;
+}
+
+std::filesystem::path HandOverSocketPath(const std::filesystem::path& dataDirectory,
+                                         const std::string& runtimeDirectory, unsigned userId)
+{
+    const std::string key = Sha256::Hex(dataDirectory.lexically_normal().string()).substr(0, 16);
+    if (!runtimeDirectory.empty() && runtimeDirectory.front() == '/') {
+        auto path = std::filesystem::path(runtimeDirectory) / ("vornix-" + key);
+        if (path.string().size() <= kSocketPathMax)
+            return path;
+    }
+    auto beside = dataDirectory / "Vornix时间.socket";
+    if (beside.is_absolute() && beside.string().size() <= kSocketPathMax)
+        return beside;
+    return std::filesystem::path("/tmp") / ("vornix-" + std::to_string(userId) + "-" + key);
+}
+
+}  // namespace vornix

@@ -1,0 +1,60 @@
+#pragma once
+// The messages a second start exchanges with the copy already running on the
+// same data folder. Each message is one frame: a 4-byte big-endian length, then
+// that many bytes of fields, each field again a 4-byte length and its bytes.
+// A request carries the caller's working folder and its arguments; the reply
+// an exit code and the texts for stdout and stderr.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vornix {
+
+// Bigger frames are refused unread: arguments and replies are small.
+inline constexpr std::size_t kHandOverMaxFrame = 1u << 20;
+
+struct HandOverRequest {
+    std::string workingDirectory;
+    std::vector<std::string> arguments;  // without the program name
+    bool operator==(const HandOverRequest&) const = default;
+};
+
+struct HandOverReply {
+    int exitCode = 0;
+    std::string out;
+    std::string err;
+    bool operator==(const HandOverReply&) const = default;
+};
+
+// Whole frames, length prefix included.
+std::string EncodeRequest(const HandOverRequest& request);
+std::string EncodeReply(const HandOverReply& reply);
+// From a frame's payload (without its length prefix); nothing when malformed.
+std::optional<HandOverRequest> DecodeRequest(std::string_view payload);
+std::optional<HandOverReply> DecodeReply(std::string_view payload);
+
+// Collects bytes as they arrive and hands out whole payloads.
+class FrameReader {
+public:
+    void Feed(std::string_view bytes);
+    // The next whole payload, or nothing while it is incomplete or after a failure.
+    std::optional<std::string> Next();
+    // A frame announced more than kHandOverMaxFrame bytes: the peer is not one of us.
+    bool Failed() const { return failed_; }
+
+private:
+    std::string buffer_;
+    bool failed_ = false;
+};
+
+// Where the running copy listens: in XDG_RUNTIME_DIR, keyed by the data folder,
+// when that is set; else in the data folder itself when the path fits a socket
+// address (107 bytes); else in /tmp, keyed by user and data folder.
+std::filesystem::path HandOverSocketPath(const std::filesystem::path& dataDirectory,
+                                         const std::string& runtimeDirectory, unsigned userId);
+
+}  // namespace vornix

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/HandOver.h"
+
+namespace vornix {
+namespace {
+
+std::string Be32(std::uint32_t n)
+{
+    return {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+            static_cast<char>(n)};
+}
+
+// Feeds the bytes one at a time, as a slow peer would send them.
+std::vector<std::string> Payloads(const std::string& bytes, FrameReader& reader)
+{
+    std::vector<std::string> out;
+    for (char c : bytes) {
+        reader.Feed(std::string_view(&c, 1));
+        while (auto p = reader.Next())
+            out.push_back(*p);
+    }
+    return out;
+}
+
+TEST(HandOver, RequestsAndRepliesSurviveTheRoundTrip)
+{
+    const HandOverRequest requests[] = {
+        {"/home/u", {}},
+        {"/tmp/工作", {"最小化"}},
+        {"/", {"--add", "--time", "每天 08:30:00", "", std::string("a\nb\r\n", 5)}},
+    };
+    const HandOverReply replies[] = {{0, "", ""}, {2, "", "用法\n"}, {-1, std::string(70000, 'x'), "e"}};
+    FrameReader reader;
+    std::string stream;
+    for (const auto& r : requests)
+        stream += EncodeRequest(r);
+    const auto payloads = Payloads(stream, reader);
+    ASSERT_EQ(payloads.size(), std::size(requests));
+    for (std::size_t i = 0; i < payloads.size(); ++i)
+        EXPECT_EQ(DecodeRequest(payloads[i]), requests[i]) << i;
+
+    FrameReader replyReader;
+    stream.clear();
+    for (const auto& r : replies)
+        stream += EncodeReply(r);
+    replyReader.Feed(stream);
+    for (const auto& r : replies) {
+        auto p = replyReader.Next();
+        ASSERT_TRUE(p);
+        EXPECT_EQ(DecodeReply(*p), r);
+    }
+    EXPECT_FALSE(replyReader.Next());
+    EXPECT_FALSE(replyReader.Failed());
+}
+
+TEST(HandOver, OversizedFrameFailsWithoutWaitingForIt)
+{
+    FrameReader reader;
+    reader.Feed(Be32(kHandOverMaxFrame + 1) + "abc");
+    EXPECT_FALSE(reader.Next());
+    EXPECT_TRUE(reader.Failed());
+    reader.Feed(EncodeRequest({"/", {}}));
+    EXPECT_FALSE(reader.Next());
+}
+
+struct MalformedCase {
+    const char* name;
+    std::string payload;
+};
+
+class MalformedPayload : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedPayload, IsRefused)
+{
+    EXPECT_FALSE(DecodeRequest(GetParam().payload));
+    EXPECT_FALSE(DecodeReply(GetParam().payload));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedPayload,
+    ::testing::Values(MalformedCase{"Empty", ""},
+                      MalformedCase{"ShortLength", std::string("\0\0", 2)},
+                      MalformedCase{"FieldPastTheEnd", Be32(10) + "abc"},
+                      MalformedCase{"HugeFieldLength", Be32(0xFFFFFFFFu) + "abc"},
+                      MalformedCase{"WrongTag", Be32(3) + "xyz" + Be32(1) + "/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HandOver, ReplyCodeMustBeANumber)
+{
+    // A reply whose code field is no number is no reply.
+    std::string good = EncodeReply({3, "o", "e"});
+    ASSERT_GT(good.size(), 4u);
+    auto decoded = DecodeReply(good.substr(4));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->exitCode, 3);
+    std::string payload = good.substr(4);
+    const auto at = payload.find('3');
+    ASSERT_NE(at, std::string::npos);
+    payload[at] = 'x';
+    EXPECT_FALSE(DecodeReply(payload));
+}
+
+struct SocketCase {
+    const char* name;
+    std::string dataDirectory;
+    std::string runtimeDirectory;
+    std::string expectedPrefix;
+};
+
+class SocketPlace : public ::testing::TestWithParam<SocketCase> {};
+
+TEST_P(SocketPlace, FitsASocketAddress)
+{
+    const SocketCase& c = GetParam();
+    const auto path = HandOverSocketPath(c.dataDirectory, c.runtimeDirectory, 1000).string();
+    EXPECT_EQ(path.rfind(c.expectedPrefix, 0), 0u) << path;
+    EXPECT_LT(path.size(), 108u) << path;
+    // The same folder always meets the same copy; another folder another one.
+    EXPECT_EQ(HandOverSocketPath(c.dataDirectory, c.runtimeDirectory, 1000).string(), path);
+    EXPECT_NE(HandOverSocketPath(c.dataDirectory + "x", c.runtimeDirectory, 1000).string(), path);
+}
+
+const std::string kLongFolder = "/home/user/" + std::string(100, 'd');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SocketPlace,
+    ::testing::Values(SocketCase{"RuntimeFolder", "/home/u/.local/share/Vornix时间", "/run/user/1000",
+                                 "/run/user/1000/vornix-"},
+                      SocketCase{"LongDataFolderWithRuntimeFolder", kLongFolder, "/run/user/1000",
+                                 "/run/user/1000/vornix-"},
+                      SocketCase{"DataFolder", "/home/u/.local/share/Vornix时间", "",
+                                 "/home/u/.local/share/Vornix时间/Vornix时间.socket"},
+                      SocketCase{"LongDataFolder", kLongFolder, "", "/tmp/vornix-1000-"},
+                      SocketCase{"RelativeRuntimeFolder", "/data", "run", "/data/Vornix时间.socket"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vornix
