@@ -1,11 +1,15 @@
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/HandOverAnswer.h"
 #include "app/QtTrayIcon.h"
 #include "app/TerminationSignal.h"
 #include "platform/AppPaths.h"
@@ -18,10 +22,69 @@
 #include "platform/qt/DisplayPlatform.h"
 #include "platform/qt/LogindPower.h"
 #include "platform/qt/QtMessageBoxes.h"
+#include "platform/qt/SingleCopy.h"
 #include "platform/qt/X11Monitor.h"
+
+namespace {
+
+// How long a later start keeps trying to reach a copy that is starting or ending.
+constexpr int kClaimWaitMs = 3000;
+
+void Print(std::FILE* to, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), to);
+}
+
+void Print(std::FILE* to, const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), to);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
+    // Help, version and a wrong command line need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const vornix::CommandLine line = vornix::ParseCommandLine(arguments);
+    switch (line.action) {
+    case vornix::CommandLine::Action::Help:
+        Print(stdout, vornix::HelpText());
+        return 0;
+    case vornix::CommandLine::Action::Version:
+        Print(stdout, vornix::VersionText() + QLatin1Char('\n'));
+        return 0;
+    case vornix::CommandLine::Action::Error:
+        Print(stderr, line.error + QLatin1Char('\n') + vornix::HelpText());
+        return vornix::kExitUsage;
+    case vornix::CommandLine::Action::Window:
+        break;
+    }
+
+    // One copy per data folder: a later start hands its arguments to the running one.
+    const auto dataFolder = vornix::AppDirectory();
+    std::string folderError;
+    if (!vornix::EnsureDataDirectory(dataFolder, &folderError))
+        Print(stderr, folderError + "\n");
+    vornix::SingleCopy single(dataFolder);
+    vornix::HandOverRequest request{QDir::currentPath().toStdString(), {}};
+    for (int i = 1; i < argc; ++i)
+        request.arguments.emplace_back(argv[i]);
+    const vornix::ClaimResult claim = vornix::ClaimDataFolder(single, request, kClaimWaitMs);
+    if (claim.role == vornix::ClaimResult::Role::HandedOver) {
+        Print(stdout, claim.reply.out);
+        Print(stderr, claim.reply.err);
+        return claim.reply.exitCode;
+    }
+    if (claim.role == vornix::ClaimResult::Role::NoAnswer) {
+        Print(stderr, std::string("Vornix时间 already runs on ") + dataFolder.string() +
+                          " but does not answer\n");
+        return 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(vornix::kProductName));
     QApplication::setApplicationVersion(QString::fromUtf8(vornix::kProductVersion));
@@ -53,18 +116,27 @@ int main(int argc, char* argv[])
         boxes, vornix::SystemClock::Instance(), sound, shell, power, tray,
         [] { return vornix::AutostartEnabled(); },
         [](bool on) { return vornix::WriteAutostart(on, vornix::ExecutablePath()); }});
+    // Listening from here on: a later start during start-up is answered once the loop runs.
+    if (!single.Listen([&program](const vornix::HandOverRequest& r) {
+            return vornix::AnswerHandOver(program.Window(), r);
+        }))
+        Print(stderr, QStringLiteral("cannot listen on %1: later starts will not reach this copy\n")
+                          .arg(single.SocketPath()));
     QObject::connect(&program, &vornix::Application::finished, &app, &QApplication::exit);
     // Ended by the system (logout, shutdown): the close request runs as for
     // the close box, so the settings are written. Caught from before the
     // start, so a signal during it waits for the event loop instead of
     // killing the process.
     vornix::TerminationSignal termination;
-    if (!program.Start(QApplication::arguments()))
+    if (!program.Start(QStringList{arguments.first()} << line.startArguments)) {
+        single.Release();
         return 0;
+    }
     program.Show();
     QObject::connect(&termination, &vornix::TerminationSignal::received, program.Window(),
                      [&program] { program.Window()->close(); });
     app.exec();
+    single.Release();
     // The window is gone and the icon removed. Like a process that ends, this
     // does not wait for reminder boxes or countdowns still running on workers.
     std::fflush(nullptr);

@@ -36,8 +36,15 @@ SingleCopy::SingleCopy(const std::filesystem::path& dataDirectory, QObject* pare
 
 SingleCopy::~SingleCopy()
 {
+    Release();
+}
+
+void SingleCopy::Release()
+{
     if (server_)
         server_->close();
+    if (lock_->isLocked())
+        lock_->unlock();
 }
 
 bool SingleCopy::TryLock()

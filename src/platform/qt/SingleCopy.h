@@ -38,6 +38,9 @@ public:
     // when no copy answers within the time.
     std::optional<HandOverReply> Send(const HandOverRequest& request, int timeoutMs) const;
 
+    // Stops answering and frees the folder (before the process ends without unwinding).
+    void Release();
+
     const QString& SocketPath() const { return socketPath_; }
 
 private:

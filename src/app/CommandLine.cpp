@@ -1,0 +1,78 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineParser>
+
+namespace vornix {
+
+namespace {
+
+// Options QGuiApplication and QApplication read for themselves; accepted here
+// so they reach Qt (a session manager restarts the program with -session).
+const char* const kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                       "qmljsdebugger", "qwindowgeometry", "qwindowicon",
+                                       "qwindowtitle", "session", "display", "geometry", "title",
+                                       "name", "style", "stylesheet"};
+const char* const kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+}  // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOption(help);
+    parser.addOption(version);
+    for (const char* name : kQtValueOptions) {
+        QCommandLineOption o(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(o);
+    }
+    for (const char* name : kQtFlagOptions) {
+        QCommandLineOption o(QString::fromLatin1(name));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(o);
+    }
+
+    CommandLine line;
+    if (!parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("Vornix时间")} : arguments)) {
+        line.action = CommandLine::Action::Error;
+        const QStringList unknown = parser.unknownOptionNames();
+        const QString& name = unknown.isEmpty() ? QString() : unknown.first();
+        line.error = unknown.isEmpty()
+                         ? parser.errorText()
+                         : QStringLiteral("未知选项：%1%2").arg(name.size() == 1 ? "-" : "--", name);
+        return line;
+    }
+    if (parser.isSet(help))
+        line.action = CommandLine::Action::Help;
+    else if (parser.isSet(version))
+        line.action = CommandLine::Action::Version;
+    line.startArguments = parser.positionalArguments().join(QString());
+    return line;
+}
+
+QString HelpText()
+{
+    return QStringLiteral(
+        "用法：Vornix时间 [选项] [最小化]\n"
+        "定时提醒与自动执行：按时播放声音、打开文件和网址、关闭系统、弹出提示。\n"
+        "\n"
+        "  最小化           启动后隐藏在托盘区（没有托盘时最小化窗口）\n"
+        "  -h, --help       显示本帮助后退出\n"
+        "  -v, --version    显示版本后退出\n"
+        "\n"
+        "同一数据文件夹上已有一个程序在运行时，再次启动会把窗口显示到最前\n"
+        "（带“最小化”时什么也不做）然后退出。\n"
+        "数据文件夹：环境变量 VORNIX_HOME；否则程序所在文件夹里已有任务数据库、\n"
+        "设置文件或名为 portable 的文件时就是该文件夹；否则为\n"
+        "$XDG_DATA_HOME/Vornix时间（默认 ~/.local/share/Vornix时间）。\n");
+}
+
+QString VersionText()
+{
+    return QStringLiteral("Vornix时间 " VORNIX_VERSION);
+}
+
+}  // namespace vornix

@@ -1,0 +1,26 @@
+#pragma once
+// The program's command line: --help, --version, and the start-up argument
+// text (the plain arguments joined with nothing between them, "最小化"
+// starting it in the tray). Qt's own options (-platform, -session, ...) pass.
+#include <QString>
+#include <QStringList>
+
+namespace vornix {
+
+struct CommandLine {
+    enum class Action { Window, Help, Version, Error };
+    Action action = Action::Window;
+    QString startArguments;
+    QString error;  // Error: what was wrong, one line
+};
+
+// arguments[0] is the program.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// Exit codes: help and version 0, a wrong command line 2.
+inline constexpr int kExitUsage = 2;
+
+QString HelpText();
+QString VersionText();  // "Vornix时间 <version>"
+
+}  // namespace vornix

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+
+namespace vornix {
+namespace {
+
+using Action = CommandLine::Action;
+
+struct LineCase {
+    const char* name;
+    std::vector<const char*> arguments;  // after the program name
+    Action action;
+    const char* startArguments;
+};
+
+class CommandLineCases : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CommandLineCases, Parse)
+{
+    QStringList arguments{QStringLiteral("/usr/bin/Vornix时间")};
+    for (const char* a : GetParam().arguments)
+        arguments << QString::fromUtf8(a);
+    const CommandLine line = ParseCommandLine(arguments);
+    EXPECT_EQ(line.action, GetParam().action);
+    EXPECT_EQ(line.startArguments.toStdString(), GetParam().startArguments);
+    EXPECT_EQ(line.error.isEmpty(), GetParam().action != Action::Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineCases,
+    ::testing::Values(
+        LineCase{"None", {}, Action::Window, ""},
+        LineCase{"Minimised", {"最小化"}, Action::Window, "最小化"},
+        LineCase{"PlainArgumentsJoined", {"最小化", "x"}, Action::Window, "最小化x"},
+        LineCase{"Help", {"--help"}, Action::Help, ""},
+        LineCase{"HelpShort", {"-h"}, Action::Help, ""},
+        LineCase{"Version", {"--version"}, Action::Version, ""},
+        LineCase{"VersionShort", {"-v"}, Action::Version, ""},
+        LineCase{"UnknownLong", {"--bogus"}, Action::Error, ""},
+        LineCase{"UnknownShort", {"-x", "最小化"}, Action::Error, ""},
+        LineCase{"QtPlatformPasses", {"-platform", "offscreen", "最小化"}, Action::Window, "最小化"},
+        LineCase{"SessionRestartPasses", {"-session", "10a1b2c3_1"}, Action::Window, ""},
+        LineCase{"QtOptionWithoutValue", {"-platform"}, Action::Error, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, VersionNamesProductAndVersion)
+{
+    EXPECT_EQ(VersionText().toStdString(), "Vornix时间 1.2.2.729");
+}
+
+}  // namespace
+}  // namespace vornix
