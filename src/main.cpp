@@ -3,8 +3,11 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/Application.h"
@@ -29,6 +32,21 @@ namespace {
 
 // How long a later start keeps trying to reach a copy that is starting or ending.
 constexpr int kClaimWaitMs = 3000;
+
+// How long a 最小化 start waits for a tray host: VORNIX_TRAY_WAIT_SECONDS
+// (0 to 3600; the end-to-end tests shorten it), else 30 seconds.
+std::chrono::milliseconds TrayWait()
+{
+    int seconds = 30;
+    if (const char* text = std::getenv("VORNIX_TRAY_WAIT_SECONDS")) {
+        int value = 0;
+        const char* end = text + std::strlen(text);
+        const auto [at, ec] = std::from_chars(text, end, value);
+        if (ec == std::errc() && at == end && value >= 0 && value <= 3600)
+            seconds = value;
+    }
+    return std::chrono::seconds(seconds);
+}
 
 void Print(std::FILE* to, const QString& text)
 {
@@ -115,7 +133,8 @@ int main(int argc, char* argv[])
     vornix::Application program(vornix::AppServices{
         boxes, vornix::SystemClock::Instance(), sound, shell, power, tray,
         [] { return vornix::AutostartEnabled(); },
-        [](bool on) { return vornix::WriteAutostart(on, vornix::ExecutablePath()); }});
+        [](bool on) { return vornix::WriteAutostart(on, vornix::ExecutablePath()); },
+        TrayWait()});
     // Listening from here on: a later start during start-up is answered once the loop runs.
     if (!single.Listen([&program](const vornix::HandOverRequest& r) {
             return vornix::AnswerHandOver(program.Window(), r);

@@ -55,6 +55,7 @@ bool Application::Start(const QStringList& arguments)
     commands.monitorOff = [this] { services_.power.MonitorOff(); };
     commands.autostartEnabled = services_.autostartEnabled;
     commands.writeAutostart = services_.writeAutostart;
+    commands.trayAvailable = [this] { return services_.tray.HostAvailable(); };
     window_ = std::make_unique<MainWindow>(book_, services_.boxes, services_.clock, std::move(commands));
 
     // The purge of records left marked deleted is part of the fill. A list
@@ -102,10 +103,26 @@ void Application::Show()
         return;
     if (startArguments_ == QString::fromUtf8(kMinimizedArgument)) {
         window_->hide();
-        services_.tray.ShowBalloon("已经就绪", "Vornix时间已经启动并在托盘区运行！", kBalloonInfo);
+        WaitForTrayHost(std::chrono::steady_clock::now() + services_.trayWait);
         return;
     }
     window_->show();
+}
+
+void Application::WaitForTrayHost(std::chrono::steady_clock::time_point until)
+{
+    if (!window_ || window_->isVisible())
+        return;
+    if (services_.tray.HostAvailable()) {
+        services_.tray.ShowBalloon("已经就绪", "Vornix时间已经启动并在托盘区运行！", kBalloonInfo);
+        return;
+    }
+    // Nowhere to bring a hidden window back from: stay reachable on the taskbar.
+    if (std::chrono::steady_clock::now() >= until) {
+        window_->showMinimized();
+        return;
+    }
+    QTimer::singleShot(kTrayPollMs, this, [this, until] { WaitForTrayHost(until); });
 }
 
 void Application::WaitForActions()

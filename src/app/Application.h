@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,9 @@ struct AppServices {
     TrayIcon& tray;
     std::function<bool()> autostartEnabled;
     std::function<bool(bool on)> writeAutostart;
+    // How long a start with "最小化" waits for a tray host (autostart can
+    // come before the panel) before it shows the window minimised instead.
+    std::chrono::milliseconds trayWait{30000};
 };
 
 class Application final : public QObject {
@@ -47,7 +51,8 @@ public:
     // was shown and the program is to end.
     bool Start(const QStringList& arguments);
     // Shows the window, or, started with "最小化", leaves it hidden and shows
-    // the "已经就绪" balloon at the tray icon.
+    // the "已经就绪" balloon at the tray icon; without a tray host it waits
+    // for one up to trayWait, then shows the window minimised.
     void Show();
 
     MainWindow* Window() const { return window_.get(); }
@@ -63,6 +68,9 @@ signals:
 
 private:
     void SaveSettings();
+    void WaitForTrayHost(std::chrono::steady_clock::time_point until);
+
+    static constexpr int kTrayPollMs = 250;
 
     AppServices services_;
     TaskDatabase db_;

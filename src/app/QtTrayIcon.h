@@ -20,6 +20,7 @@ public:
     void ShowBalloon(const std::string& title, const std::string& text, int kind) override;
     void Remove() override;
     bool Installed() const override { return icon_ != nullptr; }
+    bool HostAvailable() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
     QSystemTrayIcon* Icon() const { return icon_; }
 

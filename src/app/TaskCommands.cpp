@@ -193,7 +193,11 @@ void TaskCommands::StopSound()
 
 void TaskCommands::HideToTray()
 {
-    window_.hide();
+    // A hidden window could not be brought back without a tray icon.
+    if (services_.trayAvailable && !services_.trayAvailable())
+        window_.showMinimized();
+    else
+        window_.hide();
 }
 
 void TaskCommands::QuickClose(int kind)

@@ -24,6 +24,7 @@ struct CommandServices {
     std::function<void()> monitorOff;
     std::function<bool()> autostartEnabled;
     std::function<bool(bool on)> writeAutostart;
+    std::function<bool()> trayAvailable;  // unset: there is a tray
 };
 
 class TaskCommands final : public QObject {

@@ -35,6 +35,8 @@ public:
     virtual void ShowBalloon(const std::string& title, const std::string& text, int kind) = 0;
     virtual void Remove() = 0;
     virtual bool Installed() const = 0;
+    // A tray host runs on the desktop now, so a hidden window can be brought back.
+    virtual bool HostAvailable() const = 0;
 };
 
 }  // namespace vornix

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct AppHarness {
     bool autostartOn = false;
     std::vector<bool> autostartWrites;
     std::vector<int> finishedCodes;
+    std::chrono::milliseconds trayWait{30000};
     std::unique_ptr<Application> app;
 
     ~AppHarness() { Stop(); }
@@ -55,7 +57,8 @@ struct AppHarness {
                 autostartWrites.push_back(on);
                 autostartOn = on;
                 return true;
-            }});
+            },
+            trayWait});
         QObject::connect(app.get(), &Application::finished, [this](int code) { finishedCodes.push_back(code); });
         if (!app->Start(args))
             return false;

@@ -40,6 +40,7 @@ public:
         handler_ = nullptr;
     }
     bool Installed() const override { return installed_; }
+    bool HostAvailable() const override { return hostAvailable; }
 
     void Mouse(TrayMouse mouse)
     {
@@ -51,6 +52,7 @@ public:
     std::vector<Balloon> balloons;
     int installs = 0;
     int removals = 0;
+    bool hostAvailable = true;
 
 private:
     bool installed_ = false;
