@@ -61,3 +61,38 @@ start_private_bus() {
     export QT_QPA_PLATFORM=xcb
     unset SESSION_MANAGER
 }
+
+# Tray host and window helpers (trayer's panel, the program's docked icon and
+# its main window); trayer_pid is the running tray host.
+trayer_pid=
+start_trayer() {
+    trayer --edge top --align right --widthtype request --height 24 --transparent false \
+        >>"$out/trayer.log" 2>&1 &
+    trayer_pid=$!
+}
+panel() { xdotool search --classname '^panel$' 2>/dev/null | head -1; }
+# The program's icon window inside the tray host, if docked.
+icon() {
+    local p
+    p=$(panel)
+    [ -n "$p" ] || return 1
+    xwininfo -tree -id "$p" 2>/dev/null | grep '"Vornix时间": ("Vornix时间"' | awk '{print $1}' | head -1
+}
+panel_up() { [ -n "$(panel)" ]; }
+panel_gone() { [ -z "$(panel)" ]; }
+docked() { [ -n "$(icon)" ]; }
+undocked() { [ -z "$(icon)" ]; }
+click_icon() {
+    local id x y
+    # Two presses closer than the double-click time would make a double click.
+    sleep 0.7
+    id=$(icon) || fail "no icon to click"
+    x=$(xwininfo -id "$id" | awk '/Absolute upper-left X/ {print $4}')
+    y=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ {print $4}')
+    xdotool mousemove $((x + 8)) $((y + 8)) click "$1"
+}
+main_window() { xdotool search --onlyvisible --name '^Vornix时间 - ' 2>/dev/null | head -1; }
+shown() { [ -n "$(main_window)" ]; }
+hidden() { [ -z "$(main_window)" ]; }
+visible_count() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
+more_visible() { [ "$(visible_count "$1")" -gt "$2" ]; }
