@@ -1,17 +1,20 @@
 #include "tasks/NumberText.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
+#include <system_error>
 
 namespace vornix {
 
+// to_chars and from_chars keep the C conventions whatever the C library's
+// locale (QCoreApplication sets it from the environment, and "%g" would then
+// write a decimal comma).
 std::string NumberText(double value)
 {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.13g", value);
-    return buf;
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 13);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
 }
 
 std::int64_t TruncateToInt64(double value)
@@ -43,8 +46,7 @@ double ReadNumber(std::string_view text)
     std::size_t pos = 0;
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
         ++pos;
-    // strtod needs a terminated string and would accept hex, inf and nan,
-    // which are no numbers here: copy only the decimal characters.
+    // Only the decimal characters are copied: hex, inf and nan are no numbers here.
     std::string digits;
     std::size_t i = pos;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
@@ -76,7 +78,22 @@ double ReadNumber(std::string_view text)
         if (expDigits)
             digits += exponent;
     }
-    return std::strtod(digits.c_str(), nullptr);
+    const char* first = digits.data();
+    const char* last = first + digits.size();
+    const bool negative = *first == '-';
+    if (*first == '+' || negative)
+        ++first;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        // As strtod: too large is infinite, too small is zero.
+        const auto e = digits.find_first_of("eE");
+        const bool tiny = e != std::string::npos && digits[e + 1] == '-';
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    } else if (ec != std::errc()) {
+        value = 0.0;
+    }
+    return negative ? -value : value;
 }
 
 double RoundHalfAway(double value, int decimals)
