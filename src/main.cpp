@@ -13,10 +13,12 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/HandOverAnswer.h"
+#include "app/QtLogRoute.h"
 #include "app/QtTrayIcon.h"
 #include "app/TerminationSignal.h"
 #include "platform/AppPaths.h"
 #include "platform/Autostart.h"
+#include "platform/Log.h"
 #include "platform/SdlSoundPlayer.h"
 #include "platform/ShellOpen.h"
 #include "platform/Version.h"
@@ -86,7 +88,7 @@ int main(int argc, char* argv[])
     const auto dataFolder = vornix::AppDirectory();
     std::string folderError;
     if (!vornix::EnsureDataDirectory(dataFolder, &folderError))
-        Print(stderr, folderError + "\n");
+        vornix::LogWarning(vornix::LogArea::Instance, folderError);
     vornix::SingleCopy single(dataFolder);
     vornix::HandOverRequest request{QDir::currentPath().toStdString(), {}};
     for (int i = 1; i < argc; ++i)
@@ -104,6 +106,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    vornix::RouteLogIntoQt();
     QApplication::setApplicationName(QString::fromUtf8(vornix::kProductName));
     QApplication::setApplicationVersion(QString::fromUtf8(vornix::kProductVersion));
     // Wayland's app id and the desktop's match to the launcher entry and its icon.
@@ -139,8 +142,9 @@ int main(int argc, char* argv[])
     if (!single.Listen([&program](const vornix::HandOverRequest& r) {
             return vornix::AnswerHandOver(program.Window(), r);
         }))
-        Print(stderr, QStringLiteral("cannot listen on %1: later starts will not reach this copy\n")
-                          .arg(single.SocketPath()));
+        vornix::LogWarning(vornix::LogArea::Instance,
+                           "cannot listen on " + single.SocketPath().toStdString() +
+                               ": later starts will not reach this copy");
     QObject::connect(&program, &vornix::Application::finished, &app, &QApplication::exit);
     // Ended by the system (logout, shutdown): the close request runs as for
     // the close box, so the settings are written. Caught from before the

@@ -1,5 +1,7 @@
 #include "platform/HttpTransport.h"
 
+#include "platform/Log.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -251,6 +253,9 @@ HttpResult HttpPerform(const HttpExchange& exchange)
     curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &sink);
     CURLcode code = curl_easy_perform(h.get());
+    if (code != CURLE_OK)
+        LogWarning(LogArea::Update, exchange.method + " " + LoggableAddress(exchange.url) + ": " +
+                                        curl_easy_strerror(code));
     result.status = headers.status;
     result.sent = headers.status > 0;
     result.complete = code == CURLE_OK;
@@ -272,6 +277,7 @@ struct HttpStream::Impl {
     bool failed = false;
     std::string pending;
     std::size_t pendingPos = 0;
+    std::string address;  // as it may be logged
 
     ~Impl()
     {
@@ -318,6 +324,8 @@ struct HttpStream::Impl {
             if (msg->msg == CURLMSG_DONE) {
                 done = true;
                 failed = msg->data.result != CURLE_OK;
+                if (failed)
+                    LogWarning(LogArea::Update, address + ": " + curl_easy_strerror(msg->data.result));
             }
         }
         if (!done && pending.size() - pendingPos == before && headers.complete == headersBefore)
@@ -334,6 +342,7 @@ bool HttpStream::Open(const HttpExchange& exchange)
     Impl& d = *impl_;
     if (!d.multi || !d.easy || d.attached)
         return false;
+    d.address = exchange.method + " " + LoggableAddress(exchange.url);
     d.headerList = Configure(d.easy.get(), exchange, &d.headers);
     d.cancel = exchange.cancel;
     d.maxBody = exchange.maxBodyBytes;

@@ -1,5 +1,7 @@
 #include "platform/SdlSoundPlayer.h"
 
+#include "platform/Log.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -79,19 +81,27 @@ bool SdlSoundPlayer::EnsureOpen()
 bool SdlSoundPlayer::Play(const std::string& path, int kind, bool repeat)
 {
     std::lock_guard lock(mutex_);
-    if (!EnsureOpen())
+    if (!EnsureOpen()) {
+        LogWarning(LogArea::Sound, std::string("no audio output for ") + path + ": " + SDL_GetError());
         return false;
+    }
     SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw)
+    if (!rw) {
+        LogWarning(LogArea::Sound, "cannot open " + path + ": " + SDL_GetError());
         return false;
+    }
     std::unique_ptr<Mix_Music, MusicDeleter> music(
         Mix_LoadMUSType_RW(rw, static_cast<Mix_MusicType>(kind), SDL_TRUE));
-    if (!music)
+    if (!music) {
+        LogWarning(LogArea::Sound, "cannot read " + path + ": " + Mix_GetError());
         return false;
+    }
     // One music stream: a new sound replaces the one playing.
     Mix_HaltMusic();
-    if (Mix_PlayMusic(music.get(), repeat ? -1 : 1) != 0)
+    if (Mix_PlayMusic(music.get(), repeat ? -1 : 1) != 0) {
+        LogWarning(LogArea::Sound, "cannot play " + path + ": " + Mix_GetError());
         return false;
+    }
     current_ = std::make_unique<Music>();
     current_->music = std::move(music);
     return true;
@@ -100,8 +110,10 @@ bool SdlSoundPlayer::Play(const std::string& path, int kind, bool repeat)
 bool SdlSoundPlayer::PlayMusic(const std::string& path, bool repeat)
 {
     const Mix_MusicType type = MusicTypeOf(path);
-    if (type == MUS_NONE)
+    if (type == MUS_NONE) {
+        LogWarning(LogArea::Sound, "cannot play " + path + ": missing, or neither WAV nor MIDI");
         return false;
+    }
     return Play(path, type, repeat);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ShellOpen.h"
 
+#include "platform/Log.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,6 +11,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -117,14 +121,22 @@ int SpawnDetached(const std::vector<std::string>& argv)
     const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0)
+    if (rc != 0) {
+        LogWarning(LogArea::Open, "cannot start " + argv[0] + ": " + std::strerror(rc));
         return -1;
+    }
 
     // The child may run for hours (a browser); one small thread waits for it.
-    std::thread([pid] {
+    // xdg-open says by its exit code whether it found something to open with.
+    const bool opener = argv[0] == "xdg-open";
+    const std::string item = argv.back();
+    std::thread([pid, opener, item] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (opener && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            LogWarning(LogArea::Open, "xdg-open could not open " + item + " (exit code " +
+                                          std::to_string(WEXITSTATUS(status)) + ")");
     }).detach();
     return pid;
 }

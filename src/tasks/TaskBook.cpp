@@ -1,5 +1,7 @@
 #include "tasks/TaskBook.h"
 
+#include "platform/Log.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -50,6 +52,12 @@ std::string JoinedRowText(const TimeTask& task)
 }  // namespace
 
 TaskBook::TaskBook(TaskDatabase& db) : db_(db) {}
+
+bool TaskBook::Refused(const std::string& what) const
+{
+    LogWarning(LogArea::Database, "database refused " + what + ": " + db_.LastErrorText());
+    return false;
+}
 
 bool TaskBook::Load()
 {
@@ -130,7 +138,7 @@ TimeTask TaskBook::Task(int row) const
 int TaskBook::Add(const TimeTask& task)
 {
     if (!db_.AppendTask(task))
-        return -1;
+        return Refused("adding a task"), -1;
     const int row = Count();
     if (listener_)
         listener_->AboutToInsert(row, row);
@@ -150,7 +158,7 @@ bool TaskBook::Replace(int row, const TimeTask& task)
     if (row < 0 || row >= Count())
         return false;
     if (!db_.GoTo(row + 1) || !db_.WriteTask(task))
-        return false;
+        return Refused("changing task " + std::to_string(row + 1));
     {
         std::unique_lock lock(mutex_);
         tasks_[static_cast<std::size_t>(row)] = task;
@@ -177,7 +185,7 @@ bool TaskBook::Remove(std::vector<int> rows)
     // Until the purge succeeds the marked records still hold their numbers,
     // so the rows stay as they are.
     if (!db_.DeleteRecords(records) || !db_.Purge())
-        return false;
+        return Refused("removing tasks");
     // Contiguous runs, last first, so earlier row numbers stay valid; each
     // run is announced, taken out, and reported done before the next.
     auto it = rows.rbegin();
@@ -203,7 +211,7 @@ bool TaskBook::Remove(std::vector<int> rows)
 bool TaskBook::Clear()
 {
     if (!db_.Clear())
-        return false;
+        return Refused("clearing the task list");
     if (listener_)
         listener_->AboutToReset();
     {
@@ -222,7 +230,7 @@ bool TaskBook::SetStarted(int row, bool started)
     if (row < 0 || row >= Count())
         return false;
     if (!db_.GoTo(row + 1) || !db_.WriteField(kFieldStarted, FieldValue::Logical(started)))
-        return false;
+        return Refused((started ? "starting task " : "stopping task ") + std::to_string(row + 1));
     MarkStarted(row, started);
     return true;
 }
@@ -232,6 +240,8 @@ bool TaskBook::SwitchOffFired(int row)
     if (row < 0 || row >= Count())
         return false;
     const bool written = db_.GoTo(row + 1) && db_.WriteField(kFieldStarted, FieldValue::Logical(false));
+    if (!written)
+        Refused("stopping fired task " + std::to_string(row + 1));
     // Stopped in memory even when the record keeps its mark: a task that
     // fires once must not fire again in this run.
     MarkStarted(row, false);

@@ -87,6 +87,8 @@ public:
     std::string LastErrorText() const { return db_.LastErrorText(); }
 
 private:
+    // Logs the database's refusal (the window may say nothing of it); false.
+    bool Refused(const std::string& what) const;
     void MarkStarted(int row, bool started);
 
     TaskDatabase& db_;

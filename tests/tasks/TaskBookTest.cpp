@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fakes/TempDir.h"
+#include "fakes/LogCapture.h"
 #include "tasks/TaskBook.h"
 #include "tasks/TaskDatabaseStartup.h"
 #include "tasks/TaskRecord.h"
@@ -350,6 +351,28 @@ TEST_F(TaskBookFile, FindRowCrossesBlockBorders)
     EXPECT_EQ(book.FindRow(65, hit), 150);
     EXPECT_EQ(book.FindRow(151, hit), -1);
     EXPECT_EQ(book.FindRow(500, hit), -1);
+}
+
+}  // namespace
+}  // namespace vornix
+
+namespace vornix {
+namespace {
+
+TEST_F(TaskBookFile, RefusedWriteIsLoggedWithTheReason)
+{
+    TaskBook book(db_);
+    Fill(book, 1);
+    test::LogCapture log;
+    TimeTask tooLong = Task(5);
+    tooLong.close = std::string(51, 'x');
+    EXPECT_EQ(book.Add(tooLong), -1);
+    EXPECT_FALSE(book.Replace(0, tooLong));
+    const auto entries = log.In(LogArea::Database);
+    ASSERT_EQ(entries.size(), 2u);
+    for (const auto& e : entries)
+        EXPECT_NE(e.message.find("关闭"), std::string::npos) << e.message;
+    EXPECT_NE(entries[1].message.find("task 1"), std::string::npos) << entries[1].message;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/qt/LogindPower.h"
 
+#include "platform/Log.h"
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -43,6 +45,17 @@ QDBusMessage ManagerCall(const QString& method)
 bool Succeeded(const QDBusMessage& reply)
 {
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+// A refused call is logged: the countdown text is all the window shows.
+int Outcome(const QDBusMessage& call, const QDBusMessage& reply)
+{
+    if (Succeeded(reply))
+        return 1;
+    LogWarning(LogArea::Power, (QStringLiteral("logind refused %1: %2 %3")
+                                    .arg(call.member(), reply.errorName(), reply.errorMessage()))
+                                   .toStdString());
+    return 0;
 }
 
 }  // namespace
@@ -92,8 +105,12 @@ bool LogindPower::EnableShutdownPrivilege(PowerAction action)
 
 int LogindPower::Perform(const CloseRequest& request)
 {
-    if (!request.info || !Bus().isConnected())
+    if (!request.info)
         return 0;
+    if (!Bus().isConnected()) {
+        LogWarning(LogArea::Power, "no system bus: " + Bus().lastError().message().toStdString());
+        return 0;
+    }
     const PowerAction action = request.info->action;
 
     if (action == PowerAction::EndSession) {
@@ -103,7 +120,7 @@ int LogindPower::Perform(const CloseRequest& request)
         if (path.isEmpty())
             return 0;
         QDBusMessage call = QDBusMessage::createMethodCall(kService, path, kSession, QStringLiteral("Terminate"));
-        return Succeeded(Bus().call(call)) ? 1 : 0;
+        return Outcome(call, Bus().call(call));
     }
 
     const QString method = MethodOf(action);
@@ -122,7 +139,7 @@ int LogindPower::Perform(const CloseRequest& request)
     }
     QDBusMessage call = ManagerCall(method);
     call << false;  // not interactive: never wait for a password prompt
-    return Succeeded(Bus().call(call)) ? 1 : 0;
+    return Outcome(call, Bus().call(call));
 }
 
 }  // namespace vornix
