@@ -56,6 +56,7 @@ public:
     void ShowBalloon(const std::string&, const std::string&, int) override {}
     void Remove() override {}
     bool Installed() const override { return false; }
+    bool HostAvailable() const override { return true; }
 };
 
 using vornix::bench::MakeTask;
