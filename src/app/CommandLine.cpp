@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include "platform/Version.h"
+
 namespace vornix {
 
 namespace {
@@ -72,7 +74,7 @@ QString HelpText()
 
 QString VersionText()
 {
-    return QStringLiteral("Vornix时间 " VORNIX_VERSION);
+    return QString::fromUtf8(kProductName) + QLatin1Char(' ') + QString::fromUtf8(kProductVersion);
 }
 
 }  // namespace vornix
