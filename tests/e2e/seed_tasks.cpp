@@ -8,6 +8,7 @@
 #include "platform/AppPaths.h"
 #include "tasks/TaskDatabase.h"
 #include "tasks/TaskDatabasePassword.h"
+#include "tasks/TaskDatabaseStartup.h"
 #include "tasks/TaskRecord.h"
 
 int main(int argc, char** argv)

@@ -52,9 +52,26 @@ title2=$(xdotool getwindowname "$(main_window)")
 [ "$title1" != "$title2" ] || fail "caption not refreshed by the tick: $title1"
 echo "caption: $title2"
 
-step "a second copy on the same database is told so, writes nothing and ends with 0"
+step "a second copy on the same data folder hands over, writes nothing and ends with 0"
 sum_before=$(md5sum <"$VORNIX_HOME/Vornix时间.edb")
 "$exe" >"$out/program-second.log" 2>&1 &
+second=$!
+wait_for 5 bash -c "! kill -0 $second 2>/dev/null" || fail "the second copy did not end"
+wait "$second"
+code=$?
+[ "$code" -eq 0 ] || fail "exit code $code of the second copy"
+[ -z "$(xdotool search --onlyvisible --name '^信息：$' 2>/dev/null)" ] || fail "a message box came up"
+[ "$(md5sum <"$VORNIX_HOME/Vornix时间.edb")" = "$sum_before" ] || fail "the second copy changed the database"
+ls "$VORNIX_HOME" | grep -q '\.bak$' && fail "the second copy moved the database aside"
+kill -0 "$prog" 2>/dev/null || fail "the first copy ended"
+
+step "a second copy on the same database from another folder is told so, writes nothing and ends with 0"
+# Another data folder whose database is the same file: the folder lock does not
+# hold it back, the database's own lock does.
+mkdir -p "$out/home2"
+ln "$VORNIX_HOME/Vornix时间.edb" "$out/home2/Vornix时间.edb"
+sum_before=$(md5sum <"$VORNIX_HOME/Vornix时间.edb")
+VORNIX_HOME="$out/home2" "$exe" >"$out/program-second.log" 2>&1 &
 second=$!
 second_box() { xdotool search --onlyvisible --pid "$second" --name '^信息：$' 2>/dev/null | head -1; }
 boxed() { [ -n "$(second_box)" ]; }
@@ -69,8 +86,9 @@ wait "$second"
 code=$?
 [ "$code" -eq 0 ] || fail "exit code $code of the second copy"
 [ "$(md5sum <"$VORNIX_HOME/Vornix时间.edb")" = "$sum_before" ] || fail "the second copy changed the database"
-ls "$VORNIX_HOME" | grep -q '\.bak$' && fail "the second copy moved the database aside"
+ls "$VORNIX_HOME" "$out/home2" | grep -q '\.bak$' && fail "the second copy moved the database aside"
 kill -0 "$prog" 2>/dev/null || fail "the first copy ended"
+
 
 step "left click on the icon hides and shows the window"
 click_icon 1

@@ -29,7 +29,12 @@ SingleCopy::SingleCopy(const std::filesystem::path& dataDirectory, QObject* pare
       lock_(std::make_unique<QLockFile>(PathText(dataDirectory / "Vornix时间.lock")))
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    socketPath_ = PathText(HandOverSocketPath(dataDirectory, runtime ? runtime : "", ::getuid()));
+    // Keyed by the folder itself, however it is named (links, "..").
+    std::error_code ec;
+    auto folder = std::filesystem::weakly_canonical(dataDirectory, ec);
+    if (ec)
+        folder = dataDirectory;
+    socketPath_ = PathText(HandOverSocketPath(folder, runtime ? runtime : "", ::getuid()));
     // Only a dead holder makes the lock stale, never its age: a copy may run for months.
     lock_->setStaleLockTime(0);
 }

@@ -55,6 +55,21 @@ TEST(SingleCopy, SecondStartHandsItsArgumentsToTheRunningCopy)
     EXPECT_EQ(seen[0], request);
 }
 
+// The same folder named through a symbolic link holds the same lock, so it
+// must reach the same running copy.
+TEST(SingleCopy, FolderNamedThroughALinkMeetsTheSameCopy)
+{
+    test::TempHome home;
+    const auto link = home.Dir().parent_path() / (home.Dir().filename().string() + "-link");
+    std::filesystem::create_directory_symlink(home.Dir(), link);
+    SingleCopy first(home.Dir());
+    ASSERT_TRUE(first.TryLock());
+    SingleCopy second(link);
+    EXPECT_FALSE(second.TryLock());
+    EXPECT_EQ(second.SocketPath(), first.SocketPath());
+    std::filesystem::remove(link);
+}
+
 TEST(SingleCopy, PeerSendingGarbageIsDroppedAndTheNextServed)
 {
     test::TempHome home;
