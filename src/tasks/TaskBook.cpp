@@ -153,6 +153,27 @@ int TaskBook::Add(const TimeTask& task)
     return row;
 }
 
+int TaskBook::AddAll(const std::vector<TimeTask>& tasks)
+{
+    const int first = Count();
+    if (tasks.empty())
+        return first;
+    if (!db_.AppendTasks(tasks))
+        return -1;
+    {
+        std::unique_lock lock(mutex_);
+        for (const TimeTask& t : tasks) {
+            tasks_.push_back(t);
+            rowTexts_.push_back(JoinedRowText(t));
+        }
+    }
+    for (const TimeTask& t : tasks)
+        states_.push_back(ParseRecord(t));
+    if (listener_)
+        listener_->RowsInserted(first, first + static_cast<int>(tasks.size()) - 1);
+    return first;
+}
+
 bool TaskBook::Replace(int row, const TimeTask& task)
 {
     if (row < 0 || row >= Count())

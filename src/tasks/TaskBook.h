@@ -70,6 +70,9 @@ public:
     // Appends record, row and state in one step; returns the new row, or -1
     // when the database refused the record (LastErrorText() says why).
     int Add(const TimeTask& task);
+    // Appends several tasks in one database transaction: all of them, or none
+    // (-1, nothing changed). Returns the first new row.
+    int AddAll(const std::vector<TimeTask>& tasks);
     // Rewrites a record; its state is rebuilt from scratch (counters start at 0).
     // False (nothing changed) when the database refused the write.
     bool Replace(int row, const TimeTask& task);

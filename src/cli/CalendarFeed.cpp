@@ -1,0 +1,227 @@
+#include "cli/CalendarFeed.h"
+
+#include <cstdio>
+#include <map>
+#include <optional>
+
+#include "cli/IcsText.h"
+#include "platform/Sha256.h"
+#include "scheduler/Schedule.h"
+#include "tasks/DateValue.h"
+#include "tasks/TaskRecord.h"
+
+namespace vornix {
+
+namespace {
+
+// A repeating rule that has no day left within this many days never fires.
+constexpr int kFirstDaySearch = 800;
+
+const char* const kIcsWeekdays[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+
+LocalTime MomentOn(double dateValue, const TaskState& s)
+{
+    LocalTime t = LocalTimeOf(dateValue);
+    t.hour = s.hour;
+    t.minute = s.minute;
+    t.second = s.second;
+    return t;
+}
+
+std::string IcsDateTime(const LocalTime& t)
+{
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
+    return buf;
+}
+
+std::string IcsUtcStamp(std::time_t stamp)
+{
+    std::tm tm{};
+    gmtime_r(&stamp, &tm);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+class Skipped {
+public:
+    explicit Skipped(const std::vector<ClockJump>& jumps)
+    {
+        for (const ClockJump& j : jumps)
+            ranges_.push_back({LocalSecondOf(j.lastBefore) + 1, LocalSecondOf(j.firstAfter)});
+    }
+    // True when the local clock never shows this wall-clock time.
+    bool Contains(const LocalTime& t) const
+    {
+        const std::int64_t s = LocalSecondOf(t);
+        for (const auto& [first, end] : ranges_)
+            if (s >= first && s < end)
+                return true;
+        return false;
+    }
+
+private:
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges_;
+};
+
+// Whether the scheduler fires the task on that date: its own day rules,
+// evaluated at the task's time, on a day when the clock shows that time.
+bool FiresOn(const TaskState& s, double dateValue, const Skipped& skipped)
+{
+    TaskState copy = s;
+    copy.started = true;
+    copy.lastFiredLocalSecond = INT64_MIN;
+    const LocalTime at = MomentOn(dateValue, s);
+    return !skipped.Contains(at) && EvaluateTask(copy, false, at);
+}
+
+bool AtOrAfter(const LocalTime& a, const LocalTime& b)
+{
+    return LocalSecondOf(a) >= LocalSecondOf(b);
+}
+
+std::optional<double> FirstFireDay(const TaskState& s, const CalendarContext& c, const Skipped& skipped)
+{
+    const double today = DateValueOf(c.now.year, c.now.month, c.now.day);
+    if (s.givenDate) {
+        const double day = DatePartOf(ClampDateValue(s.date));
+        if (day >= today && FiresOn(s, day, skipped) && AtOrAfter(MomentOn(day, s), c.now))
+            return day;
+        return std::nullopt;
+    }
+    for (int i = 0; i <= kFirstDaySearch; ++i) {
+        const double day = today + i;
+        if (FiresOn(s, day, skipped) && AtOrAfter(MomentOn(day, s), c.now))
+            return day;
+    }
+    return std::nullopt;
+}
+
+std::string Rule(const TaskState& s)
+{
+    if (s.everyDay)
+        return "FREQ=DAILY";
+    std::string days;
+    for (int i = 0; i < 7; ++i)
+        if (s.weekdays[i])
+            days += std::string(days.empty() ? "" : ",") + kIcsWeekdays[i];
+    if (!s.weekLimit)
+        return "FREQ=WEEKLY;BYDAY=" + days;
+    // The chosen weekdays on the days of the chosen bands of the month.
+    std::string monthDays;
+    for (int band = 0; band < 5; ++band) {
+        if (!s.weeks[band])
+            continue;
+        for (int d = band * 7 + 1; d <= (band == 4 ? 31 : band * 7 + 7); ++d)
+            monthDays += (monthDays.empty() ? "" : ",") + std::to_string(d);
+    }
+    return "FREQ=MONTHLY;BYDAY=" + days + ";BYMONTHDAY=" + monthDays;
+}
+
+std::string Uid(const TimeTask& t, std::map<std::string, int>& seen)
+{
+    std::string joined;
+    for (const std::string* f : {&t.time, &t.popup, &t.audio, &t.open, &t.visit, &t.close, &t.notes}) {
+        joined += *f;
+        joined += '\x1f';
+    }
+    joined += t.loop ? '1' : '0';
+    const std::string hash = Sha256::Hex(joined).substr(0, 32);
+    const int n = seen[hash]++;
+    return hash + (n ? "-" + std::to_string(n) : "") + "@vornix";
+}
+
+void Line(std::string& out, std::string_view line)
+{
+    out += IcsContentLine(line);
+}
+
+}  // namespace
+
+CalendarContext CurrentCalendarContext()
+{
+    CalendarContext c;
+    c.stamp = std::time(nullptr);
+    c.now = LocalTimeAt(c.stamp);
+    constexpr std::time_t kYear = 366 * 86400;
+    c.jumps = ForwardClockJumps(c.stamp, c.stamp + kCalendarExceptionYears * kYear);
+    return c;
+}
+
+CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarContext& c)
+{
+    CalendarFeed feed;
+    const Skipped skipped(c.jumps);
+    const std::string stamp = IcsUtcStamp(c.stamp);
+    std::map<std::string, int> seen;
+    std::string& out = feed.text;
+    Line(out, "BEGIN:VCALENDAR");
+    Line(out, "VERSION:2.0");
+    Line(out, "PRODID:-//Vornix//Vornix时间 " VORNIX_VERSION "//ZH");
+    Line(out, "CALSCALE:GREGORIAN");
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        const TimeTask& t = tasks[i];
+        const int row = static_cast<int>(i) + 1;
+        if (!t.started)
+            continue;
+        if (!t.fixedPoint) {
+            feed.leftOut.push_back({row, t.time, "定时器没有日历形式"});
+            continue;
+        }
+        const TaskState s = ParseRecord(t);
+        const auto first = FirstFireDay(s, c, skipped);
+        if (!first) {
+            feed.leftOut.push_back({row, t.time, "这个任务不会再触发"});
+            continue;
+        }
+        const bool repeats = s.everyDay || s.weekdayMode;
+        const std::string uid = Uid(t, seen);
+        feed.events.push_back({row, uid});
+        const std::string summary = IcsEscapeText(t.popup.empty() ? t.time : t.popup);
+
+        Line(out, "BEGIN:VEVENT");
+        Line(out, "UID:" + uid);
+        Line(out, "DTSTAMP:" + stamp);
+        Line(out, "DTSTART:" + IcsDateTime(MomentOn(*first, s)));
+        if (repeats) {
+            Line(out, "RRULE:" + Rule(s));
+            // Days the rule names but the clock never shows the time.
+            std::string exceptions;
+            const double last = *first + kCalendarExceptionYears * 366;
+            for (const ClockJump& j : c.jumps) {
+                for (const LocalTime& edge : {j.lastBefore, j.firstAfter}) {
+                    const double day = DateValueOf(edge.year, edge.month, edge.day);
+                    if (day < *first || day > last)
+                        continue;
+                    const LocalTime at = MomentOn(day, s);
+                    TaskState copy = s;
+                    copy.lastFiredLocalSecond = INT64_MIN;
+                    copy.started = true;
+                    if (skipped.Contains(at) && EvaluateTask(copy, false, at)) {
+                        const std::string value = IcsDateTime(at);
+                        if (exceptions.find(value) == std::string::npos)
+                            exceptions += (exceptions.empty() ? "" : ",") + value;
+                    }
+                }
+            }
+            if (!exceptions.empty())
+                Line(out, "EXDATE:" + exceptions);
+        }
+        Line(out, "SUMMARY:" + summary);
+        if (!t.notes.empty())
+            Line(out, "DESCRIPTION:" + IcsEscapeText(t.notes));
+        Line(out, "BEGIN:VALARM");
+        Line(out, "ACTION:DISPLAY");
+        Line(out, "TRIGGER:PT0S");
+        Line(out, "DESCRIPTION:" + summary);
+        Line(out, "END:VALARM");
+        Line(out, "END:VEVENT");
+    }
+    Line(out, "END:VCALENDAR");
+    return feed;
+}
+
+}  // namespace vornix

@@ -1,0 +1,48 @@
+#pragma once
+// The started fixed-point tasks as an iCalendar (RFC 5545) feed: one event
+// with a display alarm per task, at the task's local wall-clock time (floating
+// time, as the scheduler reads the local clock wherever the machine is).
+// Timers and system timing have no calendar form and are left out.
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/LocalZone.h"
+#include "tasks/TimeTask.h"
+
+namespace vornix {
+
+struct CalendarEvent {
+    int row = 0;  // 1-based list position of its task
+    std::string uid;
+};
+
+struct LeftOutTask {
+    int row = 0;
+    std::string time;    // the schedule text
+    std::string reason;  // one line
+};
+
+struct CalendarFeed {
+    std::string text;
+    std::vector<CalendarEvent> events;
+    std::vector<LeftOutTask> leftOut;  // timers, system timing, tasks that never fire
+};
+
+// Repeating events run this long; the local clock's forward jumps within it
+// become exceptions, since the scheduler never sees those wall-clock times.
+inline constexpr int kCalendarExceptionYears = 20;
+
+struct CalendarContext {
+    LocalTime now;                 // first occurrences are at or after this local moment
+    std::time_t stamp = 0;         // DTSTAMP, the moment the feed is made
+    std::vector<ClockJump> jumps;  // forward jumps of the local clock ahead
+};
+
+// The context for the real clock and zone.
+CalendarContext CurrentCalendarContext();
+
+CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarContext& context);
+
+}  // namespace vornix

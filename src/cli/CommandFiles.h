@@ -1,0 +1,23 @@
+#pragma once
+// The files the task commands read and write, named relative to the caller's
+// working folder (the program that runs the command may sit elsewhere).
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace vornix {
+
+// `name` as a path: absolute as given, relative ones in workingDirectory.
+// False (with error) when a relative name comes without an absolute folder.
+bool ResolveCommandPath(const std::string& name, const std::filesystem::path& workingDirectory,
+                        std::filesystem::path& out, std::string& error);
+
+// Reads a regular file of at most maxBytes; never blocks on a pipe or device.
+bool ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
+                   std::string& error);
+
+// Writes through a temporary file beside the target and renames it, so the
+// target is either the old file or the whole new one, readable by the user only.
+bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes, std::string& error);
+
+}  // namespace vornix

@@ -1,0 +1,167 @@
+#include "cli/TaskCommandRunner.h"
+
+#include <algorithm>
+
+#include "cli/CommandFiles.h"
+#include "cli/TaskJson.h"
+
+namespace vornix {
+
+namespace {
+
+CommandOutcome Failed(std::string line)
+{
+    return {kCommandFailed, {}, std::move(line) + "\n"};
+}
+
+// One line per task: control characters in a text are shown as blanks.
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return text;
+}
+
+std::vector<TimeTask> AllTasks(const TaskBook& book)
+{
+    std::vector<TimeTask> tasks;
+    const int n = book.Count();
+    tasks.reserve(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r)
+        tasks.push_back(book.Task(r));
+    return tasks;
+}
+
+// Every row exists, or the first that does not is named; nothing changes then.
+bool CheckRows(const TaskBook& book, const std::vector<int>& rows, std::string& error)
+{
+    const int count = book.Count();
+    for (int row : rows) {
+        if (row > count) {
+            error = "没有第 " + std::to_string(row) + " 行（共 " + std::to_string(count) + " 个任务）";
+            return false;
+        }
+    }
+    return true;
+}
+
+CommandOutcome Write(const std::string& name, const std::string& bytes, const CommandContext& context,
+                     CommandOutcome done)
+{
+    if (name == "-") {
+        done.out = bytes + done.out;
+        return done;
+    }
+    std::filesystem::path path;
+    std::string error;
+    if (!ResolveCommandPath(name, context.workingDirectory, path, error) ||
+        !WriteWholeFile(path, bytes, error))
+        return Failed(error);
+    return done;
+}
+
+CommandOutcome List(const TaskBook& book, bool json)
+{
+    const std::vector<TimeTask> tasks = AllTasks(book);
+    if (json)
+        return {0, TasksToJson(tasks), {}};
+    std::string out;
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        const TimeTask& t = tasks[i];
+        out += std::to_string(i + 1) + '\t' + (t.started ? '1' : '0') + '\t' + OneLine(t.time) + '\t' +
+               OneLine(t.popup) + '\n';
+    }
+    return {0, std::move(out), {}};
+}
+
+CommandOutcome Add(TaskBook& book, const AddOptions& options, const CommandContext& context)
+{
+    const BuiltTask built = BuildTask(options, context.workingDirectory);
+    if (!built.task)
+        return Failed(built.error);
+    const int row = book.Add(*built.task);
+    if (row < 0)
+        return Failed("没有保存：" + book.LastErrorText());
+    return {0, std::to_string(row + 1) + "\n", {}};
+}
+
+CommandOutcome SetStarted(TaskBook& book, const std::vector<int>& rows, bool started)
+{
+    std::string error;
+    if (!CheckRows(book, rows, error))
+        return Failed(error);
+    for (int row : rows)
+        if (!book.SetStarted(row - 1, started))
+            return Failed("第 " + std::to_string(row) + " 行没有保存：" + book.LastErrorText());
+    return {};
+}
+
+CommandOutcome Remove(TaskBook& book, std::vector<int> rows)
+{
+    std::string error;
+    if (!CheckRows(book, rows, error))
+        return Failed(error);
+    for (int& r : rows)
+        --r;
+    if (!book.Remove(rows))
+        return Failed("没有删除：" + book.LastErrorText());
+    return {};
+}
+
+CommandOutcome Import(TaskBook& book, const std::string& name, const CommandContext& context)
+{
+    std::filesystem::path path;
+    std::string bytes, error;
+    if (!ResolveCommandPath(name, context.workingDirectory, path, error) ||
+        !ReadSmallFile(path, kMaxImportBytes, bytes, error))
+        return Failed(error);
+    ImportReading reading = ReadExportJson(bytes);
+    if (!reading.ok)
+        return Failed(reading.error);
+    const int first = book.AddAll(reading.tasks);
+    if (first < 0)
+        return Failed("没有导入：" + book.LastErrorText());
+    const std::size_t n = reading.tasks.size();
+    std::string out = "导入了 " + std::to_string(n) + " 个任务";
+    if (n > 0)
+        out += "（第 " + std::to_string(first + 1) + " 至 " + std::to_string(first + static_cast<int>(n)) + " 行）";
+    return {0, out + "\n", {}};
+}
+
+CommandOutcome ExportIcs(const TaskBook& book, const std::string& name, const CommandContext& context)
+{
+    const CalendarFeed feed = WriteCalendar(AllTasks(book), context.calendar());
+    CommandOutcome done;
+    for (const LeftOutTask& t : feed.leftOut)
+        done.err += "没有写入日历：第 " + std::to_string(t.row) + " 行“" + t.time + "”，" + t.reason + "\n";
+    return Write(name, feed.text, context, std::move(done));
+}
+
+}  // namespace
+
+CommandOutcome RunTaskCommand(TaskBook& book, const TaskCommand& c, const CommandContext& context)
+{
+    switch (c.kind) {
+    case CommandKind::List: return List(book, c.json);
+    case CommandKind::Add: return Add(book, c.add, context);
+    case CommandKind::Start: return SetStarted(book, c.rows, true);
+    case CommandKind::Stop: return SetStarted(book, c.rows, false);
+    case CommandKind::Remove: return Remove(book, c.rows);
+    case CommandKind::Export: return Write(c.file, ExportToJson(AllTasks(book)), context, {});
+    case CommandKind::Import: return Import(book, c.file, context);
+    case CommandKind::ExportIcs: return ExportIcs(book, c.file, context);
+    }
+    return Failed("未知命令");
+}
+
+CommandOutcome RunTaskCommandLine(TaskBook& book, const std::vector<std::string>& arguments,
+                                  const CommandContext& context)
+{
+    const ParsedCommand parsed = ParseTaskCommand(arguments);
+    if (!parsed.command)
+        return Failed(parsed.error);
+    return RunTaskCommand(book, *parsed.command, context);
+}
+
+}  // namespace vornix

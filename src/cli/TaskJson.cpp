@@ -1,0 +1,176 @@
+#include "cli/TaskJson.h"
+
+#include <nlohmann/json.hpp>
+
+#include "cli/TaskInput.h"
+#include "tasks/TaskDatabase.h"
+
+namespace vornix {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The deepest a valid file goes: file object, task array, task object, value.
+constexpr int kMaxDepth = 3;
+
+struct TooDeep {};
+
+const std::string& Name(TaskField field)
+{
+    return TaskFieldDefs()[static_cast<std::size_t>(field - 1)].name;
+}
+
+Json TaskObject(const TimeTask& t)
+{
+    Json o = Json::object();
+    o[Name(kFieldStarted)] = t.started;
+    o[Name(kFieldFixedPoint)] = t.fixedPoint;
+    o[Name(kFieldLoop)] = t.loop;
+    o[Name(kFieldTime)] = t.time;
+    o[Name(kFieldPopup)] = t.popup;
+    o[Name(kFieldAudio)] = t.audio;
+    o[Name(kFieldOpen)] = t.open;
+    o[Name(kFieldVisit)] = t.visit;
+    o[Name(kFieldClose)] = t.close;
+    o[Name(kFieldNotes)] = t.notes;
+    return o;
+}
+
+std::string Dump(const Json& j)
+{
+    // A stored text that is not UTF-8 is written with U+FFFD, never thrown over.
+    return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+ImportReading Fail(std::string error)
+{
+    ImportReading r;
+    r.error = std::move(error);
+    return r;
+}
+
+std::string TaskPlace(std::size_t index)
+{
+    return "第 " + std::to_string(index + 1) + " 个任务";
+}
+
+// Fills one task from its object; the error names the field.
+bool ReadTask(const Json& o, TimeTask& t, std::string& field, std::string& error)
+{
+    if (!o.is_object()) {
+        error = "不是一个对象";
+        return false;
+    }
+    for (const auto& [key, value] : o.items()) {
+        const auto& defs = TaskFieldDefs();
+        bool known = false;
+        for (const auto& d : defs)
+            known = known || d.name == key;
+        if (!known) {
+            field = key;
+            error = "不是任务的字段（字段为 启动 类型 循环 时间 提示 音频 打开 访问 关闭 备注）";
+            return false;
+        }
+    }
+    const std::pair<TaskField, bool*> logicals[] = {
+        {kFieldStarted, &t.started}, {kFieldFixedPoint, &t.fixedPoint}, {kFieldLoop, &t.loop}};
+    for (const auto& [f, target] : logicals) {
+        field = Name(f);
+        const auto it = o.find(field);
+        if (it == o.end()) {
+            error = "缺少这个字段";
+            return false;
+        }
+        if (!it->is_boolean()) {
+            error = "应为 true 或 false";
+            return false;
+        }
+        *target = it->get<bool>();
+    }
+    const std::pair<TaskField, std::string*> texts[] = {
+        {kFieldTime, &t.time},   {kFieldPopup, &t.popup}, {kFieldAudio, &t.audio}, {kFieldOpen, &t.open},
+        {kFieldVisit, &t.visit}, {kFieldClose, &t.close}, {kFieldNotes, &t.notes}};
+    for (const auto& [f, target] : texts) {
+        field = Name(f);
+        const auto it = o.find(field);
+        if (it == o.end()) {
+            error = "缺少这个字段";
+            return false;
+        }
+        if (!it->is_string()) {
+            error = "应为文字";
+            return false;
+        }
+        *target = it->get<std::string>();
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string TasksToJson(const std::vector<TimeTask>& tasks)
+{
+    Json list = Json::array();
+    for (const TimeTask& t : tasks)
+        list.push_back(TaskObject(t));
+    return Dump(list);
+}
+
+std::string ExportToJson(const std::vector<TimeTask>& tasks)
+{
+    Json file = Json::object();
+    file["format"] = kExportFormat;
+    file["version"] = kExportVersion;
+    Json list = Json::array();
+    for (const TimeTask& t : tasks)
+        list.push_back(TaskObject(t));
+    file["tasks"] = std::move(list);
+    return Dump(file);
+}
+
+ImportReading ReadExportJson(std::string_view text)
+{
+    if (text.size() > kMaxImportBytes)
+        return Fail("导入文件太大（最多 " + std::to_string(kMaxImportBytes >> 20) + " MiB）");
+    Json file;
+    try {
+        file = Json::parse(
+            text,
+            [](int depth, Json::parse_event_t event, Json&) {
+                if ((event == Json::parse_event_t::object_start ||
+                     event == Json::parse_event_t::array_start) &&
+                    depth >= kMaxDepth)
+                    throw TooDeep{};
+                return true;
+            });
+    } catch (const Json::parse_error& e) {
+        return Fail("导入文件不是有效的 JSON（第 " + std::to_string(e.byte) + " 字节附近）");
+    } catch (const TooDeep&) {
+        return Fail("导入文件的结构不对：嵌套太深");
+    }
+    if (!file.is_object() || file.value("format", Json()) != Json(kExportFormat))
+        return Fail("导入文件不是 Vornix时间 的任务导出文件（缺少 \"format\": \"" + std::string(kExportFormat) + "\"）");
+    const auto version = file.find("version");
+    if (version == file.end() || !version->is_number_integer() || *version != kExportVersion)
+        return Fail("导入文件的版本不受支持（应为 " + std::to_string(kExportVersion) + "）");
+    const auto tasks = file.find("tasks");
+    if (tasks == file.end() || !tasks->is_array())
+        return Fail("导入文件缺少任务数组 \"tasks\"");
+
+    ImportReading r;
+    r.tasks.reserve(tasks->size());
+    for (std::size_t i = 0; i < tasks->size(); ++i) {
+        TimeTask t;
+        std::string field, error;
+        if (!ReadTask((*tasks)[i], t, field, error))
+            return Fail(TaskPlace(i) + (field.empty() ? "" : "的“" + field + "”") + "：" + error);
+        if (auto problem = CheckTask(t))
+            return Fail(TaskPlace(i) + "的“" + problem->field + "”：" + problem->message);
+        r.tasks.push_back(std::move(t));
+    }
+    r.ok = true;
+    return r;
+}
+
+}  // namespace vornix

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "cli/CliTestSupport.h"
+#include "cli/TaskCommandRunner.h"
+#include "cli/TaskJson.h"
+#include "tasks/DateValue.h"
+#include "tasks/TaskRecord.h"
+
+namespace vornix {
+namespace {
+
+using Args = std::vector<std::string>;
+
+std::string Repeat(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+class TaskCommands : public test::CommandFolder {
+protected:
+    CommandOutcome Run(const Args& args)
+    {
+        CommandContext context;
+        context.workingDirectory = dir_;
+        context.calendar = [] {
+            CalendarContext c;
+            c.now = LocalTimeOf(DateValueOf(2026, 12, 31, 12, 0, 0));
+            c.stamp = 1798718400;
+            return c;
+        };
+        return RunTaskCommandLine(book_, args, context);
+    }
+    // Three tasks of every field kind, added through the commands.
+    void AddThree()
+    {
+        ASSERT_EQ(Run({"--add", "--every-day", "08:30", "--popup", "开会"}).out, "1\n");
+        ASSERT_EQ(Run({"--add", "--in", "90m", "--loop", "--stopped", "--notes", "第一行\n第二行"}).out, "2\n");
+        ASSERT_EQ(Run({"--add", "--time", "星期一三五 08:30:00 周限一三", "--close", "4", "--forced",
+                       "--open", "/bin/true|/bin/false", "--visit", "http://127.0.0.1/"})
+                      .out,
+                  "3\n");
+    }
+};
+
+TEST_F(TaskCommands, AddPrintsTheNewRowAndStoresWhatTheEditorWould)
+{
+    AddThree();
+    const auto tasks = Stored();
+    ASSERT_EQ(tasks.size(), 3u);
+    EXPECT_EQ(tasks[0], (TimeTask{true, true, false, "每天 08:30:00", "开会", "", "", "", "", ""}));
+    EXPECT_EQ(tasks[1], (TimeTask{false, false, true, "倒计时 5400 (1.5 时)", "", "", "", "", "", "第一行\n第二行"}));
+    EXPECT_EQ(tasks[2].time, "星期一三五 08:30:00 周限一三");
+    EXPECT_TRUE(tasks[2].fixedPoint);
+    EXPECT_EQ(tasks[2].close, "休眠(让系统处于随时可恢复状态)(强制执行)");
+    EXPECT_EQ(tasks[2].open, "/bin/true|/bin/false");
+    // The book's rows and states follow the records.
+    ASSERT_EQ(book_.Count(), 3);
+    EXPECT_TRUE(book_.State(2).weekdayMode && book_.State(2).weekLimit);
+    EXPECT_EQ(book_.State(2).closeChoice, 3);
+    EXPECT_TRUE(book_.State(2).forced);
+}
+
+TEST_F(TaskCommands, AudioNamedRelativeToTheCallersFolder)
+{
+    ASSERT_EQ(Run({"--add", "--in", "5m", "--audio", "sounds/../bell.wav"}).exitCode, 0);
+    EXPECT_EQ(Stored()[0].audio, (dir_ / "bell.wav").string());
+}
+
+TEST_F(TaskCommands, ListShowsRowStartedScheduleAndReminder)
+{
+    AddThree();
+    const CommandOutcome r = Run({"--list"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "1\t1\t每天 08:30:00\t开会\n"
+                     "2\t0\t倒计时 5400 (1.5 时)\t\n"
+                     "3\t1\t星期一三五 08:30:00 周限一三\t\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(TaskCommands, ListJsonGivesTheTenFieldsByName)
+{
+    AddThree();
+    const CommandOutcome r = Run({"--list", "--json"});
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("\"启动\": false"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"备注\": \"第一行\\n第二行\""), std::string::npos) << r.out;
+    // The same text, wrapped as an export file, reads back to the stored records.
+    const ImportReading back = ReadExportJson("{\"format\":\"Vornix时间任务\",\"version\":1,\"tasks\":" + r.out + "}");
+    ASSERT_TRUE(back.ok) << back.error;
+    EXPECT_EQ(back.tasks, Stored());
+}
+
+TEST_F(TaskCommands, StartStopAndRemoveSeveralRows)
+{
+    AddThree();
+    ASSERT_EQ(Run({"--add", "--in", "1h"}).out, "4\n");
+    ASSERT_EQ(Run({"--add", "--in", "2h"}).out, "5\n");
+    EXPECT_EQ(Run({"--stop", "1", "3"}).exitCode, 0);
+    EXPECT_EQ(Run({"--start", "2"}).exitCode, 0);
+    auto tasks = Stored();
+    EXPECT_FALSE(tasks[0].started);
+    EXPECT_TRUE(tasks[1].started);
+    EXPECT_FALSE(tasks[2].started);
+    EXPECT_FALSE(book_.State(0).started);
+    EXPECT_TRUE(book_.State(1).started);
+
+    EXPECT_EQ(Run({"--remove", "1", "3", "1"}).exitCode, 0);
+    tasks = Stored();
+    ASSERT_EQ(tasks.size(), 3u);
+    EXPECT_EQ(tasks[0].time, "倒计时 5400 (1.5 时)");
+    EXPECT_EQ(tasks[1].time, "倒计时 3600 (1 时)");
+    EXPECT_EQ(tasks[2].time, "倒计时 7200 (2 时)");
+    ASSERT_EQ(book_.Count(), 3);
+    EXPECT_EQ(book_.State(1).totalSeconds, 3600);
+}
+
+struct BadInput {
+    Args args;
+    const char* says;
+};
+
+class TaskCommandsRefuse : public TaskCommands, public ::testing::WithParamInterface<BadInput> {};
+
+// Bad input: one line on stderr, exit code 1, and the database as it was.
+TEST_P(TaskCommandsRefuse, OneLineExitOneNothingStored)
+{
+    AddThree();
+    const auto before = Stored();
+    const CommandOutcome r = Run(GetParam().args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    ASSERT_TRUE(r.err.ends_with("\n"));
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
+    EXPECT_EQ(Stored(), before);
+    EXPECT_EQ(book_.Count(), static_cast<int>(before.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TaskCommandsRefuse,
+    ::testing::Values(
+        BadInput{{"--add", "--in", "5m", "--popup", Repeat("长", 257)}, "提示"},
+        BadInput{{"--add", "--in", "5m", "--notes", Repeat("x", 513)}, "最多 512 字节"},
+        BadInput{{"--add", "--in", "5m", "--audio", "/" + Repeat("a", 600)}, "音频"},
+        BadInput{{"--add", "--in", "2147483648s"}, "2147483647"},
+        BadInput{{"--add", "--in", "3551w"}, "2147483647"},
+        BadInput{{"--add", "--time", "倒计时 2147483648"}, "2147483647"},
+        BadInput{{"--add", "--time", "每日 08:30:00"}, "不是程序的格式"},
+        BadInput{{"--add", "--time", "星期八 08:30:00"}, "星期"},
+        BadInput{{"--add", "--every-day", "8.30"}, "--every-day"},
+        BadInput{{"--add", "--time", "每天 08:30:00", "--in", "5m"}, "只能给一个"},
+        BadInput{{"--add", "--popup", "x"}, "需要 --time"},
+        BadInput{{"--add", "--in", "5m", "--close", "7"}, "--close"},
+        BadInput{{"--add", "--in", "5m", "--forced"}, "--forced"},
+        BadInput{{"--add", "--in", "5m", "--notes", "bad\xff"}, "UTF-8"},
+        BadInput{{"--add", "--in", "5m", "--open", "a\nb"}, "控制字符"},
+        BadInput{{"--start", "4"}, "没有第 4 行"},
+        BadInput{{"--stop", "1", "9"}, "没有第 9 行"},
+        BadInput{{"--remove", "2", "4"}, "没有第 4 行"},
+        BadInput{{"--import", "missing.json"}, "无法打开"},
+        BadInput{{"--list", "--popup", "x"}, "只能和 --add"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(TaskCommands, ExportClearImportGivesIdenticalRecords)
+{
+    AddThree();
+    ASSERT_EQ(Run({"--add", "--time", "2027年1月5日 09:00:00", "--popup", "a,b;c\\d \"引号\""}).exitCode, 0);
+    ASSERT_EQ(Run({"--add", "--time", "系统计时 01:30:00", "--audio", "/tmp/铃声.wav"}).exitCode, 0);
+    const auto before = Stored();
+
+    const CommandOutcome exported = Run({"--export", "tasks.json"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    ASSERT_TRUE(book_.Clear());
+    ASSERT_TRUE(Stored().empty());
+
+    const CommandOutcome imported = Run({"--import", (dir_ / "tasks.json").string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(imported.out, "导入了 5 个任务（第 1 至 5 行）\n");
+    EXPECT_EQ(Stored(), before);
+    ASSERT_EQ(book_.Count(), 5);
+    EXPECT_TRUE(book_.State(3).givenDate);
+    EXPECT_TRUE(book_.State(4).systemTiming);
+}
+
+TEST_F(TaskCommands, ImportWithOneBadTaskImportsNothing)
+{
+    AddThree();
+    ASSERT_EQ(Run({"--export", "tasks.json"}).exitCode, 0);
+    std::string text = ReadFile(dir_ / "tasks.json");
+    // The third task's schedule no longer parses.
+    const std::size_t at = text.find("星期一三五 08:30:00 周限一三");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string("星期一三五 08:30:00 周限一三").size(), "星期一三五 08:30:00 周限七");
+    WriteFile(dir_ / "bad.json", text);
+
+    const auto before = Stored();
+    const CommandOutcome r = Run({"--import", "bad.json"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("第 3 个任务的“时间”"), std::string::npos) << r.err;
+    EXPECT_EQ(Stored(), before);
+    EXPECT_EQ(book_.Count(), 3);
+}
+
+TEST_F(TaskCommands, ExportToStandardOutput)
+{
+    AddThree();
+    const CommandOutcome r = Run({"--export", "-"});
+    ASSERT_EQ(r.exitCode, 0);
+    const ImportReading back = ReadExportJson(r.out);
+    ASSERT_TRUE(back.ok) << back.error;
+    EXPECT_EQ(back.tasks, Stored());
+}
+
+TEST_F(TaskCommands, CalendarLeavesOutTimersAndListsThemOnStderr)
+{
+    AddThree();
+    ASSERT_EQ(Run({"--start", "2"}).exitCode, 0);
+    const CommandOutcome r = Run({"--export-ics", "feed.ics"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "没有写入日历：第 2 行“倒计时 5400 (1.5 时)”，定时器没有日历形式\n");
+    std::string feed = ReadFile(dir_ / "feed.ics");
+    for (std::size_t at = feed.find("\r\n "); at != std::string::npos; at = feed.find("\r\n ", at))
+        feed.erase(at, 3);  // unfolded
+    EXPECT_NE(feed.find("RRULE:FREQ=DAILY\r\n"), std::string::npos) << feed;
+    EXPECT_NE(feed.find("SUMMARY:开会\r\n"), std::string::npos);
+    EXPECT_NE(feed.find("RRULE:FREQ=MONTHLY;BYDAY=MO,WE,FR;BYMONTHDAY=1,2,3,4,5,6,7,15,16,17,18,19,20,21\r\n"),
+              std::string::npos)
+        << feed;
+}
+
+}  // namespace
+}  // namespace vornix
