@@ -13,7 +13,7 @@ packages=(
   libx11-dev libxext-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
-  nlohmann-json3-dev python3-icalendar python3-dateutil
+  nlohmann-json3-dev python3-icalendar python3-dateutil tzdata
   xvfb xauth trayer xdotool imagemagick x11-utils fonts-noto-cjk
   dbus dbus-x11 python3-dbusmock
   xdg-utils

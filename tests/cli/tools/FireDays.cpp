@@ -1,0 +1,123 @@
+// Writes the calendar feed of a task list as seen from 2026-12-31 12:00 local
+// time, then runs the scheduler's own tick once for every second from then to
+// the end of 2027 on a clock that follows the local zone (TZ), and prints, per
+// task, the local moments at which it fired in 2027.
+//
+//   fire_days <tasks.json> <feed.ics out> <fires.json out>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/CalendarFeed.h"
+#include "cli/TaskJson.h"
+#include "platform/LocalZone.h"
+#include "scheduler/SchedulerTick.h"
+#include "tasks/TaskRecord.h"
+
+namespace {
+
+using namespace vornix;
+
+std::time_t LocalMoment(int y, int mo, int d, int h, int mi, int s)
+{
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+class ZoneClock final : public Clock {
+public:
+    std::time_t now = 0;
+    LocalTime LocalNow() const override { return LocalTimeAt(now); }
+    std::int64_t SteadyMilliseconds() const override { return static_cast<std::int64_t>(now) * 1000; }
+    void SleepMilliseconds(int) const override {}
+};
+
+class List final : public TaskListPort {
+public:
+    explicit List(TaskStateList states) : states_(std::move(states)) {}
+    int TaskCount() override { return static_cast<int>(states_.size()); }
+    int FirstSelectedRow() override { return -1; }
+    TaskState& State(int row) override { return states_[static_cast<std::size_t>(row)]; }
+    TaskState* StateArray() override { return states_.data(); }
+    void SwitchOff(int row) override { states_[static_cast<std::size_t>(row)].started = false; }
+    void SetStatusPart(int, const std::string&) override {}
+
+private:
+    TaskStateList states_;
+};
+
+std::string Text(const LocalTime& t)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
+    return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::cerr << "usage: fire_days <tasks.json> <feed.ics> <fires.json>\n";
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const ImportReading reading = ReadExportJson(bytes.str());
+    if (!reading.ok) {
+        std::cerr << reading.error << "\n";
+        return 1;
+    }
+    const std::vector<TimeTask>& tasks = reading.tasks;
+
+    const std::time_t start = LocalMoment(2026, 12, 31, 12, 0, 0);
+    const std::time_t end = LocalMoment(2028, 1, 1, 0, 0, 0);
+    CalendarContext context;
+    context.now = LocalTimeAt(start);
+    context.stamp = start;
+    context.jumps = ForwardClockJumps(start, start + kCalendarExceptionYears * 366LL * 86400);
+    const CalendarFeed feed = WriteCalendar(tasks, context);
+    std::ofstream(argv[2], std::ios::binary) << feed.text;
+
+    TaskStateList states;
+    for (const TimeTask& t : tasks)
+        states.push_back(ParseRecord(t));
+    List list(std::move(states));
+    ZoneClock clock;
+    std::vector<std::vector<std::string>> fires(tasks.size());
+    const ActionLauncher launch = [&](int position, const TaskState&) {
+        const LocalTime t = clock.LocalNow();
+        if (t.year == 2027)
+            fires[static_cast<std::size_t>(position - 1)].push_back(Text(t));
+    };
+    for (clock.now = start; clock.now < end; ++clock.now)
+        RunSchedulerTick(list, clock, launch);
+
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        std::string uid;
+        for (const CalendarEvent& e : feed.events)
+            if (e.row == static_cast<int>(i) + 1)
+                uid = e.uid;
+        out.push_back({{"row", i + 1},
+                       {"time", tasks[i].time},
+                       {"fixedPoint", tasks[i].fixedPoint},
+                       {"started", tasks[i].started},
+                       {"uid", uid},
+                       {"fires", fires[i]}});
+    }
+    std::ofstream(argv[3], std::ios::binary) << out.dump(1) << "\n";
+    return 0;
+}
