@@ -6,6 +6,7 @@
 
 #include "cli/IcsText.h"
 #include "platform/Sha256.h"
+#include "platform/Version.h"
 #include "scheduler/Schedule.h"
 #include "tasks/DateValue.h"
 #include "tasks/TaskRecord.h"
@@ -160,7 +161,7 @@ CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarCon
     std::string& out = feed.text;
     Line(out, "BEGIN:VCALENDAR");
     Line(out, "VERSION:2.0");
-    Line(out, "PRODID:-//Vornix//Vornix时间 " VORNIX_VERSION "//ZH");
+    Line(out, std::string("PRODID:-//Vornix//") + kProductName + " " + kProductVersion + "//ZH");
     Line(out, "CALSCALE:GREGORIAN");
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         const TimeTask& t = tasks[i];
