@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
@@ -16,6 +17,7 @@
 #include "app/QtLogRoute.h"
 #include "app/QtTrayIcon.h"
 #include "app/TerminationSignal.h"
+#include "cli/DirectCommand.h"
 #include "platform/AppPaths.h"
 #include "platform/Autostart.h"
 #include "platform/Log.h"
@@ -61,6 +63,13 @@ void Print(std::FILE* to, const std::string& text)
     std::fwrite(text.data(), 1, text.size(), to);
 }
 
+// The arguments after the program name, as the bytes given: the task commands
+// check their encoding themselves.
+std::vector<std::string> RawArguments(int argc, char* argv[])
+{
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -80,6 +89,13 @@ int main(int argc, char* argv[])
     case vornix::CommandLine::Action::Error:
         Print(stderr, line.error + QLatin1Char('\n') + vornix::HelpText());
         return vornix::kExitUsage;
+    case vornix::CommandLine::Action::Tasks:
+        // A bad task command line is told here, without reaching any copy.
+        if (const auto parsed = vornix::ParseTaskCommand(RawArguments(argc, argv)); !parsed.command) {
+            Print(stderr, parsed.error + "\n");
+            return vornix::kCommandFailed;
+        }
+        break;
     case vornix::CommandLine::Action::Window:
         break;
     }
@@ -90,9 +106,7 @@ int main(int argc, char* argv[])
     if (!vornix::EnsureDataDirectory(dataFolder, &folderError))
         vornix::LogWarning(vornix::LogArea::Instance, folderError);
     vornix::SingleCopy single(dataFolder);
-    vornix::HandOverRequest request{QDir::currentPath().toStdString(), {}};
-    for (int i = 1; i < argc; ++i)
-        request.arguments.emplace_back(argv[i]);
+    const vornix::HandOverRequest request{QDir::currentPath().toStdString(), RawArguments(argc, argv)};
     const vornix::ClaimResult claim = vornix::ClaimDataFolder(single, request, kClaimWaitMs);
     if (claim.role == vornix::ClaimResult::Role::HandedOver) {
         Print(stdout, claim.reply.out);
@@ -103,6 +117,14 @@ int main(int argc, char* argv[])
         Print(stderr, std::string("Vornix时间 already runs on ") + dataFolder.string() +
                           " but does not answer\n");
         return 1;
+    }
+    // No copy runs here: a task command opens the database itself, without a window.
+    if (line.action == vornix::CommandLine::Action::Tasks) {
+        const vornix::CommandOutcome done = vornix::RunTaskCommandHere(request.arguments, request.workingDirectory);
+        single.Release();
+        Print(stdout, done.out);
+        Print(stderr, done.err);
+        return done.exitCode;
     }
 
     QApplication app(argc, argv);
@@ -139,9 +161,7 @@ int main(int argc, char* argv[])
         [](bool on) { return vornix::WriteAutostart(on, vornix::ExecutablePath()); },
         TrayWait()});
     // Listening from here on: a later start during start-up is answered once the loop runs.
-    if (!single.Listen([&program](const vornix::HandOverRequest& r) {
-            return vornix::AnswerHandOver(program.Window(), r);
-        }))
+    if (!single.Listen(vornix::LaterStartAnswer(program)))
         vornix::LogWarning(vornix::LogArea::Instance,
                            "cannot listen on " + single.SocketPath().toStdString() +
                                ": later starts will not reach this copy");

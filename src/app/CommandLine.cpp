@@ -2,6 +2,10 @@
 
 #include <QCommandLineParser>
 
+#include <string>
+#include <vector>
+
+#include "cli/TaskCommand.h"
 #include "platform/Version.h"
 
 namespace vornix {
@@ -38,6 +42,13 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     }
 
     CommandLine line;
+    std::vector<std::string> rest;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        rest.push_back(arguments[i].toStdString());
+    if (IsTaskCommand(rest)) {
+        line.action = CommandLine::Action::Tasks;
+        return line;
+    }
     if (!parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("Vornix时间")} : arguments)) {
         line.action = CommandLine::Action::Error;
         const QStringList unknown = parser.unknownOptionNames();
@@ -69,7 +80,8 @@ QString HelpText()
         "（带“最小化”时什么也不做）然后退出。\n"
         "数据文件夹：环境变量 VORNIX_HOME；否则程序所在文件夹里已有任务数据库、\n"
         "设置文件或名为 portable 的文件时就是该文件夹；否则为\n"
-        "$XDG_DATA_HOME/Vornix时间（默认 ~/.local/share/Vornix时间）。\n");
+        "$XDG_DATA_HOME/Vornix时间（默认 ~/.local/share/Vornix时间）。\n"
+        "\n") + QString::fromStdString(TaskCommandHelp());
 }
 
 QString VersionText()

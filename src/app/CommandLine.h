@@ -1,14 +1,16 @@
 #pragma once
-// The program's command line: --help, --version, and the start-up argument
-// text (the plain arguments joined with nothing between them, "最小化"
-// starting it in the tray). Qt's own options (-platform, -session, ...) pass.
+// The program's command line: --help, --version, the task commands (--list,
+// --add, ...: run without a window) and the start-up argument text (the plain
+// arguments joined with nothing between them, "最小化" starting it in the
+// tray). Qt's own options (-platform, -session, ...) pass.
 #include <QString>
 #include <QStringList>
 
 namespace vornix {
 
 struct CommandLine {
-    enum class Action { Window, Help, Version, Error };
+    // Tasks: the task commands read the arguments themselves.
+    enum class Action { Window, Help, Version, Error, Tasks };
     Action action = Action::Window;
     QString startArguments;
     QString error;  // Error: what was wrong, one line

@@ -4,10 +4,11 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "cli/DirectCommand.h"
 
 namespace vornix {
 
-HandOverReply AnswerHandOver(QWidget* window, const HandOverRequest& request)
+HandOverReply AnswerHandOver(QWidget* window, const HandOverRequest& request, TaskBook* book)
 {
     QStringList arguments{QStringLiteral("Vornix时间")};
     for (const auto& a : request.arguments)
@@ -20,6 +21,10 @@ HandOverReply AnswerHandOver(QWidget* window, const HandOverRequest& request)
         return {0, (VersionText() + QLatin1Char('\n')).toStdString(), {}};
     case CommandLine::Action::Error:
         return {kExitUsage, {}, (line.error + QLatin1Char('\n') + HelpText()).toStdString()};
+    case CommandLine::Action::Tasks:
+        if (!book)
+            return {1, {}, "Vornix时间 is starting and has no task list yet\n"};
+        return AnswerTaskCommand(*book, request);
     case CommandLine::Action::Window:
         break;
     }
@@ -29,6 +34,14 @@ HandOverReply AnswerHandOver(QWidget* window, const HandOverRequest& request)
         window->activateWindow();
     }
     return {};
+}
+
+std::function<HandOverReply(const HandOverRequest&)> LaterStartAnswer(Application& program)
+{
+    // Runs from the event loop, on the GUI thread, where the book and its list live.
+    return [&program](const HandOverRequest& request) {
+        return AnswerHandOver(program.Window(), request, program.Window() ? &program.Book() : nullptr);
+    };
 }
 
 }  // namespace vornix

@@ -1,12 +1,21 @@
 #pragma once
 // What the running copy does with a later start on its data folder.
+#include <functional>
+
 #include "platform/HandOver.h"
 
 class QWidget;
 
 namespace vornix {
 
-// A plain start shows and raises the window; "最小化" leaves everything as it is.
-HandOverReply AnswerHandOver(QWidget* window, const HandOverRequest& request);
+class Application;
+class TaskBook;
+
+// A plain start shows and raises the window; "最小化" leaves everything as it
+// is; a task command runs on the book (none: refused) and leaves the window alone.
+HandOverReply AnswerHandOver(QWidget* window, const HandOverRequest& request, TaskBook* book = nullptr);
+
+// The answer of a started program to later starts, for SingleCopy::Listen.
+std::function<HandOverReply(const HandOverRequest&)> LaterStartAnswer(Application& program);
 
 }  // namespace vornix

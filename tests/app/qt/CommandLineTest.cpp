@@ -46,8 +46,28 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"UnknownShort", {"-x", "最小化"}, Action::Error, ""},
         LineCase{"QtPlatformPasses", {"-platform", "offscreen", "最小化"}, Action::Window, "最小化"},
         LineCase{"SessionRestartPasses", {"-session", "10a1b2c3_1"}, Action::Window, ""},
-        LineCase{"QtOptionWithoutValue", {"-platform"}, Action::Error, ""}),
+        LineCase{"QtOptionWithoutValue", {"-platform"}, Action::Error, ""},
+        LineCase{"TaskList", {"--list"}, Action::Tasks, ""},
+        LineCase{"TaskAdd", {"--add", "--in", "90m", "--popup", "--x"}, Action::Tasks, ""},
+        LineCase{"TaskExportWithValue", {"--export=a.json"}, Action::Tasks, ""},
+        // Checked by the task commands themselves, which say what is wrong.
+        LineCase{"TaskWithStrayArgument", {"最小化", "--start", "1"}, Action::Tasks, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, HelpListsEveryTaskCommandWithAnExample)
+{
+    const std::string help = HelpText().toStdString();
+    for (const char* command : {"--list", "--add", "--time", "--in", "--every-day", "--popup", "--audio",
+                                "--open", "--visit", "--close", "--forced", "--loop", "--stopped",
+                                "--notes", "--start", "--stop", "--remove", "--export", "--import",
+                                "--export-ics"})
+        EXPECT_NE(help.find(command), std::string::npos) << command;
+    for (const char* example : {"Vornix时间 --list --json", "Vornix时间 --add --every-day 08:30",
+                                "Vornix时间 --start 1 3", "Vornix时间 --stop 2", "Vornix时间 --remove 2 5",
+                                "Vornix时间 --export 任务.json", "Vornix时间 --import 任务.json",
+                                "Vornix时间 --export-ics 提醒.ics"})
+        EXPECT_NE(help.find(example), std::string::npos) << example;
+}
 
 TEST(CommandLine, VersionNamesProductAndVersion)
 {

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <future>
+
+#include "app/HandOverAnswer.h"
+#include "app/TaskListModel.h"
+#include "app/TaskListView.h"
+#include "app/qt/AppHarness.h"
+#include "platform/qt/SingleCopy.h"
+
+namespace vornix {
+namespace {
+
+using Args = std::vector<std::string>;
+
+// A later start on the same data folder, as main() makes it: it claims the
+// folder, finds the running copy and hands its arguments over. Its side runs
+// on another thread while this one (the running copy's) turns its event loop.
+class RunningCopy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(h_.Start());
+        running_ = std::make_unique<SingleCopy>(AppDirectory());
+        ASSERT_TRUE(running_->TryLock());
+        ASSERT_TRUE(running_->Listen(LaterStartAnswer(*h_.app)));
+    }
+
+    HandOverReply LaterStart(const Args& arguments)
+    {
+        SingleCopy later(AppDirectory());
+        const HandOverRequest request{h_.home.Dir().string(), arguments};
+        auto result = std::async(std::launch::async, [&] { return ClaimDataFolder(later, request, 5000); });
+        QElapsedTimer timer;
+        timer.start();
+        while (result.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready && timer.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        const ClaimResult claim = result.get();
+        EXPECT_EQ(claim.role, ClaimResult::Role::HandedOver);
+        return claim.reply;
+    }
+
+    std::vector<TimeTask> Stored() { return h_.app->Database().ReadAllTasks(); }
+    TaskListModel& Model() { return *h_.Window()->Model(); }
+    std::string Cell(int row, int column)
+    {
+        return Model().data(Model().index(row, column)).toString().toStdString();
+    }
+
+    test::AppHarness h_;
+    std::unique_ptr<SingleCopy> running_;
+};
+
+TEST_F(RunningCopy, AddedTaskIsInTheWindowsListAtOnce)
+{
+    const HandOverReply reply = LaterStart({"--add", "--every-day", "08:30", "--popup", "开会"});
+    EXPECT_EQ(reply.exitCode, 0) << reply.err;
+    EXPECT_EQ(reply.out, "1\n");
+    // No further event processing: the model already has the row.
+    ASSERT_EQ(Model().rowCount(), 1);
+    EXPECT_EQ(Cell(0, 2), "每天 08:30:00");
+    EXPECT_EQ(Cell(0, 3), "开会");
+    EXPECT_EQ(Model().data(Model().index(0, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+    // The scheduler sees it too.
+    ASSERT_EQ(h_.app->Book().Count(), 1);
+    EXPECT_TRUE(h_.app->Book().State(0).everyDay);
+    ASSERT_EQ(Stored().size(), 1u);
+}
+
+TEST_F(RunningCopy, StopStartRemoveAndListGoThroughTheRunningCopy)
+{
+    for (const char* in : {"10m", "20m", "30m"})
+        ASSERT_EQ(LaterStart({"--add", "--in", in}).exitCode, 0);
+    EXPECT_EQ(LaterStart({"--stop", "1", "3"}).exitCode, 0);
+    EXPECT_EQ(Model().data(Model().index(0, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(Model().data(Model().index(1, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_FALSE(h_.app->Book().State(2).started);
+
+    EXPECT_EQ(LaterStart({"--remove", "1", "2"}).exitCode, 0);
+    ASSERT_EQ(Model().rowCount(), 1);
+    EXPECT_EQ(Cell(0, 2), "倒计时 1800 (30 分)");
+
+    const HandOverReply list = LaterStart({"--list"});
+    EXPECT_EQ(list.out, "1\t0\t倒计时 1800 (30 分)\t\n");
+}
+
+TEST_F(RunningCopy, ATaskCommandLeavesTheWindowAsItIs)
+{
+    h_.Window()->hide();
+    EXPECT_EQ(LaterStart({"--list"}).exitCode, 0);
+    EXPECT_FALSE(h_.Window()->isVisible());
+}
+
+struct Bad {
+    Args args;
+    const char* says;
+};
+
+class RunningCopyRefuses : public RunningCopy, public ::testing::WithParamInterface<Bad> {};
+
+TEST_P(RunningCopyRefuses, OneLineExitOneListAndDatabaseUnchanged)
+{
+    ASSERT_EQ(LaterStart({"--add", "--every-day", "08:30", "--popup", "开会"}).exitCode, 0);
+    const auto before = Stored();
+    const HandOverReply reply = LaterStart(GetParam().args);
+    EXPECT_EQ(reply.exitCode, 1);
+    EXPECT_EQ(reply.out, "");
+    EXPECT_EQ(reply.err.find('\n'), reply.err.size() - 1) << reply.err;
+    EXPECT_NE(reply.err.find(GetParam().says), std::string::npos) << reply.err;
+    EXPECT_EQ(Stored(), before);
+    EXPECT_EQ(Model().rowCount(), 1);
+    EXPECT_EQ(Cell(0, 3), "开会");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunningCopyRefuses,
+    ::testing::Values(Bad{{"--add", "--in", "5m", "--popup", std::string(513, 'x')}, "提示"},
+                      Bad{{"--add", "--in", "2147483648s"}, "2147483647"},
+                      Bad{{"--add", "--time", "每日 08:30:00"}, "不是程序的格式"},
+                      Bad{{"--remove", "2"}, "没有第 2 行"},
+                      Bad{{"--start", "1", "2"}, "没有第 2 行"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace vornix

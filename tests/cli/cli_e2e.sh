@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The task commands of the real program, first with no copy running on the
+# data folder (the command opens the database itself), then with one running
+# (offscreen): the command goes to it. Every bad input ends with 1, one line on
+# stderr, nothing on stdout and the tasks as they were.
+#   cli_e2e.sh <program> <work folder>
+set -u
+exe=$1
+out=$2
+rm -rf "$out"
+mkdir -p "$out/home" "$out/runtime" "$out/cwd"
+chmod 700 "$out/runtime"
+export VORNIX_HOME=$out/home XDG_RUNTIME_DIR=$out/runtime
+export VORNIX_RELEASE_PAGE=http://127.0.0.1:9/ SDL_AUDIODRIVER=dummy
+unset DISPLAY WAYLAND_DISPLAY
+cd "$out/cwd" || exit 1
+
+gui=
+cleanup() { [ -n "$gui" ] && kill "$gui" 2>/dev/null; wait 2>/dev/null; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+step() { echo "== $*"; }
+
+# run <args...>: the program's stdout, stderr and exit code in $o, $e, $rc.
+run() {
+    "$exe" "$@" >"$out/o" 2>"$out/e"
+    rc=$?
+    o=$(cat "$out/o")
+    e=$(cat "$out/e")
+}
+expect() {  # expect <exit code> <stdout> <args...>
+    local want_rc=$1 want_out=$2
+    shift 2
+    run "$@"
+    [ "$rc" = "$want_rc" ] || fail "$* ended with $rc, not $want_rc: $e"
+    [ "$o" = "$want_out" ] || fail "$* printed [$o], not [$want_out]"
+}
+snapshot() { "$exe" --export - >"$out/$1" || fail "export $1"; }
+
+long=$(printf '长%.0s' $(seq 1 257))
+bad_inputs() {  # bad_inputs <tag>: every case leaves the tasks as they were
+    local tag=$1 i=0
+    local -a cases=(
+        "提示|--add|--in|5m|--popup|$long"
+        "2147483647|--add|--in|2147483648s"
+        "2147483647|--add|--time|倒计时 2147483648"
+        "不是程序的格式|--add|--time|每日 08:30:00"
+        "没有第 9 行|--remove|1|9"
+        "没有第 9 行|--start|9"
+        "只能和 --add|--list|--popup|x"
+    )
+    snapshot "before-$tag.json"
+    for c in "${cases[@]}"; do
+        IFS='|' read -r -a parts <<<"$c"
+        local says=${parts[0]}
+        run "${parts[@]:1}"
+        [ "$rc" = 1 ] || fail "$tag: ${parts[*]:1} ended with $rc"
+        [ -z "$o" ] || fail "$tag: ${parts[*]:1} printed [$o]"
+        [ "$(wc -l <"$out/e")" = 1 ] || fail "$tag: ${parts[*]:1} wrote more than one line: $e"
+        [[ "$e" == *"$says"* ]] || fail "$tag: ${parts[*]:1} said [$e], not [$says]"
+        snapshot "after-$tag-$i.json"
+        cmp -s "$out/before-$tag.json" "$out/after-$tag-$i.json" || fail "$tag: ${parts[*]:1} changed the tasks"
+        i=$((i + 1))
+    done
+}
+
+step "no copy running: add, list, json"
+expect 0 1 --add --every-day 08:30 --popup 开会
+expect 0 2 --add --in 90m --loop --notes "第一行"
+expect 0 3 --add --time "星期一三五 08:30:00 周限一三" --close 6 --stopped
+expect 0 "$(printf '1\t1\t每天 08:30:00\t开会\n2\t1\t倒计时 5400 (1.5 时)\t\n3\t0\t星期一三五 08:30:00 周限一三\t')" --list
+run --list --json
+/usr/bin/python3 -c '
+import json, sys
+tasks = json.loads(sys.argv[1])
+names = ["启动", "类型", "循环", "时间", "提示", "音频", "打开", "访问", "关闭", "备注"]
+assert len(tasks) == 3 and all(list(t) == names for t in tasks), tasks
+assert tasks[2]["关闭"] == "关灯(关闭显示器以省电)" and tasks[2]["启动"] is False, tasks[2]
+' "$o" || fail "--list --json"
+
+step "no copy running: bad input"
+bad_inputs direct
+
+step "no copy running: export, remove all, import"
+expect 0 "" --export tasks.json
+[ -s "$out/cwd/tasks.json" ] || fail "the export is not in the caller's folder"
+expect 0 "" --remove 3 1 2
+expect 0 "" --list
+expect 0 "导入了 3 个任务（第 1 至 3 行）" --import tasks.json
+snapshot reimported.json
+cmp -s "$out/cwd/tasks.json" "$out/reimported.json" || fail "the records differ after export, clear, import"
+
+step "no copy running: an import with one bad task imports nothing"
+sed 's/"每天 08:30:00"/"每天 08:61:00"/' tasks.json >bad.json
+snapshot before-bad-import.json
+run --import bad.json
+[ "$rc" = 1 ] && [[ "$e" == *"第 1 个任务的“时间”"* ]] || fail "bad import: $rc [$e]"
+snapshot after-bad-import.json
+cmp -s "$out/before-bad-import.json" "$out/after-bad-import.json" || fail "a bad import changed the tasks"
+
+step "no copy running: calendar feed"
+run --export-ics feed.ics
+[ "$rc" = 0 ] || fail "--export-ics: $e"
+[[ "$e" == *"第 2 行“倒计时 5400 (1.5 时)”"* ]] || fail "the timer is not listed: [$e]"
+/usr/bin/python3 -c '
+import icalendar, sys
+cal = icalendar.Calendar.from_ical(open(sys.argv[1], "rb").read())
+events = cal.walk("VEVENT")
+assert [str(e["SUMMARY"]) for e in events] == ["开会"], events
+assert str(events[0]["RRULE"].to_ical(), "ascii") == "FREQ=DAILY"
+' feed.ics || fail "the feed does not read back"
+
+step "a copy running: commands go to it"
+QT_QPA_PLATFORM=offscreen "$exe" >"$out/gui.log" 2>&1 &
+gui=$!
+for _ in $(seq 1 100); do
+    [ -e "$out/home/Vornix时间.lock" ] && break
+    sleep 0.1
+done
+[ -e "$out/home/Vornix时间.lock" ] || fail "the program did not start: $(cat "$out/gui.log")"
+expect 0 4 --add --in 10m --popup 运行中
+expect 0 "" --stop 1
+run --list
+[[ "$o" == *$'1\t0\t每天 08:30:00\t开会'* && "$o" == *$'4\t1\t倒计时 600 (10 分)\t运行中'* ]] || fail "list from the running copy: [$o]"
+bad_inputs running
+expect 0 "" --remove 4
+running_list=$(snapshot running.json; cat "$out/running.json")
+kill -CONT "$gui" 2>/dev/null || fail "the running copy ended"
+
+step "the running copy ends; the database holds what it showed"
+kill -TERM "$gui"
+wait "$gui"
+gui_rc=$?
+gui=
+[ "$gui_rc" = 0 ] || fail "the running copy ended with $gui_rc"
+snapshot after-gui.json
+[ "$(cat "$out/after-gui.json")" = "$running_list" ] || fail "the database differs from the running copy's list"
+echo "all task command checks passed"
