@@ -111,7 +111,7 @@ std::optional<std::string> FrameReader::Next()
     if (failed_ || buffer_.size() < 4)
         return std::nullopt;
     const std::size_t n = GetLength(buffer_);
-    if (n > kHandOverMaxFrame) {
+    if (n > maxFrame_) {
         failed_ = true;
         buffer_.clear();
         return std::nullopt;

@@ -14,8 +14,10 @@
 
 namespace vornix {
 
-// Bigger frames are refused unread: arguments and replies are small.
+// Bigger requests are refused unread: arguments are small. A reply may carry
+// a long task list (--list, --export -), so the caller takes more from the copy it asked.
 inline constexpr std::size_t kHandOverMaxFrame = 1u << 20;
+inline constexpr std::size_t kHandOverMaxReply = 64u << 20;
 
 struct HandOverRequest {
     std::string workingDirectory;
@@ -40,13 +42,15 @@ std::optional<HandOverReply> DecodeReply(std::string_view payload);
 // Collects bytes as they arrive and hands out whole payloads.
 class FrameReader {
 public:
+    explicit FrameReader(std::size_t maxFrame = kHandOverMaxFrame) : maxFrame_(maxFrame) {}
     void Feed(std::string_view bytes);
     // The next whole payload, or nothing while it is incomplete or after a failure.
     std::optional<std::string> Next();
-    // A frame announced more than kHandOverMaxFrame bytes: the peer is not one of us.
+    // A frame announced more than the limit: the peer is not one of us.
     bool Failed() const { return failed_; }
 
 private:
+    std::size_t maxFrame_;
     std::string buffer_;
     bool failed_ = false;
 };

@@ -80,9 +80,13 @@ void SingleCopy::Serve()
 {
     while (QLocalSocket* peer = server_->nextPendingConnection()) {
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        QTimer::singleShot(kPeerTimeoutMs, peer, [peer] { peer->abort(); });
+        // Until its request is whole; the answer itself may take longer.
+        auto* timeout = new QTimer(peer);
+        timeout->setSingleShot(true);
+        connect(timeout, &QTimer::timeout, peer, [peer] { peer->abort(); });
+        timeout->start(kPeerTimeoutMs);
         auto reader = std::make_shared<FrameReader>();
-        connect(peer, &QLocalSocket::readyRead, this, [this, peer, reader] {
+        connect(peer, &QLocalSocket::readyRead, this, [this, peer, reader, timeout] {
             const QByteArray bytes = peer->readAll();
             reader->Feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
             auto payload = reader->Next();
@@ -92,6 +96,7 @@ void SingleCopy::Serve()
             }
             if (!payload)
                 return;
+            timeout->stop();
             disconnect(peer, &QLocalSocket::readyRead, this, nullptr);
             auto request = DecodeRequest(*payload);
             if (!request) {
@@ -106,8 +111,11 @@ void SingleCopy::Serve()
     }
 }
 
-std::optional<HandOverReply> SingleCopy::Send(const HandOverRequest& request, int timeoutMs) const
+std::optional<HandOverReply> SingleCopy::Send(const HandOverRequest& request, int timeoutMs,
+                                              bool* delivered) const
 {
+    if (delivered)
+        *delivered = false;
     QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
@@ -115,9 +123,11 @@ std::optional<HandOverReply> SingleCopy::Send(const HandOverRequest& request, in
         return std::nullopt;
     const std::string frame = EncodeRequest(request);
     socket.write(frame.data(), static_cast<qint64>(frame.size()));
+    if (delivered)
+        *delivered = true;  // some of it may be out already
     if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
         return std::nullopt;
-    FrameReader reader;
+    FrameReader reader(kHandOverMaxReply);
     while (!deadline.hasExpired()) {
         if (socket.bytesAvailable() == 0 &&
             !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
@@ -138,8 +148,11 @@ ClaimResult ClaimDataFolder(SingleCopy& copy, const HandOverRequest& request, in
     for (;;) {
         if (copy.TryLock() || copy.LockError())
             return {ClaimResult::Role::First, {}};
-        if (auto reply = copy.Send(request, 1000))
+        bool delivered = false;
+        if (auto reply = copy.Send(request, kHandOverReplyWaitMs, &delivered))
             return {ClaimResult::Role::HandedOver, *reply};
+        if (delivered)
+            return {ClaimResult::Role::NoAnswer, {}};
         if (deadline.hasExpired())
             return {ClaimResult::Role::NoAnswer, {}};
         QThread::msleep(50);

@@ -35,8 +35,10 @@ public:
     bool Listen(Handler handler);
 
     // Sends one request to the running copy and waits for its reply; nothing
-    // when no copy answers within the time.
-    std::optional<HandOverReply> Send(const HandOverRequest& request, int timeoutMs) const;
+    // when no copy answers within the time. `delivered` tells whether the
+    // request went out: the copy may then have acted on it, so it is not sent again.
+    std::optional<HandOverReply> Send(const HandOverRequest& request, int timeoutMs,
+                                      bool* delivered = nullptr) const;
 
     // Stops answering and frees the folder (before the process ends without unwinding).
     void Release();
@@ -54,7 +56,10 @@ private:
 };
 
 // Start-up's choice: take the lock, or hand the request to the running copy.
-// Tries both until one works or `waitMs` has passed (a copy may be starting or ending).
+// Tries both until one works or `waitMs` has passed (a copy may be starting or
+// ending). A request that reached the copy is never sent twice: its reply is
+// awaited up to kHandOverReplyWaitMs, a task command may take a moment.
+inline constexpr int kHandOverReplyWaitMs = 30000;
 struct ClaimResult {
     enum class Role { First, HandedOver, NoAnswer } role;
     HandOverReply reply;  // HandedOver: what the running copy answered

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QThread>
 
 #include <atomic>
 #include <filesystem>
@@ -95,6 +96,44 @@ TEST(SingleCopy, PeerSendingGarbageIsDroppedAndTheNextServed)
     auto got = Await(reply);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->exitCode, 1);
+}
+
+// A command that changes tasks must run once: a running copy slow to answer
+// is waited for, never asked again.
+TEST(SingleCopy, SlowAnswerIsWaitedForNotAskedTwice)
+{
+    test::TempHome home;
+    SingleCopy first(home.Dir());
+    ASSERT_TRUE(first.TryLock());
+    int served = 0;
+    ASSERT_TRUE(first.Listen([&served](const HandOverRequest&) {
+        ++served;
+        QThread::msleep(1500);
+        return HandOverReply{0, "row " + std::to_string(served) + "\n", ""};
+    }));
+
+    SingleCopy second(home.Dir());
+    auto result = std::async(std::launch::async, [&] { return ClaimDataFolder(second, {"/", {"--add"}}, 3000); });
+    const ClaimResult claim = Await(result);
+    ASSERT_EQ(claim.role, ClaimResult::Role::HandedOver);
+    EXPECT_EQ(claim.reply.out, "row 1\n");
+    EXPECT_EQ(served, 1);
+}
+
+// Listing or exporting a long task list answers with more than a request may hold.
+TEST(SingleCopy, LongReplyArrivesWhole)
+{
+    test::TempHome home;
+    SingleCopy first(home.Dir());
+    ASSERT_TRUE(first.TryLock());
+    const std::string big(3u << 20, 'x');
+    ASSERT_TRUE(first.Listen([&big](const HandOverRequest&) { return HandOverReply{0, big, ""}; }));
+
+    SingleCopy second(home.Dir());
+    auto result = std::async(std::launch::async, [&] { return ClaimDataFolder(second, {"/", {"--list"}}, 3000); });
+    const ClaimResult claim = Await(result);
+    ASSERT_EQ(claim.role, ClaimResult::Role::HandedOver);
+    EXPECT_EQ(claim.reply.out.size(), big.size());
 }
 
 TEST(SingleCopy, EndedCopyLeavesTheFolderFree)
