@@ -46,6 +46,18 @@ bool CloseTextOk(std::string_view close)
     return CloseActionIndex(close) >= 0;
 }
 
+// The --add option that fills a field.
+std::string OptionOf(const std::string& field)
+{
+    const std::pair<TaskField, const char*> options[] = {
+        {kFieldTime, "--time"},   {kFieldPopup, "--popup"}, {kFieldAudio, "--audio"}, {kFieldOpen, "--open"},
+        {kFieldVisit, "--visit"}, {kFieldClose, "--close"}, {kFieldNotes, "--notes"}};
+    for (const auto& [f, option] : options)
+        if (FieldName(f) == field)
+            return option;
+    return "--add";
+}
+
 }  // namespace
 
 std::optional<FieldProblem> CheckTask(const TimeTask& task)
@@ -149,7 +161,7 @@ BuiltTask BuildTask(const AddOptions& o, const std::filesystem::path& workingDir
     }
     t.notes = o.notes.value_or("");
     if (auto problem = CheckTask(t)) {
-        out.error = problem->field + "：" + problem->message;
+        out.error = OptionOf(problem->field) + "（" + problem->field + "）" + problem->message;
         return out;
     }
     out.task = std::move(t);

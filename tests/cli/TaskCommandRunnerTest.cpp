@@ -142,7 +142,7 @@ TEST_P(TaskCommandsRefuse, OneLineExitOneNothingStored)
 INSTANTIATE_TEST_SUITE_P(
     Cases, TaskCommandsRefuse,
     ::testing::Values(
-        BadInput{{"--add", "--in", "5m", "--popup", Repeat("长", 257)}, "提示"},
+        BadInput{{"--add", "--in", "5m", "--popup", Repeat("长", 257)}, "--popup（提示）太长：最多 512 字节（汉字算 2 字节），这段有 514 字节"},
         BadInput{{"--add", "--in", "5m", "--notes", Repeat("x", 513)}, "最多 512 字节"},
         BadInput{{"--add", "--in", "5m", "--audio", "/" + Repeat("a", 600)}, "音频"},
         BadInput{{"--add", "--in", "2147483648s"}, "2147483647"},
