@@ -160,6 +160,8 @@ int TaskBook::AddAll(const std::vector<TimeTask>& tasks)
         return first;
     if (!db_.AppendTasks(tasks))
         return -1;
+    if (listener_)
+        listener_->AboutToInsert(first, first + static_cast<int>(tasks.size()) - 1);
     {
         std::unique_lock lock(mutex_);
         for (const TimeTask& t : tasks) {
@@ -170,7 +172,7 @@ int TaskBook::AddAll(const std::vector<TimeTask>& tasks)
     for (const TimeTask& t : tasks)
         states_.push_back(ParseRecord(t));
     if (listener_)
-        listener_->RowsInserted(first, first + static_cast<int>(tasks.size()) - 1);
+        listener_->Inserted();
     return first;
 }
 

@@ -192,6 +192,28 @@ TEST_F(TaskBookFile, AddReplaceAndStartKeepAllThreeInStep)
                                   {"started", 1, 1}, {"change", 1, 1}}));
 }
 
+// An import appends its tasks in one step, announced as one run of rows, or not at all.
+TEST_F(TaskBookFile, AddAllAppendsEveryTaskOrNone)
+{
+    TaskBook book(db_);
+    RecordingListener listener(book);
+    book.SetListener(&listener);
+    auto tasks = Fill(book, 2);
+    listener.events.clear();
+
+    EXPECT_EQ(book.AddAll({Task(5), Task(6), Task(7)}), 2);
+    tasks.insert(tasks.end(), {Task(5), Task(6), Task(7)});
+    ExpectInStep(book, tasks);
+    EXPECT_EQ(listener.events, (std::vector<Event>{{"insert", 2, 4}}));
+
+    // The database refuses the second one (too wide): none is added.
+    TimeTask wide = Task(8);
+    wide.notes = std::string(600, 'x');
+    EXPECT_EQ(book.AddAll({Task(8), wide}), -1);
+    ExpectInStep(book, tasks);
+    EXPECT_EQ(listener.events.size(), 1u);
+}
+
 TEST_F(TaskBookFile, RefusedWritesChangeNothing)
 {
     TaskBook book(db_);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 
 #include <future>
@@ -85,6 +86,20 @@ TEST_F(RunningCopy, StopStartRemoveAndListGoThroughTheRunningCopy)
 
     const HandOverReply list = LaterStart({"--list"});
     EXPECT_EQ(list.out, "1\t0\t倒计时 1800 (30 分)\t\n");
+}
+
+TEST_F(RunningCopy, ImportAppendsRowsTheModelWasToldAbout)
+{
+    QAbstractItemModelTester tester(&Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(LaterStart({"--add", "--every-day", "08:30", "--popup", "开会"}).exitCode, 0);
+    ASSERT_EQ(LaterStart({"--add", "--in", "90m"}).exitCode, 0);
+    ASSERT_EQ(LaterStart({"--export", "tasks.json"}).exitCode, 0);
+    const HandOverReply reply = LaterStart({"--import", "tasks.json"});
+    EXPECT_EQ(reply.out, "导入了 2 个任务（第 3 至 4 行）\n") << reply.err;
+    ASSERT_EQ(Model().rowCount(), 4);
+    EXPECT_EQ(Cell(2, 3), "开会");
+    EXPECT_EQ(Cell(3, 2), "倒计时 5400 (1.5 时)");
+    EXPECT_EQ(h_.app->Book().State(3).totalSeconds, 5400);
 }
 
 TEST_F(RunningCopy, ATaskCommandLeavesTheWindowAsItIs)
