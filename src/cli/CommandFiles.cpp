@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/AtomicFile.h"
+
 namespace vornix {
 
 namespace {
@@ -85,32 +87,11 @@ bool ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes, std:
 
 bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes, std::string& error)
 {
-    std::string pattern = path.string() + ".XXXXXX";
-    Fd fd(new int(::mkstemp(pattern.data())));
-    if (*fd < 0) {
-        error = "无法写入“" + path.string() + "”：" + Reason();
-        return false;
-    }
-    // mkstemp leaves the file readable by the user only: notes may be private.
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(*fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(*fd) == 0;
-    if (ok && ::rename(pattern.c_str(), path.c_str()) == 0)
+    // A new file is readable by the user only: notes may be private.
+    std::error_code ec;
+    if (WriteFileAtomically(path, bytes, 0600, &ec))
         return true;
-    error = "无法写入“" + path.string() + "”：" + Reason();
-    ::unlink(pattern.c_str());
+    error = "无法写入“" + path.string() + "”：" + ec.message();
     return false;
 }
 

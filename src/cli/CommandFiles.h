@@ -16,8 +16,8 @@ bool ResolveCommandPath(const std::string& name, const std::filesystem::path& wo
 bool ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
                    std::string& error);
 
-// Writes through a temporary file beside the target and renames it, so the
-// target is either the old file or the whole new one, readable by the user only.
+// Replaces the file in one step: it is either the old file or the whole new
+// one. A new file is readable by the user only; an existing one keeps its mode.
 bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes, std::string& error);
 
 }  // namespace vornix

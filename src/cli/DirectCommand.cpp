@@ -1,7 +1,7 @@
 #include "cli/DirectCommand.h"
 
 #include "platform/AppPaths.h"
-#include "tasks/TaskDatabase.h"
+#include "tasks/TaskDatabaseStartup.h"
 #include "tasks/TaskDatabasePassword.h"
 
 namespace vornix {
@@ -24,8 +24,7 @@ CommandOutcome RunTaskCommandHere(const std::vector<std::string>& arguments,
 
     TaskDatabase db;
     std::filesystem::path movedAside;
-    if (!OpenTaskDatabase(db, TaskDatabasePath(), TaskDatabasePassword(SettingsFilePath()), false,
-                          &movedAside))
+    if (!OpenTaskDatabase(db, TaskDatabasePath(), TaskDatabasePassword(SettingsFilePath()), &movedAside))
         return {kCommandFailed, {}, "任务数据库打不开：" + db.LastErrorText() + "\n"};
     TaskBook book(db);
     if (!book.Load())

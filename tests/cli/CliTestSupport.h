@@ -7,7 +7,7 @@
 
 #include "fakes/TempDir.h"
 #include "tasks/TaskBook.h"
-#include "tasks/TaskDatabase.h"
+#include "tasks/TaskDatabaseStartup.h"
 
 namespace vornix::test {
 

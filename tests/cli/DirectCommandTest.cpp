@@ -3,7 +3,7 @@
 #include "cli/DirectCommand.h"
 #include "fakes/TempHome.h"
 #include "platform/AppPaths.h"
-#include "tasks/TaskDatabase.h"
+#include "tasks/TaskDatabaseStartup.h"
 #include "tasks/TaskDatabasePassword.h"
 
 namespace vornix {
