@@ -8,3 +8,8 @@ build=${BUILD_DIR:-$root/build}
 "$root/scripts/build.sh"
 cd "$build"
 ctest --output-on-failure --timeout 300 -j2 "$@"
+
+# The unit and widget tests again under AddressSanitizer and UndefinedBehavior-
+# Sanitizer, then each fuzz target for a short run (FUZZ_SECONDS, default 30).
+"$root/scripts/test-sanitized.sh"
+"$root/fuzz/run.sh" "${FUZZ_SECONDS:-30}"
