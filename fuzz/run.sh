@@ -19,7 +19,7 @@ if ((${#targets[@]} == 0)); then
 fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVORNIX_FUZZ=ON -DVORNIX_BUILD_TESTS=OFF -DVORNIX_BUILD_BENCH=OFF >/dev/null
+  -DVORNIX_FUZZ=ON -DBUILD_TESTING=OFF -DVORNIX_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
 mkdir -p "$build/findings" "$build/logs"

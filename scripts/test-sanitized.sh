@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ASAN_BUILD_DIR:-$root/build-asan}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVORNIX_SANITIZE=ON -DVORNIX_BUILD_BENCH=OFF >/dev/null
+  -DVORNIX_SANITIZE=ON -DBUILD_TESTING=ON -DVORNIX_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build"
 # Leaks inside the system libraries we load (fonts, D-Bus) are theirs, not ours.
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
