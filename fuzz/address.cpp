@@ -31,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     else if (lower.starts_with("https://"))
         start = 8;
     const std::size_t end = std::min(address.find_first_of("/?#", start), address.size());
+    // Another scheme: nothing to connect to.
+    const bool otherScheme = start == 0 && address.find("://") < address.find_first_of("/?#");
+    if (otherScheme) {
+        FUZZ_CHECK(HttpClient::HostOf(address).empty());
+        return 0;
+    }
     const std::string authority = lower.substr(start, end - start);
 
     const std::string host = HttpClient::HostOf(address);
@@ -41,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 
     const std::string path = HttpClient::PathOf(address);
     FUZZ_CHECK(path.starts_with('/'));
-    if (path.size() > 1 && address.ends_with(path))
-        FUZZ_CHECK(address.size() - path.size() >= end);
+    // Everything after the host up to a fragment, with at most a '/' put before it.
+    const std::string_view after = address.substr(end, address.find('#', end) - end);
+    FUZZ_CHECK(path.ends_with(after) && path.size() <= after.size() + 1);
 
     const int port = HttpClient::PortOf(address);
     FUZZ_CHECK(port >= 0 && port <= 65535);

@@ -33,10 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
             FUZZ_CHECK(info.remoteVersion.size() <= page.size());
             FUZZ_CHECK((status == UpdateStatus::NewerFound) == Newer(kLocalVersion, info.remoteVersion));
         }
+        FUZZ_CHECK(info.screenshots.size() <= kMaxScreenshots);
         for (const DownloadMirror& mirror : info.mirrors) {
             const std::string name = SafeFileName(mirror.fileName);
             FUZZ_CHECK(name.find_first_of("/\\") == std::string::npos);
-            FUZZ_CHECK(name != "." && name != "..");
+            FUZZ_CHECK(!name.starts_with('.'));
             for (char c : name)
                 FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
         }
