@@ -12,6 +12,7 @@ packages=(
   libsdl2-mixer-dev timgm6mb-soundfont
   libx11-dev libxext-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-dev llvm
   libcpp-httplib-dev
   nlohmann-json3-dev python3-icalendar python3-dateutil tzdata
   xvfb xauth trayer xdotool imagemagick x11-utils fonts-noto-cjk

@@ -121,6 +121,8 @@ ProfileFile ProfileFile::Load(const fs::path& path)
     } else if (HasNonAscii(body) && IsValidUtf8(body)) {
         file.encoding_ = Encoding::Utf8;
     }
+    if (file.encoding_ == Encoding::Utf16Le && body.size() % 2 != 0)
+        body.remove_suffix(1);  // no character; kept, it would shift every line written after it
     bool crlf = true;
     for (std::string& raw : SplitLines(body, file.encoding_ == Encoding::Utf16Le ? 2 : 1, crlf)) {
         std::string text = file.Decode(raw);

@@ -12,8 +12,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -64,6 +67,23 @@ bool StartsWithWww(const std::string& item)
     return item[3] == '.';
 }
 
+// Children whose reaping thread could not be made; every later start reaps
+// those that have ended, so none stays a zombie for long.
+std::mutex unreapedMutex;
+std::vector<pid_t> unreaped;
+
+void ReapEndedOrphans()
+{
+    std::lock_guard lock(unreapedMutex);
+    std::erase_if(unreaped, [](pid_t pid) {
+        int status = 0;
+        pid_t rc;
+        while ((rc = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        return rc != 0;  // ended (reaped now) or no longer ours
+    });
+}
+
 }  // namespace
 
 std::vector<std::string> SystemShellOpener::CommandFor(const std::string& item)
@@ -91,7 +111,17 @@ void SystemShellOpener::Open(const std::string& item)
         SpawnDetached(argv);
 }
 
+void StartDetachedThread(std::function<void()> body)
+{
+    std::thread(std::move(body)).detach();
+}
+
 int SpawnDetached(const std::vector<std::string>& argv)
+{
+    return SpawnDetached(argv, StartDetachedThread);
+}
+
+int SpawnDetached(const std::vector<std::string>& argv, const DetachedStarter& startReaper)
 {
     if (argv.empty() || argv[0].empty())
         return -1;
@@ -117,6 +147,7 @@ int SpawnDetached(const std::vector<std::string>& argv)
     // Our own descriptors (database, sockets) are none of the child's business.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
+    ReapEndedOrphans();
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -127,17 +158,24 @@ int SpawnDetached(const std::vector<std::string>& argv)
     }
 
     // The child may run for hours (a browser); one small thread waits for it.
-    // xdg-open says by its exit code whether it found something to open with.
+    // The child runs either way: without that thread it is reaped later, and
+    // the caller carries on with what it had still to do. xdg-open says by its
+    // exit code whether it found something to open with.
     const bool opener = argv[0] == "xdg-open";
     const std::string item = argv.back();
-    std::thread([pid, opener, item] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (opener && WIFEXITED(status) && WEXITSTATUS(status) != 0)
-            LogWarning(LogArea::Open, "xdg-open could not open " + item + " (exit code " +
-                                          std::to_string(WEXITSTATUS(status)) + ")");
-    }).detach();
+    try {
+        startReaper([pid, opener, item] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (opener && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+                LogWarning(LogArea::Open, "xdg-open could not open " + item + " (exit code " +
+                                              std::to_string(WEXITSTATUS(status)) + ")");
+        });
+    } catch (const std::exception&) {
+        std::lock_guard lock(unreapedMutex);
+        unreaped.push_back(pid);
+    }
     return pid;
 }
 

@@ -15,6 +15,69 @@ namespace {
 // gives to U+0080's four-byte form and never decodes alone.
 constexpr std::string_view kEuroUtf8 = "\xE2\x82\xAC";
 
+constexpr std::string_view kReplacementGb = "\x84\x31\xA4\x37";  // U+FFFD
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+
+// Codes the C library's GB18030 lacks, so that every character goes there and
+// back. Eighteen characters that once had private use code points now have
+// standard ones and keep their two-byte codes; the private use code points take
+// the four-byte codes those characters had before. Six private use characters
+// keep their two-byte codes, and the supplementary ideographs the library gives
+// those codes get their own four-byte codes back.
+struct ExtraCode {
+    char32_t c;
+    std::string_view bytes;
+};
+constexpr ExtraCode kExtraCodes[] = {
+    {0xE78D, "\x84\x31\x82\x36"}, {0xE78E, "\x84\x31\x82\x38"}, {0xE78F, "\x84\x31\x82\x37"},
+    {0xE790, "\x84\x31\x82\x39"}, {0xE791, "\x84\x31\x83\x30"}, {0xE792, "\x84\x31\x83\x31"},
+    {0xE793, "\x84\x31\x83\x32"}, {0xE794, "\x84\x31\x83\x33"}, {0xE795, "\x84\x31\x83\x34"},
+    {0xE796, "\x84\x31\x83\x35"}, {0xE81E, "\x82\x35\x90\x37"}, {0xE826, "\x82\x35\x90\x38"},
+    {0xE82B, "\x82\x35\x90\x39"}, {0xE82C, "\x82\x35\x91\x30"}, {0xE832, "\x82\x35\x91\x31"},
+    {0xE843, "\x82\x35\x91\x32"}, {0xE854, "\x82\x35\x91\x33"}, {0xE864, "\x82\x35\x91\x34"},
+    {0xE816, "\xFE\x51"},           {0xE817, "\xFE\x52"},           {0xE818, "\xFE\x53"},
+    {0xE831, "\xFE\x6C"},           {0xE83B, "\xFE\x76"},           {0xE855, "\xFE\x91"},
+    {0x20087, "\x95\x32\x90\x31"}, {0x20089, "\x95\x32\x90\x33"}, {0x200CC, "\x95\x32\x97\x30"},
+    {0x215D7, "\x95\x36\xB9\x37"}, {0x2298F, "\x96\x30\xBA\x35"}, {0x241FE, "\x96\x35\xB6\x30"},
+};
+
+std::string_view ExtraBytesOf(char32_t c)
+{
+    if (c < 0xE78D)
+        return {};
+    for (const ExtraCode& e : kExtraCodes)
+        if (e.c == c)
+            return e.bytes;
+    return {};
+}
+
+// The character of a two- or four-byte code from the table above, else 0.
+char32_t ExtraCharOf(std::string_view bytes)
+{
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead != 0xFE && lead != 0x82 && lead != 0x84 && lead != 0x95 && lead != 0x96)
+        return 0;
+    for (const ExtraCode& e : kExtraCodes)
+        if (e.bytes == bytes)
+            return e.c;
+    return 0;
+}
+
+// Bytes of the GB18030 character at pos by the shape of its code; 1 for a
+// single byte or for bytes that form no code.
+std::size_t GbCodeLength(std::string_view s, std::size_t pos)
+{
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[pos + k]); };
+    if (byte(0) < 0x81 || byte(0) == 0xFF || pos + 1 >= s.size())
+        return 1;
+    if (byte(1) >= 0x30 && byte(1) <= 0x39) {
+        const bool four = pos + 3 < s.size() && byte(2) >= 0x81 && byte(2) <= 0xFE &&
+                          byte(3) >= 0x30 && byte(3) <= 0x39;
+        return four ? 4 : 1;
+    }
+    return byte(1) >= 0x40 && byte(1) != 0x7F && byte(1) != 0xFF ? 2 : 1;
+}
+
 class Converter {
 public:
     Converter(const char* to, const char* from) : handle_(iconv_open(to, from))
@@ -197,22 +260,42 @@ std::string_view GbkCut(std::string_view utf8, std::size_t maxBytes)
 std::string Utf8ToGb18030(std::string_view utf8)
 {
     std::string out;
-    for (;;) {
-        // A UTF-8 lead byte never continues another character, so a match is a whole euro sign.
-        const std::size_t euro = utf8.find(kEuroUtf8);
-        // U+FFFD in GB18030.
-        ToGb18030().Convert(utf8.substr(0, euro), "\x84\x31\xA4\x37", true, out);
-        if (euro == std::string_view::npos)
-            return out;
-        out += '\x80';
-        utf8.remove_prefix(euro + kEuroUtf8.size());
+    std::size_t run = 0;  // start of the text not yet converted
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c;
+        const std::size_t n = DecodeUtf8(utf8, i, c);
+        const std::string_view own = c == 0x20AC ? std::string_view("\x80") : ExtraBytesOf(c);
+        if (!own.empty()) {
+            ToGb18030().Convert(utf8.substr(run, i - run), kReplacementGb, true, out);
+            out += own;
+            run = i + n;
+        }
+        i += n;
     }
+    ToGb18030().Convert(utf8.substr(run), kReplacementGb, true, out);
+    return out;
 }
 
 std::string GbkToUtf8(std::string_view gbk)
 {
     std::string out;
-    FromGb18030().Convert(gbk, "\xEF\xBF\xBD", false, out);
+    std::size_t run = 0;  // start of the bytes not yet converted
+    for (std::size_t i = 0; i < gbk.size();) {
+        const std::size_t n = GbCodeLength(gbk, i);
+        if (n > 1) {
+            if (const char32_t c = ExtraCharOf(gbk.substr(i, n))) {
+                FromGb18030().Convert(gbk.substr(run, i - run), kReplacementUtf8, false, out);
+                AppendUtf8(out, c);
+                run = i + n;
+            }
+        }
+        i += n;
+    }
+    FromGb18030().Convert(gbk.substr(run), kReplacementUtf8, false, out);
     return out;
 }
 

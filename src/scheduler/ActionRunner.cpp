@@ -1,5 +1,6 @@
 #include "scheduler/ActionRunner.h"
 
+#include <exception>
 #include <filesystem>
 #include <string_view>
 
@@ -29,8 +30,14 @@ void OpenEach(ShellOpener& shell, std::string_view list)
         std::size_t bar = list.find('|', start);
         if (bar == std::string_view::npos)
             bar = list.size();
-        if (bar > start)
-            shell.Open(std::string(list.substr(start, bar - start)));
+        if (bar > start) {
+            try {
+                shell.Open(std::string(list.substr(start, bar - start)));
+            } catch (const std::exception&) {
+                // One item that cannot be opened costs neither the others
+                // nor the steps after them.
+            }
+        }
         start = bar + 1;
     }
 }

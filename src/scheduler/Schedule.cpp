@@ -57,8 +57,12 @@ void SetSystemTimingText(TaskState& s, const LocalTime& now)
 
 void SetCountingText(TaskState& s)
 {
-    const std::int64_t shown = s.countUp ? s.elapsedSeconds : s.totalSeconds - s.elapsedSeconds;
-    s.statusText = DurationText(static_cast<double>(shown));
+    // In doubles: a record may hold any 64-bit count, and the difference of two
+    // need not fit in one.
+    const double shown = s.countUp ? static_cast<double>(s.elapsedSeconds)
+                                   : static_cast<double>(s.totalSeconds) -
+                                         static_cast<double>(s.elapsedSeconds);
+    s.statusText = DurationText(shown);
 }
 
 // The clock shows the task's time: due unless it already fired at this very

@@ -79,11 +79,14 @@ bool Expect(std::string_view text, std::size_t& pos, std::string_view word)
 
 double ClampDateValue(double value)
 {
+    // The range is one of days: the first day's times lie below kMinDateValue
+    // (their fraction counts forward from its midnight), the last day's above
+    // kMaxDateValue.
     if (std::isnan(value))
         return kMinDateValue;
-    if (value < kMinDateValue)
+    if (value <= kMinDateValue - 1.0)
         return kMinDateValue;
-    if (value > kMaxDateValue)
+    if (value >= kMaxDateValue + 1.0)
         return kMaxDateValue;
     return value;
 }
@@ -108,10 +111,15 @@ LocalTime LocalTimeOf(double value)
     double fraction = std::fabs(value - static_cast<double>(days));
     auto seconds = static_cast<std::int64_t>(std::llround(fraction * 86400.0));
     if (seconds >= 86400) {
-        // The time of day runs forward from midnight for negative values too,
-        // so rounding up always reaches the next calendar day.
-        seconds -= 86400;
-        days += 1;
+        if (days == static_cast<std::int64_t>(kMaxDateValue)) {
+            // No day follows the last one.
+            seconds = 86399;
+        } else {
+            // The time of day runs forward from midnight for negative values too,
+            // so rounding up always reaches the next calendar day.
+            seconds -= 86400;
+            days += 1;
+        }
     }
     LocalTime t;
     CivilFromDays(days + kEpochOffset, t.year, t.month, t.day);

@@ -9,6 +9,8 @@
 
 namespace vornix {
 
+// Midnight of the first and of the last day of the range; the times of those
+// days lie just beyond (-657434.5 is 1 January 100 12:00).
 inline constexpr double kMinDateValue = -657434.0;   // 1 January 100
 inline constexpr double kMaxDateValue = 2958465.0;   // 31 December 9999
 
@@ -16,6 +18,8 @@ inline constexpr double kMaxDateValue = 2958465.0;   // 31 December 9999
 // midnight. It lies in the past, so a given-date task with such a text never fires.
 inline constexpr double kNoDateValue = 0.0;
 
+// NaN, and a value whose day lies outside the range, become the nearer
+// bound's midnight; any other value is kept with its time.
 double ClampDateValue(double value);
 
 // Days of a calendar date (proleptic Gregorian) plus a time of day.
@@ -23,7 +27,7 @@ double DateValueOf(int year, int month, int day, int hour = 0, int minute = 0, i
 double DateValueOf(const LocalTime& t);
 
 // The calendar date and time of a value, rounded to the nearest second.
-// The value is clamped first.
+// The value is clamped first; a value past the range is its last day at midnight.
 LocalTime LocalTimeOf(double value);
 
 // The date part (midnight) of a value.

@@ -223,6 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "\xEF\xBB\xBF[数据库]\r\n密码=口令\r\n[查找表项]\r\n关键字=时间\r\n"},
         EncodingCase{"utf16le", "\xFF\xFE" + Utf8ToUtf16Le("[数据库]\r\n密码=口令\r\n"),
                      "\xFF\xFE" + Utf8ToUtf16Le("[数据库]\r\n密码=口令\r\n[查找表项]\r\n关键字=时间\r\n")},
+        // A stray last byte is no character; kept, it would shift every line after it.
+        EncodingCase{"utf16le_odd_end", "\xFF\xFE" + Utf8ToUtf16Le("[数据库]\r\n密码=口令") + "\x41",
+                     "\xFF\xFE" + Utf8ToUtf16Le("[数据库]\r\n密码=口令\r\n[查找表项]\r\n关键字=时间\r\n")},
         EncodingCase{"gbk", Utf8ToGb18030("[数据库]\r\n密码=口令\r\n"),
                      Utf8ToGb18030("[数据库]\r\n密码=口令\r\n[查找表项]\r\n关键字=时间\r\n")}),
     [](const auto& info) { return std::string(info.param.label); });

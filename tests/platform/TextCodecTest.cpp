@@ -117,8 +117,46 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"euro", "€", "\x80"},
                       RoundTripCase{"euro_among_chinese", "时€间€", "\xCA\xB1\x80\xBC\xE4\x80"},
                       // 0x80 as a trail byte belongs to its character.
-                      RoundTripCase{"trail_0x80", "亐", "\x81\x80"}),
+                      RoundTripCase{"trail_0x80", "亐", "\x81\x80"},
+                      // Characters that moved out of the private use area keep
+                      // their two-byte codes; the private use code points they
+                      // left take the four-byte codes the characters had before.
+                      RoundTripCase{"vertical_comma", "\uFE10", "\xA6\xD9"},
+                      RoundTripCase{"vertical_comma_private", "\uE78D", "\x84\x31\x82\x36"},
+                      RoundTripCase{"vertical_ellipsis_private", "\uE796", "\x84\x31\x83\x35"},
+                      RoundTripCase{"ideograph_9FB4", "\u9FB4", "\xFE\x59"},
+                      RoundTripCase{"ideograph_9FB4_private", "\uE81E", "\x82\x35\x90\x37"},
+                      RoundTripCase{"ideograph_9FBB_private", "\uE864", "\x82\x35\x91\x34"},
+                      // Six private use characters keep their two-byte codes;
+                      // the supplementary ideographs beside them have four.
+                      RoundTripCase{"private_FE51", "\uE816", "\xFE\x51"},
+                      RoundTripCase{"ideograph_20087", "\U00020087", "\x95\x32\x90\x31"},
+                      RoundTripCase{"private_FE91", "\uE855", "\xFE\x91"},
+                      RoundTripCase{"ideograph_241FE", "\U000241FE", "\x96\x35\xB6\x30"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Every Unicode character survives the way to GB18030 and back, and its
+// counted width is what it takes there.
+TEST(CodecRoundTrip, EveryCharacterSurvives)
+{
+    std::string all;
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c < 0xD800 || c > 0xDFFF)
+            AppendUtf8(all, c);
+    }
+    const std::string gb = Utf8ToGb18030(all);
+    EXPECT_EQ(GbkLength(all), gb.size());
+    const std::string back = GbkToUtf8(gb);
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < all.size();) {
+        char32_t want, got = 0;
+        i += DecodeUtf8(all, i, want);
+        if (j < back.size())
+            j += DecodeUtf8(back, j, got);
+        ASSERT_EQ(got, want) << std::hex << "U+" << static_cast<unsigned>(want);
+    }
+    EXPECT_EQ(j, back.size());
+}
 
 struct InvalidCase {
     const char* label;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "ActionTestSupport.h"
@@ -214,6 +216,41 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"EmptyPiecesSkipped", "|a||b|", "", {"a", "b"}},
                     OpenCase{"Nothing", "", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An opener that gives up with an exception on one item, as one does when no
+// thread can be had for it.
+class FailingShell final : public ShellOpener {
+public:
+    FailingShell(test::EventLog& log, std::string failing) : log_(log), failing_(std::move(failing)) {}
+    void Open(const std::string& item) override
+    {
+        if (item == failing_)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        log_.Add("open:" + item);
+    }
+
+private:
+    test::EventLog& log_;
+    std::string failing_;
+};
+
+TEST_F(ActionRunnerTest, AnItemThatFailsToOpenSkipsNothingElse)
+{
+    FailingShell failing(log, "b.doc");
+    TaskState s;
+    s.open = "a.doc|b.doc|c.doc";
+    s.visit = "http://example.com/";
+    s.closeChoice = 5;
+    s.popup = "起床了";
+    boxes.AutoAnswer(BoxAnswer::No);
+    {
+        ActionRunner r(ActionServices{sound, failing, boxes, power, status, fastClock});
+        r.Launch(1, s);
+        r.WaitAll();
+    }
+    EXPECT_EQ(log.Events(), (std::vector<std::string>{"open:a.doc", "open:c.doc", "open:http://example.com/",
+                                                      "monitor-off", "box:起床了"}));
+}
 
 TEST_F(ActionRunnerTest, MonitorOffNeedsNoConfirmation)
 {

@@ -206,6 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CountCase{"CountDown60After60", "倒计时 60 (1 分)", 60, 60, "0 秒"},
                     CountCase{"CountDown5400", "倒计时 5400 (1.5 时)", 1, 0, "1.49972222 时"},
                     CountCase{"CountDownZero", "倒计时 0 (0 秒)", 1, 1, "-1 秒"},
+                    // The lowest count a record can hold, less one tick, is no overflow.
+                    CountCase{"CountDownFarBelowZero", "倒计时 -1e19", 1, 1, "-9.223372036855e+18 秒"},
                     CountCase{"CountUp90After1", "正计时 90 (1.5 分)", 1, 0, "1 秒"},
                     CountCase{"CountUp90After2", "正计时 90 (1.5 分)", 2, 0, "2 秒"},
                     CountCase{"CountUp90After89", "正计时 90 (1.5 分)", 89, 0, "1.48333333 分"},

@@ -40,13 +40,30 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{2010, 7, 8, 0, 0, 5, 40367.0 + 5 / 86400.0, "2010年7月8日0时0分5秒"},
                       DateCase{1899, 12, 29, 6, 0, 0, -1.25, "1899年12月29日6时"},
                       DateCase{100, 1, 1, 0, 0, 0, -657434.0, "100年1月1日"},
-                      DateCase{9999, 12, 31, 0, 0, 0, 2958465.0, "9999年12月31日"}));
+                      DateCase{9999, 12, 31, 0, 0, 0, 2958465.0, "9999年12月31日"},
+                      // The first and last day keep their time of day.
+                      DateCase{100, 1, 1, 1, 0, 0, -657434.0 - 1 / 24.0, "100年1月1日1时"},
+                      DateCase{100, 1, 1, 23, 59, 59, -657434.0 - 86399 / 86400.0,
+                               "100年1月1日23时59分59秒"},
+                      DateCase{9999, 12, 31, 1, 0, 0, 2958465.0 + 1 / 24.0, "9999年12月31日1时"},
+                      DateCase{9999, 12, 31, 23, 59, 59, 2958465.0 + 86399 / 86400.0,
+                               "9999年12月31日23时59分59秒"}));
 
 TEST(DateValue, ClampsOutsideTheRange)
 {
     EXPECT_EQ(ClampDateValue(-1e9), kMinDateValue);
     EXPECT_EQ(ClampDateValue(1e9), kMaxDateValue);
     EXPECT_EQ(LocalTimeOf(1e12).year, 9999);
+}
+
+// The range is one of days: a time on the first or last day is no value outside it.
+TEST(DateValue, ClampKeepsTheTimeOnTheFirstAndLastDay)
+{
+    for (const double v : {-657434.0 - 1 / 24.0, -657434.0 - 86399 / 86400.0, 2958465.0 + 1 / 24.0,
+                           2958465.0 + 86399 / 86400.0})
+        EXPECT_EQ(ClampDateValue(v), v) << v;
+    EXPECT_EQ(ClampDateValue(-657435.0), kMinDateValue);
+    EXPECT_EQ(ClampDateValue(2958466.0), kMaxDateValue);
 }
 
 TEST(DateValue, WeekdayIsMondayFirst)
@@ -78,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"2010年13月1日", kNoDateValue},
                       ReadCase{"2011年2月29日", kNoDateValue},
                       ReadCase{"2010年7月6日x", kNoDateValue},
-                      ReadCase{"2010-7/6", kNoDateValue}));
+                      ReadCase{"2010-7/6", kNoDateValue},
+                      ReadCase{"100-1-1 1:0", -657434.0 - 1 / 24.0},
+                      ReadCase{"9999-12-31 1:0", 2958465.0 + 1 / 24.0}));
 
 struct RoundCase {
     double value;
@@ -107,7 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundCase{-1.9999999, 1899, 12, 30, 0, 0, 0},
                       RoundCase{-2.9999999, 1899, 12, 29, 0, 0, 0},
                       RoundCase{-0.9999999, 1899, 12, 31, 0, 0, 0},
-                      RoundCase{-1.5, 1899, 12, 29, 12, 0, 0}));
+                      RoundCase{-1.5, 1899, 12, 29, 12, 0, 0},
+                      // Nothing rounds past the last second of the range.
+                      RoundCase{2958465.0 + 0.9999999, 9999, 12, 31, 23, 59, 59},
+                      RoundCase{-657434.0 - 0.9999999, 100, 1, 2, 0, 0, 0}));
 
 }  // namespace
 }  // namespace vornix
