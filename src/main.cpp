@@ -114,8 +114,7 @@ int main(int argc, char* argv[])
         return claim.reply.exitCode;
     }
     if (claim.role == vornix::ClaimResult::Role::NoAnswer) {
-        Print(stderr, std::string("Vornix时间 already runs on ") + dataFolder.string() +
-                          " but does not answer\n");
+        Print(stderr, "另一个Vornix时间正在使用数据文件夹 " + dataFolder.string() + "，但没有应答\n");
         return 1;
     }
     // No copy runs here: a task command opens the database itself, without a window.

@@ -23,7 +23,7 @@ HandOverReply AnswerHandOver(QWidget* window, const HandOverRequest& request, Ta
         return {kExitUsage, {}, (line.error + QLatin1Char('\n') + HelpText()).toStdString()};
     case CommandLine::Action::Tasks:
         if (!book)
-            return {1, {}, "Vornix时间 is starting and has no task list yet\n"};
+            return {1, {}, "Vornix时间正在启动，任务列表还没有准备好\n"};
         return AnswerTaskCommand(*book, request);
     case CommandLine::Action::Window:
         break;
