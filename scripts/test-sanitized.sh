@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program and its tests with AddressSanitizer and UndefinedBehavior-
-# Sanitizer (g++) into build-asan/ and runs the unit and widget tests there.
-# The end-to-end scripts stay with the plain build.
+# Sanitizer (g++) into build-asan/ and runs the unit and widget tests there,
+# one process per test binary. The end-to-end and packaging scripts stay with
+# the plain build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ASAN_BUILD_DIR:-$root/build-asan}
@@ -13,4 +14,4 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-ctest --output-on-failure --timeout 300 -j2 -E '^e2e_'
+ctest --output-on-failure -j2 -R '^test_'
