@@ -6,7 +6,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ASAN_BUILD_DIR:-$root/build-asan}
+# -O1 with line tables only: what the sanitizers need for readable reports, at
+# a fraction of the build time of a full optimised, fully debuggable tree.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DVORNIX_SANITIZE=ON -DBUILD_TESTING=ON -DVORNIX_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build"
 # Leaks inside the system libraries we load (fonts, D-Bus) are theirs, not ours.
