@@ -5,7 +5,7 @@
 # main build (against the system's SQLCipher 3.4) has passed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-${BUILD_DIR:-$root/build}}
+build=$(realpath -m "${1:-${BUILD_DIR:-$root/build}}")
 sc4=$build-sqlcipher4
 amalgamation=$sc4/amalgamation
 
