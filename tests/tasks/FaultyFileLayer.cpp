@@ -11,11 +11,13 @@ namespace {
 FaultyFileLayer::Faults* faults = nullptr;
 sqlite3_vfs* real = nullptr;
 
-// Our file in front, the real layer's file right behind it.
-struct alignas(16) File {
+// Our file in front, the real layer's file right behind it. SQLite hands out
+// 8-byte aligned memory only, so nothing here may ask for more.
+struct File {
     sqlite3_file base;
     bool database;
 };
+static_assert(alignof(File) <= 8 && sizeof(File) % 8 == 0, "the real file behind ours must stay 8-byte aligned");
 
 sqlite3_file* Real(sqlite3_file* f)
 {
