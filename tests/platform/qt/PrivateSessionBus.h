@@ -64,27 +64,19 @@ public:
 
     QDBusConnection& connection() { return *connection_; }
 
+    const QString& address() const { return address_; }
+
     // Starts a mock that owns `service` with one object; false when it did not come up.
     bool StartMock(const QString& service, const QString& path, const QString& interface)
     {
-        auto mock = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
-        env.remove(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"));
-        mock->setProcessEnvironment(env);
-        mock->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        mock->start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"), service, path,
-                     interface});
-        QElapsedTimer waited;
-        waited.start();
-        while (!Owned(service)) {
-            if (waited.elapsed() > 20000 || mock->state() == QProcess::NotRunning)
-                return false;
-            QThread::msleep(20);
-        }
-        mocks_.push_back({service, std::move(mock)});
-        return true;
+        return StartMockProcess(service, {QStringLiteral("--session"), service, path, interface});
+    }
+
+    // Starts one of python-dbusmock's system service templates (e.g. "logind")
+    // on this bus, which the mock then takes for the system bus.
+    bool StartTemplate(const QString& service, const QString& name)
+    {
+        return StartMockProcess(service, {QStringLiteral("--system"), QStringLiteral("--template"), name});
     }
 
     void StopMocks()
@@ -111,11 +103,11 @@ public:
         return connection_->call(call);
     }
 
-    // Every call of `method`, as "method(arg,arg)", oldest first.
-    QStringList Calls(const QString& service, const QString& path, const QString& method)
+    // The arguments of every call of `method`, oldest first.
+    QList<QVariantList> CallArguments(const QString& service, const QString& path, const QString& method)
     {
         const QDBusMessage reply = CallMock(service, path, QStringLiteral("GetMethodCalls"), {method});
-        QStringList calls;
+        QList<QVariantList> calls;
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return calls;
         const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
@@ -124,23 +116,58 @@ public:
             arg.beginStructure();
             qulonglong stamp = 0;
             arg >> stamp;
-            QStringList parts;
+            QVariantList args;
             arg.beginArray();
             while (!arg.atEnd()) {
                 QDBusVariant v;
                 arg >> v;
-                parts << v.variant().toString();
+                args << v.variant();
             }
             arg.endArray();
             arg.endStructure();
-            calls << QStringLiteral("%1(%2)").arg(method, parts.join(','));
+            calls << args;
         }
         arg.endArray();
         return calls;
     }
 
+    // Every call of `method`, as "method(arg,arg)", oldest first.
+    QStringList Calls(const QString& service, const QString& path, const QString& method)
+    {
+        QStringList calls;
+        for (const QVariantList& args : CallArguments(service, path, method)) {
+            QStringList parts;
+            for (const QVariant& a : args)
+                parts << a.toString();
+            calls << QStringLiteral("%1(%2)").arg(method, parts.join(','));
+        }
+        return calls;
+    }
+
 private:
     PrivateSessionBus() = default;
+
+    bool StartMockProcess(const QString& service, const QStringList& mockArgs)
+    {
+        auto mock = std::make_unique<QProcess>();
+        // Both bus addresses point here, so the mock can reach nothing else.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
+        mock->setProcessEnvironment(env);
+        mock->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        mock->start(QStringLiteral("/usr/bin/python3"),
+                    QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")} + mockArgs);
+        QElapsedTimer waited;
+        waited.start();
+        while (!Owned(service)) {
+            if (waited.elapsed() > 20000 || mock->state() == QProcess::NotRunning)
+                return false;
+            QThread::msleep(20);
+        }
+        mocks_.push_back({service, std::move(mock)});
+        return true;
+    }
     bool Owned(const QString& service) { return connection_->interface()->isServiceRegistered(service).value(); }
 
     QString address_;

@@ -3,26 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusVariant>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QThread>
 
-#include <signal.h>
-#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/qt/LogindPower.h"
+#include "platform/qt/PrivateSessionBus.h"
 #include "scheduler/PowerControl.h"
 
 namespace vornix {
@@ -31,7 +22,6 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.login1");
 const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
 const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
-const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 
 // A private bus with the logind mock on it, posing as the system bus.
 class PrivateLogind {
@@ -39,78 +29,28 @@ public:
     // Empty when the tools are missing or the bus cannot be started.
     static std::unique_ptr<PrivateLogind> Start(const QString& name, QString* why)
     {
-        if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) {
-            *why = QStringLiteral("no /usr/bin/python3");
+        auto bus = test::PrivateSessionBus::Start(name, why);
+        if (!bus)
+            return nullptr;
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus->address().toUtf8());
+        if (!bus->StartTemplate(kService, QStringLiteral("logind"))) {
+            *why = QStringLiteral("the logind mock did not come up (python3-dbusmock missing?)");
             return nullptr;
         }
-        QProcess daemon;
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--print-address=1"),
-                      QStringLiteral("--print-pid=1"), QStringLiteral("--fork")});
-        if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0) {
-            *why = QStringLiteral("dbus-daemon did not start");
-            return nullptr;
-        }
-        const QStringList lines = QString::fromUtf8(daemon.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        if (lines.size() < 2) {
-            *why = QStringLiteral("dbus-daemon printed no address");
-            return nullptr;
-        }
-        auto bus = std::unique_ptr<PrivateLogind>(new PrivateLogind);
-        bus->address_ = lines[0].trimmed();
-        bus->daemonPid_ = lines[1].trimmed().toLongLong();
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus->address_.toUtf8());
-
-        bus->mock_ = std::make_unique<QProcess>();
-        bus->mock_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        bus->mock_->start(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
-                           QStringLiteral("--template"), QStringLiteral("logind")});
-        bus->connection_ = QDBusConnection::connectToBus(bus->address_, name);
-        if (!bus->connection_->isConnected()) {
-            *why = QStringLiteral("cannot connect to the private bus");
-            return nullptr;
-        }
-        QElapsedTimer waited;
-        waited.start();
-        while (!bus->connection_->interface()->isServiceRegistered(kService)) {
-            if (waited.elapsed() > 20000 || bus->mock_->state() == QProcess::NotRunning) {
-                *why = QStringLiteral("the logind mock did not come up (python3-dbusmock missing?)");
-                return nullptr;
-            }
-            QThread::msleep(20);
-        }
-        return bus;
+        return std::unique_ptr<PrivateLogind>(new PrivateLogind(std::move(bus)));
     }
 
-    ~PrivateLogind()
-    {
-        if (mock_) {
-            mock_->terminate();
-            if (!mock_->waitForFinished(5000))
-                mock_->kill();
-            mock_->waitForFinished(5000);
-        }
-        if (connection_)
-            QDBusConnection::disconnectFromBus(connection_->name());
-        if (daemonPid_ > 0)
-            ::kill(static_cast<pid_t>(daemonPid_), SIGTERM);
-    }
-
-    const QString& address() const { return address_; }
-    QDBusConnection& connection() { return *connection_; }
+    QDBusConnection& connection() { return bus_->connection(); }
 
     // The test's own bus is what the process takes for the system bus.
     bool IsOurSystemBus() const
     {
-        return qgetenv("DBUS_SYSTEM_BUS_ADDRESS") == address_.toUtf8() && !address_.isEmpty();
+        return qgetenv("DBUS_SYSTEM_BUS_ADDRESS") == bus_->address().toUtf8() && !bus_->address().isEmpty();
     }
 
     QDBusMessage CallMock(const QString& path, const QString& method, const QVariantList& args = {})
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, path, kMock, method);
-        call.setArguments(args);
-        return connection_->call(call);
+        return bus_->CallMock(kService, path, method, args);
     }
     void SetManagerMethod(const QString& name, const QString& in, const QString& out, const QString& code)
     {
@@ -126,37 +66,14 @@ public:
     // Arguments of every call of `method` on `path`, oldest first.
     QList<QVariantList> Calls(const QString& method, const QString& path = kManagerPath)
     {
-        const QDBusMessage reply = CallMock(path, QStringLiteral("GetMethodCalls"), {method});
-        QList<QVariantList> calls;
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return calls;
-        const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
-        arg.beginArray();
-        while (!arg.atEnd()) {
-            arg.beginStructure();
-            qulonglong stamp = 0;
-            arg >> stamp;
-            QVariantList args;
-            arg.beginArray();
-            while (!arg.atEnd()) {
-                QDBusVariant v;
-                arg >> v;
-                args << v.variant();
-            }
-            arg.endArray();
-            arg.endStructure();
-            calls << args;
-        }
-        arg.endArray();
-        return calls;
+        return bus_->CallArguments(kService, path, method);
     }
+    // The same on the manager, as "method(arg,arg)".
+    QStringList CallTexts(const QString& method) { return bus_->Calls(kService, kManagerPath, method); }
 
 private:
-    PrivateLogind() = default;
-    QString address_;
-    qint64 daemonPid_ = 0;
-    std::unique_ptr<QProcess> mock_;
-    std::optional<QDBusConnection> connection_;
+    explicit PrivateLogind(std::unique_ptr<test::PrivateSessionBus> bus) : bus_(std::move(bus)) {}
+    std::unique_ptr<test::PrivateSessionBus> bus_;
 };
 
 const char* const kActionMethods[] = {"PowerOff", "Reboot", "Suspend", "Hibernate", "PowerOffWithFlags",
@@ -187,14 +104,8 @@ protected:
     QStringList ActionCalls()
     {
         QStringList seen;
-        for (const char* method : kActionMethods) {
-            for (const QVariantList& args : bus_->Calls(QString::fromLatin1(method))) {
-                QStringList parts;
-                for (const QVariant& a : args)
-                    parts << a.toString();
-                seen << QStringLiteral("%1(%2)").arg(QString::fromLatin1(method), parts.join(','));
-            }
-        }
+        for (const char* method : kActionMethods)
+            seen << bus_->CallTexts(QString::fromLatin1(method));
         return seen;
     }
 
