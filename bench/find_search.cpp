@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/TempDir.h"
 #include "find/ListSearch.h"
 #include "find/MatchText.h"
 #include "find/TaskBookRows.h"
@@ -60,9 +61,6 @@ TimeTask MakeTask(int i)
 struct Fixture {
     Fixture()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vornix-bench-XXXXXX").string();
-        if (char* made = ::mkdtemp(pattern.data()))
-            dir = made;
         const auto path = dir / "bench.edb";
         std::vector<TimeTask> tasks;
         for (int i = 0; i < kRows; ++i)
@@ -76,13 +74,8 @@ struct Fixture {
         for (int r = 0; r < kRows; ++r)
             joined.push_back(RowSearchText(*rows, r));
     }
-    ~Fixture()
-    {
-        db.Close();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::filesystem::path dir;
+    ~Fixture() { db.Close(); }
+    vornix::test::TempDir dir{"vornix-bench"};
     TaskDatabase db;
     TaskBook book{db};
     std::shared_ptr<TaskBookRows> rows;

@@ -23,6 +23,7 @@
 #include "tasks/TaskRecord.h"
 
 #include "BenchTasks.h"
+#include "fakes/TempDir.h"
 
 namespace {
 
@@ -64,12 +65,11 @@ using vornix::bench::MakeTask;
 // A program directory holding a database of kTasks tasks, made once.
 const fs::path& Home()
 {
-    static const fs::path dir = [] {
-        // In memory when the machine has it: the list is measured, not the disk's flushes.
-        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string tmpl = (base / "vornix-qtbench-XXXXXX").string();
-        fs::path made(mkdtemp(tmpl.data()));
-        setenv("VORNIX_HOME", made.c_str(), 1);
+    // In memory when the machine has it: the list is measured, not the disk's flushes.
+    static const vornix::test::TempDir dir(
+        "vornix-qtbench", fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path());
+    [[maybe_unused]] static const bool filled = [] {
+        setenv("VORNIX_HOME", dir.Dir().c_str(), 1);
         vornix::TaskDatabase db;
         if (!vornix::OpenTaskDatabase(db, vornix::TaskDatabasePath(),
                                       vornix::TaskDatabasePassword(vornix::SettingsFilePath()))) {
@@ -83,9 +83,9 @@ const fs::path& Home()
             std::cerr << db.LastErrorText() << "\n";
             std::exit(1);
         }
-        return made;
+        return true;
     }();
-    return dir;
+    return dir.Dir();
 }
 
 struct Fakes {
@@ -265,7 +265,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(Home(), ec);
     return 0;
 }

@@ -24,6 +24,7 @@
 #include "tasks/TaskRecord.h"
 
 #include "BenchTasks.h"
+#include "fakes/TempDir.h"
 
 extern char** environ;
 
@@ -33,13 +34,10 @@ namespace fs = std::filesystem;
 
 const char* kShell = "/usr/bin/sqlcipher";
 
-fs::path& Dir()
+const fs::path& Dir()
 {
-    static fs::path dir = [] {
-        std::string tmpl = (fs::temp_directory_path() / "vornix-bench-XXXXXX").string();
-        return fs::path(mkdtemp(tmpl.data()));
-    }();
-    return dir;
+    static const vornix::test::TempDir dir("vornix-bench");
+    return dir.Dir();
 }
 
 std::string Password()
@@ -190,7 +188,5 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(Dir(), ec);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fakes/LocalHttpServer.h"
+#include "fakes/TempDir.h"
 #include "update/HttpClient.h"
 
 namespace fs = std::filesystem;
@@ -47,11 +48,8 @@ vornix::test::LocalHttpServer& Server()
 
 const fs::path& Dir()
 {
-    static const fs::path dir = [] {
-        std::string pattern = (fs::temp_directory_path() / "vornix-bench-XXXXXX").string();
-        return fs::path(::mkdtemp(pattern.data()));
-    }();
-    return dir;
+    static const vornix::test::TempDir dir("vornix-bench");
+    return dir.Dir();
 }
 
 void BM_DownloadToFile(benchmark::State& state)
@@ -129,7 +127,5 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio();
     benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(Dir(), ec);
     return 0;
 }

@@ -14,9 +14,10 @@ namespace vornix::test {
 
 class TempDir {
 public:
-    explicit TempDir(const std::string& prefix = "vornix-test")
+    explicit TempDir(const std::string& prefix = "vornix-test",
+                     const std::filesystem::path& base = std::filesystem::temp_directory_path())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        std::string pattern = (base / (prefix + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data()))
             throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
         dir_ = pattern;
