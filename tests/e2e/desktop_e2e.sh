@@ -22,7 +22,6 @@ cleanup_extra() {
     [ -n "$trayer_pid" ] && kill "$trayer_pid" 2>/dev/null
     for p in "${progs[@]}"; do kill -9 "$p" 2>/dev/null; done
 }
-ended() { ! kill -0 "$1" 2>/dev/null; }
 millis() { date +%s%3N; }
 
 step "command line without a display"
@@ -117,10 +116,7 @@ wait_for 15 shown || fail "start after the crash shows no window ($(cat "$out/af
 kill -0 "$next" || fail "start after the crash ended"
 "$exe" 最小化 >/dev/null 2>&1 || fail "hand-over to the new copy ended with $?"
 kill -TERM "$next"
-wait_for 10 ended "$next" || fail "new copy did not end on SIGTERM"
-wait "$next"
-code=$?
-[ "$code" -eq 0 ] || fail "new copy ended with $code"
+ends_with_0 10 "$next" "the new copy on SIGTERM"
 [ ! -e "$VORNIX_HOME/Vornix时间.lock" ] || fail "lock left behind by a copy that ended"
 
 echo "PASS (screenshots in $out)"

@@ -30,6 +30,15 @@ wait_for() {
     done
 }
 shot() { import -window root "$out/$1.png" || fail "screenshot $1"; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+# ends_with_0 <seconds> <pid> <what>: the child must end within the time, with 0.
+ends_with_0() {
+    local limit=$1 pid=$2 what=$3 code
+    wait_for "$limit" ended "$pid" || fail "did not end ($what)"
+    wait "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code ($what)"
+}
 
 # require_tools <tool...>: skips the test (exit 77) when one is missing.
 require_tools() {

@@ -56,10 +56,7 @@ step "a second copy on the same data folder hands over, writes nothing and ends 
 sum_before=$(md5sum <"$VORNIX_HOME/Vornix时间.edb")
 "$exe" >"$out/program-second.log" 2>&1 &
 second=$!
-wait_for 5 bash -c "! kill -0 $second 2>/dev/null" || fail "the second copy did not end"
-wait "$second"
-code=$?
-[ "$code" -eq 0 ] || fail "exit code $code of the second copy"
+ends_with_0 5 "$second" "the second copy"
 [ -z "$(xdotool search --onlyvisible --name '^信息：$' 2>/dev/null)" ] || fail "a message box came up"
 [ "$(md5sum <"$VORNIX_HOME/Vornix时间.edb")" = "$sum_before" ] || fail "the second copy changed the database"
 ls "$VORNIX_HOME" | grep -q '\.bak$' && fail "the second copy moved the database aside"
@@ -81,10 +78,7 @@ shot 01-second-copy
 xdotool mousemove --window "$(second_box)" 20 20
 sleep 0.3
 xdotool key Return
-wait_for 10 bash -c "! kill -0 $second 2>/dev/null" || fail "the second copy did not end"
-wait "$second"
-code=$?
-[ "$code" -eq 0 ] || fail "exit code $code of the second copy"
+ends_with_0 10 "$second" "the second copy"
 [ "$(md5sum <"$VORNIX_HOME/Vornix时间.edb")" = "$sum_before" ] || fail "the second copy changed the database"
 ls "$VORNIX_HOME" "$out/home2" | grep -q '\.bak$' && fail "the second copy moved the database aside"
 kill -0 "$prog" 2>/dev/null || fail "the first copy ended"
@@ -125,10 +119,7 @@ wait_for 5 shown || fail "left click on the re-docked icon did not show the wind
 
 step "close box: settings written, exit code 0, icon gone"
 /usr/bin/python3 "$here/wm_close.py" "$(main_window)" || fail "could not send the close request"
-wait_for 10 bash -c "! kill -0 $prog 2>/dev/null" || fail "program did not end after the close box"
-wait "$prog"
-code=$?
-[ "$code" -eq 0 ] || fail "exit code $code after the close box"
+ends_with_0 10 "$prog" "after the close box"
 [ -f "$VORNIX_HOME/Vornix时间.ini" ] || fail "settings file not written by the close box"
 [ -f "$VORNIX_HOME/Vornix时间.edb" ] || fail "task database not created"
 wait_for 5 undocked || fail "icon still docked after the program ended"
@@ -145,10 +136,7 @@ shot 04-minimised-balloon
 click_icon 3
 sleep 0.5
 xdotool key l
-wait_for 10 bash -c "! kill -0 $prog 2>/dev/null" || fail "exit command did not end the program"
-wait "$prog"
-code=$?
-[ "$code" -eq 0 ] || fail "exit code $code after the exit command"
+ends_with_0 10 "$prog" "after the exit command"
 [ ! -e "$VORNIX_HOME/Vornix时间.ini" ] || fail "exit command wrote the settings file"
 wait_for 5 undocked || fail "icon still docked after the exit command"
 
@@ -158,10 +146,7 @@ prog=$!
 wait_for 15 shown || fail "main window not shown in the third start"
 wait_for 10 docked || fail "tray icon not docked in the third start"
 kill -TERM "$prog"
-wait_for 10 bash -c "! kill -0 $prog 2>/dev/null" || fail "program did not end on SIGTERM"
-wait "$prog"
-code=$?
-[ "$code" -eq 0 ] || fail "exit code $code after SIGTERM"
+ends_with_0 10 "$prog" "after SIGTERM"
 [ -f "$VORNIX_HOME/Vornix时间.ini" ] || fail "settings file not written when ended by the system"
 wait_for 5 undocked || fail "icon still docked after SIGTERM"
 
