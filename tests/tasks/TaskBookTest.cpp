@@ -348,11 +348,6 @@ TEST(TaskCellText, NineColumns)
                                         "打开文件", "访问网址", "关闭系统", "备注信息"}));
 }
 
-}  // namespace
-}  // namespace vornix
-
-namespace vornix {
-namespace {
 
 // The find scan reads rows in blocks; hits on either side of a block border,
 // and a start inside a later block, must all be found.
@@ -375,11 +370,6 @@ TEST_F(TaskBookFile, FindRowCrossesBlockBorders)
     EXPECT_EQ(book.FindRow(500, hit), -1);
 }
 
-}  // namespace
-}  // namespace vornix
-
-namespace vornix {
-namespace {
 
 TEST_F(TaskBookFile, RefusedWriteIsLoggedWithTheReason)
 {

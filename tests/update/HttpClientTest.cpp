@@ -583,11 +583,6 @@ TEST_F(HttpClientTest, SecondDownloadWhileOneRunsIsRefused)
     EXPECT_EQ(ReadFile(home.Dir() / "second.bin"), data);
 }
 
-}  // namespace
-}  // namespace vornix
-
-namespace vornix {
-namespace {
 
 // An https server whose certificate nobody vouches for: the client must refuse it.
 TEST(HttpsClient, UntrustedCertificateIsRefused)
@@ -620,11 +615,6 @@ TEST(HttpsClient, UntrustedCertificateIsRefused)
     listening.join();
 }
 
-}  // namespace
-}  // namespace vornix
-
-namespace vornix {
-namespace {
 
 // ---- hostile servers ----
 

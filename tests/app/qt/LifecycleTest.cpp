@@ -246,11 +246,6 @@ TEST(AboutBox, OpensWithoutOwnerAndClosesOnAClick)
     EXPECT_TRUE(h.finishedCodes.empty());
 }
 
-}  // namespace
-}  // namespace vornix::test
-
-namespace vornix::test {
-namespace {
 
 TEST(StatusBar, TextsFromWorkerThreadsArriveOnTheWindowThread)
 {
@@ -268,11 +263,6 @@ TEST(StatusBar, TextsFromWorkerThreadsArriveOnTheWindowThread)
     EXPECT_EQ(w->StatusText(2), QStringLiteral("已终止【关机】动作！"));
 }
 
-}  // namespace
-}  // namespace vornix::test
-
-namespace vornix::test {
-namespace {
 
 TEST(StatusBar, TaskNotesAreShownLiterally)
 {

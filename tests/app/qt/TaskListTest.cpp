@@ -289,11 +289,6 @@ TEST(TaskListModel, StaysConsistentThroughBookChanges)
     EXPECT_EQ(h.Window()->Model()->rowCount(), 0);
 }
 
-}  // namespace
-}  // namespace vornix::test
-
-namespace vornix::test {
-namespace {
 
 TEST(TaskListMenu, RightButtonPopsUpTheMenuTreeAtThePointer)
 {

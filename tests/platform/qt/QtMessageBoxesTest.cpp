@@ -190,11 +190,6 @@ TEST(QtMessageBoxes, ShutdownReleasesWaitingWorkersAndLaterOnes)
     EXPECT_EQ(late.Answer(), BoxAnswer::No);
 }
 
-}  // namespace
-}  // namespace vornix
-
-namespace vornix {
-namespace {
 
 // A find keyword or a task note may look like markup: the box shows it as typed.
 TEST(BoxText, MarkupIsShownLiterally)

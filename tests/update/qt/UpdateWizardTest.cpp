@@ -487,11 +487,6 @@ TEST_F(WizardWalk, TabHeaderClickRunsNoPageWork)
     EXPECT_FALSE(ui().按钮上一步->isEnabled());
 }
 
-}  // namespace
-}  // namespace vornix
-
-namespace vornix {
-namespace {
 
 TEST_F(WizardWalk, PageTextsAreShownLiterally)
 {
