@@ -1,6 +1,5 @@
 #include "platform/qt/CompositorMonitor.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 
@@ -20,12 +19,6 @@ const QString kTurnOffScreen = QStringLiteral("Turn Off Screen");
 
 constexpr int kCallTimeoutMs = 5000;
 
-bool HasOwner(QDBusConnection& bus, const QString& service)
-{
-    QDBusConnectionInterface* names = bus.interface();
-    return names && names->isServiceRegistered(service).value();
-}
-
 bool Accepted(QDBusConnection& bus, const QDBusMessage& call)
 {
     return bus.call(call, QDBus::Block, kCallTimeoutMs).type() == QDBusMessage::ReplyMessage;
@@ -34,15 +27,6 @@ bool Accepted(QDBusConnection& bus, const QDBusMessage& call)
 }  // namespace
 
 CompositorMonitor::CompositorMonitor(QDBusConnection bus) : bus_(std::move(bus)) {}
-
-QDBusConnection& CompositorMonitor::Bus()
-{
-    std::call_once(connect_, [this] {
-        if (!bus_)
-            bus_ = QDBusConnection::sessionBus();
-    });
-    return *bus_;
-}
 
 void CompositorMonitor::MonitorOff()
 {
@@ -54,7 +38,7 @@ bool CompositorMonitor::SwitchOff()
     QDBusConnection& bus = Bus();
     if (!bus.isConnected())
         return false;
-    if (HasOwner(bus, kMutter)) {
+    if (bus_.HasOwner(kMutter)) {
         QDBusMessage set = QDBusMessage::createMethodCall(kMutter, kMutterPath,
                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("Set"));
@@ -62,7 +46,7 @@ bool CompositorMonitor::SwitchOff()
         if (Accepted(bus, set))
             return true;
     }
-    if (HasOwner(bus, kGlobalAccel)) {
+    if (bus_.HasOwner(kGlobalAccel)) {
         QDBusMessage invoke =
             QDBusMessage::createMethodCall(kGlobalAccel, kPowerDevilPath, kComponent, QStringLiteral("invokeShortcut"));
         invoke << kTurnOffScreen;

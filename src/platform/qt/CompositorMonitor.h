@@ -4,10 +4,8 @@
 // "Turn Off Screen" action. Clients cannot do it through Wayland itself.
 #include <QDBusConnection>
 
-#include <mutex>
-#include <optional>
-
 #include "platform/MonitorSwitch.h"
+#include "platform/qt/LazyBus.h"
 
 namespace vornix {
 
@@ -23,10 +21,9 @@ public:
     bool SwitchOff();
 
 private:
-    QDBusConnection& Bus();
+    QDBusConnection& Bus() { return bus_.Get(); }
 
-    std::once_flag connect_;
-    std::optional<QDBusConnection> bus_;
+    LazyBus bus_{LazyBus::Kind::Session};
 };
 
 }  // namespace vornix

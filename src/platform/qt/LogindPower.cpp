@@ -62,15 +62,6 @@ int Outcome(const QDBusMessage& call, const QDBusMessage& reply)
 
 LogindPower::LogindPower(QDBusConnection bus) : bus_(std::move(bus)) {}
 
-QDBusConnection& LogindPower::Bus()
-{
-    std::call_once(connect_, [this] {
-        if (!bus_)
-            bus_ = QDBusConnection::systemBus();
-    });
-    return *bus_;
-}
-
 QString LogindPower::OwnSessionPath()
 {
     if (!Bus().isConnected())

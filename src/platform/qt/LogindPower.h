@@ -3,10 +3,8 @@
 #include <QDBusConnection>
 #include <QString>
 
-#include <mutex>
-#include <optional>
-
 #include "platform/PowerBackend.h"
+#include "platform/qt/LazyBus.h"
 
 namespace vornix {
 
@@ -28,10 +26,9 @@ public:
     QString OwnSessionPath();
 
 private:
-    QDBusConnection& Bus();
+    QDBusConnection& Bus() { return bus_.Get(); }
 
-    std::once_flag connect_;  // action threads and the GUI thread may both come first
-    std::optional<QDBusConnection> bus_;
+    LazyBus bus_{LazyBus::Kind::System};
 };
 
 }  // namespace vornix

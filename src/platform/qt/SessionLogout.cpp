@@ -1,6 +1,5 @@
 #include "platform/qt/SessionLogout.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QVariant>
 
@@ -33,31 +32,16 @@ const Manager kManagers[] = {
 
 constexpr int kCallTimeoutMs = 10000;
 
-bool HasOwner(QDBusConnection& bus, const char* service)
-{
-    QDBusConnectionInterface* names = bus.interface();
-    return names && names->isServiceRegistered(QString::fromLatin1(service)).value();
-}
-
 }  // namespace
 
 SessionLogout::SessionLogout(QDBusConnection bus) : bus_(std::move(bus)) {}
-
-QDBusConnection& SessionLogout::Bus()
-{
-    std::call_once(connect_, [this] {
-        if (!bus_)
-            bus_ = QDBusConnection::sessionBus();
-    });
-    return *bus_;
-}
 
 bool SessionLogout::Available()
 {
     if (!Bus().isConnected())
         return false;
     for (const Manager& m : kManagers)
-        if (HasOwner(Bus(), m.service))
+        if (bus_.HasOwner(QString::fromLatin1(m.service)))
             return true;
     return false;
 }
@@ -67,7 +51,7 @@ bool SessionLogout::Logout()
     if (!Bus().isConnected())
         return false;
     for (const Manager& m : kManagers) {
-        if (!HasOwner(Bus(), m.service))
+        if (!bus_.HasOwner(QString::fromLatin1(m.service)))
             continue;
         QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(m.service), QString::fromLatin1(m.path),
                                                            QString::fromLatin1(m.interface),

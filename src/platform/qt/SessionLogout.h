@@ -3,8 +3,7 @@
 // end and may save their work first (GNOME, KDE, Xfce on the session bus).
 #include <QDBusConnection>
 
-#include <mutex>
-#include <optional>
+#include "platform/qt/LazyBus.h"
 
 namespace vornix {
 
@@ -21,10 +20,9 @@ public:
     virtual bool Logout();
 
 private:
-    QDBusConnection& Bus();
+    QDBusConnection& Bus() { return bus_.Get(); }
 
-    std::once_flag connect_;
-    std::optional<QDBusConnection> bus_;
+    LazyBus bus_{LazyBus::Kind::Session};
 };
 
 }  // namespace vornix
