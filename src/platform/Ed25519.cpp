@@ -10,20 +10,13 @@
 #include <functional>
 #include <memory>
 
+#include "platform/CHandle.h"
+
 namespace vornix {
 namespace {
 
-struct KeyDeleter {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct MdContextDeleter {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-struct KeyContextDeleter {
-    void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyDeleter>;
-using MdContext = std::unique_ptr<EVP_MD_CTX, MdContextDeleter>;
+using Key = CHandle<EVP_PKEY, EVP_PKEY_free>;
+using MdContext = CHandle<EVP_MD_CTX, EVP_MD_CTX_free>;
 
 const unsigned char* Bytes(std::string_view s)
 {
@@ -83,7 +76,7 @@ bool WithFileBytes(const std::filesystem::path& file, const std::function<bool(s
 
 std::optional<Ed25519KeyPair> Ed25519::Generate()
 {
-    std::unique_ptr<EVP_PKEY_CTX, KeyContextDeleter> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr));
+    CHandle<EVP_PKEY_CTX, EVP_PKEY_CTX_free> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr));
     EVP_PKEY* raw = nullptr;
     if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &raw) != 1)
         return std::nullopt;

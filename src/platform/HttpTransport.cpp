@@ -14,25 +14,14 @@
 #include <mutex>
 
 #include "platform/AsciiText.h"
+#include "platform/CHandle.h"
 
 namespace vornix {
 namespace {
 
-struct EasyDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* h) const { curl_multi_cleanup(h); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-struct ShareDeleter {
-    void operator()(CURLSH* s) const { curl_share_cleanup(s); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
-using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
+using EasyHandle = CHandle<CURL, curl_easy_cleanup>;
+using MultiHandle = CHandle<CURLM, curl_multi_cleanup>;
+using HeaderList = CHandle<curl_slist, curl_slist_free_all>;
 
 // Bigger blocks than libcurl's 16 KiB keep a fast local download cheap.
 constexpr long kReceiveBuffer = 256 * 1024;
@@ -47,7 +36,7 @@ void GlobalInit()
 // so parallel requests neither lose nor overwrite each other's cookies. The
 // jar is loaded from the file once and written back whenever a handle ends.
 struct CookieShare {
-    std::unique_ptr<CURLSH, ShareDeleter> handle{curl_share_init()};
+    CHandle<CURLSH, curl_share_cleanup> handle{curl_share_init()};
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
     bool loaded = false;
 

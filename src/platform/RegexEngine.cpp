@@ -5,19 +5,17 @@
 
 #include <algorithm>
 
+#include "platform/CHandle.h"
+
 namespace vornix {
 
 namespace {
-
-struct MatchDataDeleter {
-    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
 
 // Only the whole match is read, so one pair is enough for every pattern; one
 // block per thread keeps matching free of allocation and of sharing.
 pcre2_match_data* ThreadMatchData()
 {
-    thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
+    thread_local CHandle<pcre2_match_data, pcre2_match_data_free> data(
         pcre2_match_data_create(1, nullptr));
     return data.get();
 }

@@ -1,5 +1,6 @@
 #include "platform/SdlSoundPlayer.h"
 
+#include "platform/CHandle.h"
 #include "platform/Log.h"
 
 #include <SDL.h>
@@ -14,10 +15,6 @@ namespace vornix {
 namespace {
 
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-
-struct MusicDeleter {
-    void operator()(Mix_Music* m) const { Mix_FreeMusic(m); }
-};
 
 // WAV or MIDI by the file's first bytes; anything else is not music here.
 Mix_MusicType MusicTypeOf(const std::string& path)
@@ -40,7 +37,7 @@ Mix_MusicType MusicTypeOf(const std::string& path)
 }  // namespace
 
 struct SdlSoundPlayer::Music {
-    std::unique_ptr<Mix_Music, MusicDeleter> music;
+    CHandle<Mix_Music, Mix_FreeMusic> music;
 };
 
 SdlSoundPlayer::SdlSoundPlayer() = default;
@@ -90,7 +87,7 @@ bool SdlSoundPlayer::Play(const std::string& path, int kind, bool repeat)
         LogWarning(LogArea::Sound, "cannot open " + path + ": " + SDL_GetError());
         return false;
     }
-    std::unique_ptr<Mix_Music, MusicDeleter> music(
+    CHandle<Mix_Music, Mix_FreeMusic> music(
         Mix_LoadMUSType_RW(rw, static_cast<Mix_MusicType>(kind), SDL_TRUE));
     if (!music) {
         LogWarning(LogArea::Sound, "cannot read " + path + ": " + Mix_GetError());

@@ -8,12 +8,10 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/CHandle.h"
+
 namespace vornix {
 namespace {
-
-struct MdContextDeleter {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
 
 std::string ToHex(const std::uint8_t* bytes, std::size_t n)
 {
@@ -30,7 +28,7 @@ std::string ToHex(const std::uint8_t* bytes, std::size_t n)
 }  // namespace
 
 struct Sha256::Context {
-    std::unique_ptr<EVP_MD_CTX, MdContextDeleter> md{EVP_MD_CTX_new()};
+    CHandle<EVP_MD_CTX, EVP_MD_CTX_free> md{EVP_MD_CTX_new()};
     bool ok = false;
 };
 
