@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/CHandle.h"
 #include "platform/TextCodec.h"
 #include "tasks/NumberText.h"
 #include "tasks/TaskDatabaseFile.h"
@@ -27,10 +28,7 @@ const std::vector<FieldDef>& TaskFieldDefs()
 
 namespace {
 
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+using Stmt = CHandle<sqlite3_stmt, sqlite3_finalize>;
 
 std::string ColumnList(int count)
 {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/AtomicFile.h"
+#include "platform/CHandle.h"
 #include "platform/TextCodec.h"
 
 namespace vornix {
@@ -17,10 +18,7 @@ namespace {
 // program holds the file for its whole run, so waiting longer gains nothing.
 constexpr int kBusyMilliseconds = 1000;
 
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+using Stmt = CHandle<sqlite3_stmt, sqlite3_finalize>;
 
 Stmt Prepare(sqlite3* db, const std::string& sql)
 {
@@ -239,7 +237,7 @@ bool TaskDatabaseFile::Create(const fs::path& path, const std::vector<FieldDef>&
     {
         sqlite3* raw = nullptr;
         int rc = sqlite3_open_v2(temp.TemporaryPath().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-        std::unique_ptr<sqlite3, Closer> db(raw);  // closed before the temporary goes
+        CHandle<sqlite3, sqlite3_close_v2> db(raw);  // closed before the temporary goes
         if (!raw)
             return fail("内存不足");
         std::string table =

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CHandle.h"
 #include "tasks/TaskDatabase.h"
 
 namespace vornix {
@@ -35,15 +36,11 @@ public:
     const std::string& ErrorText() const { return error_; }
 
 private:
-    struct Closer {
-        void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-    };
-
     bool Fail(OpenFailure kind, const std::string& text);
     bool FailOpen(const std::filesystem::path& path, int code, const std::string& why);
     bool ReadLayout(const std::filesystem::path& path);
 
-    std::unique_ptr<sqlite3, Closer> db_;
+    CHandle<sqlite3, sqlite3_close_v2> db_;
     std::filesystem::path path_;
     std::vector<FieldDef> fields_;
     OpenFailure failure_ = OpenFailure::None;
