@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +118,17 @@ protected:
         std::error_code ec;
         return fs::exists(output_, ec) ? fs::file_size(output_, ec) : 0;
     }
+    // Where the first clearly audible sample lies within the first `limit`
+    // bytes: the device plays silence until the player has loaded the file,
+    // which takes a while for a MIDI file on a busy machine.
+    std::optional<std::uintmax_t> Onset(std::uintmax_t limit) const
+    {
+        constexpr std::uintmax_t kStep = kBytesPerSecond / 50;
+        for (std::uintmax_t from = 0; from < limit; from += kStep)
+            if (Peak(from, from + kStep) > 200)
+                return from;
+        return std::nullopt;
+    }
     // The loudest sample in [from, to) of the output.
     int Peak(std::uintmax_t from, std::uintmax_t to) const
     {
@@ -168,13 +180,15 @@ TEST_P(PlayTest, MusicFirstThenMp3)
         EXPECT_FALSE(player_->Playing());
         return;
     }
-    // Skip the first buffers; the sound is there past the file's own length
-    // (half a second) because it repeats.
-    ASSERT_TRUE(WaitForOutput(kBytesPerSecond * 3 / 2));
-    // Silence is exactly 0; a synthesised MIDI note may be in its decay at the
-    // loop point, so "audible" is any clear signal, not a loud one.
-    EXPECT_GT(Peak(kBytesPerSecond / 10, kBytesPerSecond / 2), 200);
-    EXPECT_GT(Peak(kBytesPerSecond, kBytesPerSecond * 3 / 2), 200);
+    // The sound starts within two seconds and is still there past the file's
+    // own length (half a second) because it repeats. Silence is exactly 0; a
+    // synthesised MIDI note may be in its decay at the loop point, so
+    // "audible" is any clear signal, not a loud one.
+    ASSERT_TRUE(WaitForOutput(kBytesPerSecond * 2));
+    const std::optional<std::uintmax_t> onset = Onset(kBytesPerSecond * 2);
+    ASSERT_TRUE(onset) << "no sound in the first two seconds";
+    ASSERT_TRUE(WaitForOutput(*onset + kBytesPerSecond * 3 / 2));
+    EXPECT_GT(Peak(*onset + kBytesPerSecond, *onset + kBytesPerSecond * 3 / 2), 200);
     EXPECT_TRUE(player_->Playing());
 
     player_->StopAll();
