@@ -85,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{FileWith(std::string(kGoodTask).insert(1, "\"提醒\":\"x\",")), "第 1 个任务的“提醒”"},
         BadFile{FileWith(TaskWith("提示", "{\"a\":[[[]]]}")), "嵌套太深"},
         BadFile{std::string(100000, '[') , "嵌套太深"},
-        BadFile{std::string(kMaxImportBytes + 1, ' '), "太大"}),
+        BadFile{std::string(kMaxImportBytes + 1, ' '), "太大"},
+        // Numbers past a double's range: the reader throws a kind of its own.
+        BadFile{R"({"format":"Vornix时间任务","version":1e999,"tasks":[]})", "不是有效的 JSON"},
+        BadFile{FileWith(std::string(kGoodTask).insert(1, "\"循环\":-2.5e400,")), "不是有效的 JSON"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
