@@ -146,6 +146,9 @@ ImportReading ReadExportJson(std::string_view text)
             });
     } catch (const Json::parse_error& e) {
         return Fail("导入文件不是有效的 JSON（第 " + std::to_string(e.byte) + " 字节附近）");
+    } catch (const Json::exception&) {
+        // A number past a double's range is thrown as out_of_range, not a parse error.
+        return Fail("导入文件不是有效的 JSON（有超出范围的数）");
     } catch (const TooDeep&) {
         return Fail("导入文件的结构不对：嵌套太深");
     }
