@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     if (!reading.ok) {
         FUZZ_CHECK(reading.tasks.empty());
         FUZZ_CHECK(!reading.error.empty());
-        FUZZ_CHECK(reading.error.find('\n') == std::string::npos);
+        FUZZ_CHECK(IsValidUtf8(reading.error));
+        FUZZ_CHECK(fuzz::PlainLine(reading.error));
         return 0;
     }
     for (const TimeTask& t : reading.tasks) {

@@ -24,7 +24,7 @@ void CheckScheduleText(std::string_view text)
 {
     const ScheduleReading r = ReadScheduleText(text);
     if (!r.ok) {
-        FUZZ_CHECK(!r.error.empty());
+        FUZZ_CHECK(!r.error.empty() && fuzz::PlainLine(r.error) && IsValidUtf8(r.error));
         return;
     }
     const ScheduleReading again = ReadScheduleText(r.text);
@@ -48,7 +48,7 @@ void CheckClockAndDuration(std::string_view text)
     if (ReadDurationText(text, seconds, error))
         FUZZ_CHECK(seconds >= 0 && error.empty());
     else
-        FUZZ_CHECK(!error.empty());
+        FUZZ_CHECK(!error.empty() && fuzz::PlainLine(error) && IsValidUtf8(error));
 }
 
 void CheckBuiltTask(const TimeTask& t)
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const bool named = IsTaskCommand(args);
     const ParsedCommand parsed = ParseTaskCommand(args);
     if (!parsed.command) {
-        FUZZ_CHECK(!parsed.error.empty());
+        FUZZ_CHECK(!parsed.error.empty() && fuzz::PlainLine(parsed.error) && IsValidUtf8(parsed.error));
         return 0;
     }
     FUZZ_CHECK(named);
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         return 0;
     const BuiltTask built = BuildTask(cmd.add, "/home/fuzz/工作");
     if (!built.task) {
-        FUZZ_CHECK(!built.error.empty());
+        FUZZ_CHECK(!built.error.empty() && fuzz::PlainLine(built.error) && IsValidUtf8(built.error));
         return 0;
     }
     CheckBuiltTask(*built.task);
