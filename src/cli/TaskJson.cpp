@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/ShownInput.h"
 #include "cli/TaskInput.h"
 #include "tasks/TaskDatabase.h"
 
@@ -68,7 +69,7 @@ bool ReadTask(const Json& o, TimeTask& t, std::string& field, std::string& error
         for (const auto& d : defs)
             known = known || d.name == key;
         if (!known) {
-            field = key;
+            field = ShownInput(key);
             error = "不是任务的字段（字段为 启动 类型 循环 时间 提示 音频 打开 访问 关闭 备注）";
             return false;
         }

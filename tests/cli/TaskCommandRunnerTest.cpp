@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--add", "--in", "5\x1b[2J\nm"}, "时长"},
         BadInput{{"--add", "--every-day", "8:30\r\n\x1b]0;title\x07"}, "--every-day"},
         BadInput{{"--add", "--time", Repeat("每", 30000)}, "不是程序的格式"},
-        BadInput{{"--add", "--time", "倒计时 5400\xc2\x9b" "2J"}, "计时"},
+        BadInput{{"--add", "--time", "倒计时 5400\xc2\x9b" "2J"}, "控制字符"},
         BadInput{{"--add", "--in", Repeat("9", 100000)}, "时长"},
         BadInput{{"--add", "--in", "5m", "--colour\n\x1b[31m"}, "未知选项"},
         BadInput{{"--list", "extra\nline"}, "多余的参数"},
