@@ -33,6 +33,14 @@ void CheckWidths(const TimeTask& t)
         const FieldDef& def = TaskFieldDefs()[static_cast<std::size_t>(field - 1)];
         FUZZ_CHECK(IsValidUtf8(*text));
         FUZZ_CHECK(GbkLength(*text) <= static_cast<std::size_t>(def.maxBytes));
+        // Line breaks and tabs in a reminder or a note; no other control character anywhere.
+        const bool multiLine = field == kFieldPopup || field == kFieldNotes;
+        for (std::size_t i = 0; i < text->size();) {
+            char32_t c = 0;
+            i += DecodeUtf8(*text, i, c);
+            const bool allowed = multiLine && (c == U'\n' || c == U'\r' || c == U'\t');
+            FUZZ_CHECK(allowed || !(c < 0x20 || (c >= 0x7F && c <= 0x9F)));
+        }
     }
 }
 
