@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "cli/ShownInput.h"
 #include "tasks/DateValue.h"
 #include "tasks/NumberText.h"
 #include "tasks/TaskRecord.h"
@@ -104,7 +105,7 @@ ScheduleReading Fail(std::string error)
 
 std::string Quoted(std::string_view text)
 {
-    return "“" + std::string(text) + "”";
+    return "“" + ShownInput(text) + "”";
 }
 
 const char kFormsHint[] =
@@ -132,7 +133,7 @@ ScheduleReading ReadTimer(const std::vector<std::string_view>& piece, std::strin
     if (negative)
         n = -n;
     if (n > kMaxTimerSeconds || n < -kMaxTimerSeconds - 1)
-        return Fail("计时长度 " + std::string(piece[1]) + " 秒超出范围（最多 2147483647 秒）");
+        return Fail("计时长度 " + ShownInput(piece[1]) + " 秒超出范围（最多 2147483647 秒）");
     ScheduleReading r;
     r.ok = true;
     r.fixedPoint = false;

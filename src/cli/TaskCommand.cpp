@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "cli/ShownInput.h"
+
 namespace vornix {
 
 namespace {
@@ -78,12 +80,12 @@ ParsedCommand ParseTaskCommand(const std::vector<std::string>& args)
                     row = ok ? row * 10 + (c - '0') : 0;
                 }
                 if (!ok || row < 1)
-                    return Fail("行号“" + arg + "”应为 1 起的整数");
+                    return Fail("行号“" + ShownInput(arg) + "”应为 1 起的整数");
                 cmd.rows.push_back(row);
                 rowsSeen = true;
                 continue;
             }
-            return Fail("多余的参数“" + arg + "”");
+            return Fail("多余的参数“" + ShownInput(arg) + "”");
         }
         const std::string_view name = OptionName(arg);
         const bool inlineValue = name.size() != arg.size();
@@ -132,7 +134,7 @@ ParsedCommand ParseTaskCommand(const std::vector<std::string>& args)
         else if (name == "--loop") flag = &cmd.add.loop;
         else if (name == "--stopped") flag = &cmd.add.stopped;
         else
-            return Fail("未知选项“" + std::string(name) + "”（--help 列出全部命令）");
+            return Fail("未知选项“" + ShownInput(name) + "”（--help 列出全部命令）");
         addOptionSeen = true;
         addOptionName = name;
         if (flag) {

@@ -1,6 +1,7 @@
 #include "cli/TaskInput.h"
 
 #include "cli/ScheduleInput.h"
+#include "cli/ShownInput.h"
 #include "platform/TextCodec.h"
 #include "tasks/TaskDatabase.h"
 #include "tasks/TaskRecord.h"
@@ -19,9 +20,11 @@ std::optional<std::string> TextProblem(std::string_view text, bool multiLine)
 {
     if (!IsValidUtf8(text))
         return "不是有效的 UTF-8 文字";
-    for (unsigned char c : text) {
-        const bool allowed = multiLine && (c == '\n' || c == '\r' || c == '\t');
-        if ((c < 0x20 || c == 0x7f) && !allowed)
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        i += DecodeUtf8(text, i, c);
+        const bool allowed = multiLine && (c == U'\n' || c == U'\r' || c == U'\t');
+        if (IsControlCharacter(c) && !allowed)
             return "含有控制字符";
     }
     return std::nullopt;
@@ -119,7 +122,7 @@ BuiltTask BuildTask(const AddOptions& o, const std::filesystem::path& workingDir
     } else {
         int h = 0, m = 0, s = 0;
         if (!ReadClockText(*o.everyDay, h, m, s)) {
-            out.error = "--every-day 的时刻“" + *o.everyDay + "”无效（时:分[:秒]，时 0-23，分、秒 0-59）";
+            out.error = "--every-day 的时刻“" + ShownInput(*o.everyDay) + "”无效（时:分[:秒]，时 0-23，分、秒 0-59）";
             return out;
         }
         FixedPointSchedule schedule;

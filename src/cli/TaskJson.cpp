@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/ShownInput.h"
 #include "cli/TaskInput.h"
 #include "tasks/TaskDatabase.h"
 
@@ -68,7 +69,7 @@ bool ReadTask(const Json& o, TimeTask& t, std::string& field, std::string& error
         for (const auto& d : defs)
             known = known || d.name == key;
         if (!known) {
-            field = key;
+            field = ShownInput(key);
             error = "不是任务的字段（字段为 启动 类型 循环 时间 提示 音频 打开 访问 关闭 备注）";
             return false;
         }
@@ -146,6 +147,9 @@ ImportReading ReadExportJson(std::string_view text)
             });
     } catch (const Json::parse_error& e) {
         return Fail("导入文件不是有效的 JSON（第 " + std::to_string(e.byte) + " 字节附近）");
+    } catch (const Json::exception&) {
+        // A number past a double's range is thrown as out_of_range, not a parse error.
+        return Fail("导入文件不是有效的 JSON（有超出范围的数）");
     } catch (const TooDeep&) {
         return Fail("导入文件的结构不对：嵌套太深");
     }

@@ -133,7 +133,7 @@ TEST_P(TaskCommandsRefuse, OneLineExitOneNothingStored)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     ASSERT_TRUE(r.err.ends_with("\n"));
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_TRUE(test::IsPlainLine(std::string_view(r.err).substr(0, r.err.size() - 1)));
     EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
     EXPECT_EQ(Stored(), before);
     EXPECT_EQ(book_.Count(), static_cast<int>(before.size()));
@@ -157,11 +157,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--add", "--in", "5m", "--forced"}, "--forced"},
         BadInput{{"--add", "--in", "5m", "--notes", "bad\xff"}, "UTF-8"},
         BadInput{{"--add", "--in", "5m", "--open", "a\nb"}, "控制字符"},
+        BadInput{{"--add", "--in", "5m", "--popup", "a\xc2\x9b" "31m"}, "控制字符"},  // U+009B, a terminal's CSI
         BadInput{{"--start", "4"}, "没有第 4 行"},
         BadInput{{"--stop", "1", "9"}, "没有第 9 行"},
         BadInput{{"--remove", "2", "4"}, "没有第 4 行"},
         BadInput{{"--import", "missing.json"}, "无法打开"},
-        BadInput{{"--list", "--popup", "x"}, "只能和 --add"}),
+        BadInput{{"--list", "--popup", "x"}, "只能和 --add"},
+        // What the caller typed is shown on one line, as plain text, and not at any length.
+        BadInput{{"--add", "--in", "5\x1b[2J\nm"}, "时长"},
+        BadInput{{"--add", "--every-day", "8:30\r\n\x1b]0;title\x07"}, "--every-day"},
+        BadInput{{"--add", "--time", Repeat("每", 30000)}, "不是程序的格式"},
+        BadInput{{"--add", "--time", "倒计时 5400\xc2\x9b" "2J"}, "控制字符"},
+        BadInput{{"--add", "--in", Repeat("9", 100000)}, "时长"},
+        BadInput{{"--add", "--in", "5m", "--colour\n\x1b[31m"}, "未知选项"},
+        BadInput{{"--list", "extra\nline"}, "多余的参数"},
+        BadInput{{"--start", "1\n2"}, "行号"},
+        BadInput{{"--start", Repeat("一", 50000)}, "行号"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(TaskCommands, ExportClearImportGivesIdenticalRecords)

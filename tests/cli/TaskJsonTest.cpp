@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/CliTestSupport.h"
 #include "cli/TaskJson.h"
 
 namespace vornix {
@@ -58,7 +59,7 @@ TEST_P(TaskJsonRefused, NamesThePositionAndField)
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.tasks.empty());
     EXPECT_NE(r.error.find(GetParam().says), std::string::npos) << r.error;
-    EXPECT_EQ(r.error.find('\n'), std::string::npos);
+    EXPECT_TRUE(test::IsPlainLine(r.error));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,7 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{FileWith(std::string(kGoodTask).insert(1, "\"提醒\":\"x\",")), "第 1 个任务的“提醒”"},
         BadFile{FileWith(TaskWith("提示", "{\"a\":[[[]]]}")), "嵌套太深"},
         BadFile{std::string(100000, '[') , "嵌套太深"},
-        BadFile{std::string(kMaxImportBytes + 1, ' '), "太大"}),
+        BadFile{std::string(kMaxImportBytes + 1, ' '), "太大"},
+        // Numbers past a double's range: the reader throws a kind of its own.
+        BadFile{R"({"format":"Vornix时间任务","version":1e999,"tasks":[]})", "不是有效的 JSON"},
+        BadFile{FileWith(std::string(kGoodTask).insert(1, "\"循环\":-2.5e400,")), "不是有效的 JSON"},
+        // A field name from the file is shown on one line, as plain text, and not at any length.
+        BadFile{FileWith(std::string(kGoodTask).insert(1, "\"提醒\\n\\u001b[2J\\u009b\":\"x\",")), "第 1 个任务的“提醒"},
+        BadFile{FileWith(std::string(kGoodTask).insert(1, "\"" + std::string(100000, 'k') + "\":1,")), "第 1 个任务的“kkk"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
