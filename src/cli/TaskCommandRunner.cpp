@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "cli/CommandFiles.h"
+#include "cli/ShownInput.h"
 #include "cli/TaskJson.h"
+#include "platform/TextCodec.h"
 
 namespace vornix {
 
@@ -15,12 +17,17 @@ CommandOutcome Failed(std::string line)
 }
 
 // One line per task: control characters in a text are shown as blanks.
-std::string OneLine(std::string text)
+// A stored text as one line that a terminal shows rather than acts on.
+std::string OneLine(std::string_view text)
 {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = ' ';
-    return text;
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        i += DecodeUtf8(text, i, c);
+        AppendUtf8(out, IsControlCharacter(c) ? U' ' : c);
+    }
+    return out;
 }
 
 std::vector<TimeTask> AllTasks(const TaskBook& book)

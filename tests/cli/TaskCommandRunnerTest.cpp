@@ -80,6 +80,16 @@ TEST_F(TaskCommands, ListShowsRowStartedScheduleAndReminder)
     EXPECT_EQ(r.err, "");
 }
 
+TEST_F(TaskCommands, ListShowsStoredTextsOnOneLineWithoutControlCharacters)
+{
+    // The editor stores whatever was typed or pasted; the terminal must not act on it.
+    TimeTask t{true, false, false, "每天 08:30:00", "a\x1b[2Jb\r\nc\xc2\x9b" "31md\x7f", "", "", "", "", ""};
+    ASSERT_EQ(book_.Add(t), 0) << book_.LastErrorText();
+    const CommandOutcome r = Run({"--list"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "1\t1\t每天 08:30:00\ta [2Jb  c 31md \n");
+}
+
 TEST_F(TaskCommands, ListJsonGivesTheTenFieldsByName)
 {
     AddThree();
