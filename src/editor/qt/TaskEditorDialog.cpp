@@ -13,6 +13,7 @@
 #include "editor/EditorRecord.h"
 #include "editor/FilePicker.h"
 #include "editor/qt/TextEntryDialog.h"
+#include "platform/qt/DisplayPlatform.h"
 #include "tasks/DateValue.h"
 #include "tasks/TaskBook.h"
 #include "ui_TaskEditorDialog.h"
@@ -62,7 +63,8 @@ TaskEditorDialog::TaskEditorDialog(QAction* panelAction, FilePicker& files, cons
 {
     ui_->setupUi(this);
     setModal(false);
-    move(50, 50);
+    if (PlacementHonoured())
+        move(50, 50);
 
     const QDate today = ToQDate(DateValueOf(clock.LocalNow()));
     // The two top radio buttons sit on these captions: keep the text clear of them.

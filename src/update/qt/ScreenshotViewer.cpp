@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "platform/qt/DisplayPlatform.h"
+
 namespace vornix {
 
 std::array<int, 4>& ScreenshotViewer::WindowRestoreRect()
@@ -67,6 +69,11 @@ bool ScreenshotViewer::InFullScreen() const
 void ScreenshotViewer::ToggleFullScreen()
 {
     fullScreen_->setChecked(!fullScreen_->isChecked());
+    // Where a window cannot place itself (Wayland) the compositor does it.
+    if (!PlacementHonoured()) {
+        fullScreen_->isChecked() ? showFullScreen() : showNormal();
+        return;
+    }
     auto& restore = WindowRestoreRect();
     if (fullScreen_->isChecked()) {
         QRect g = geometry();

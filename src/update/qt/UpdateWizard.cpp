@@ -16,6 +16,7 @@
 #include "platform/AppPaths.h"
 #include "platform/ShellOpen.h"
 #include "platform/TextCodec.h"
+#include "platform/qt/DisplayPlatform.h"
 #include "ui_UpdateWizard.h"
 #include "update/HttpClient.h"
 #include "update/UpdateState.h"
@@ -415,7 +416,7 @@ void UpdateWizard::OpenViewer()
     }
     if (viewer_->isMinimized()) {
         viewer_->showNormal();
-        if (QScreen* s = viewer_->screen())
+        if (QScreen* s = viewer_->screen(); s && PlacementHonoured())
             viewer_->move(s->geometry().center() - viewer_->rect().center());
     }
     viewer_->show();
