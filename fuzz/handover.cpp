@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const unsigned char mode = data[0];
     const std::string_view stream = fuzz::AsText(data + 1, size - 1);
     // Limits: the real ones, or a few bytes.
-    const std::size_t limit = (mode & 0x80) ? kHandOverMaxFrame : (mode & 0x40) ? kHandOverMaxReply : (mode & 0x3F);
+    const std::size_t limit = (mode & 0x80) ? kHandOverMaxRequest : (mode & 0x40) ? kHandOverMaxReply : (mode & 0x3F);
     const std::size_t chunk = (mode & 0x07) + 1;
 
     CheckDecoders(stream);

@@ -119,7 +119,7 @@ int main(int argc, char* argv[])
     }
     // No copy runs here: a task command opens the database itself, without a window.
     if (line.action == vornix::CommandLine::Action::Tasks) {
-        const vornix::CommandOutcome done = vornix::RunTaskCommandHere(request.arguments, request.workingDirectory);
+        const vornix::CommandOutcome done = vornix::RunTaskCommandHere(request);
         single.Release();
         Print(stdout, done.out);
         Print(stderr, done.err);

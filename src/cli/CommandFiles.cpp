@@ -85,6 +85,12 @@ bool ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes, std:
     }
 }
 
+bool ReadStream(int, const std::string&, std::size_t, std::string& out, std::string&)
+{
+    out.clear();
+    return true;  // STAGE
+}
+
 bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes, std::string& error)
 {
     // A new file is readable by the user only: notes may be private.

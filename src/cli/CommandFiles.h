@@ -16,6 +16,10 @@ bool ResolveCommandPath(const std::string& name, const std::filesystem::path& wo
 bool ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
                    std::string& error);
 
+// Reads an open pipe, file or socket to its end, at most maxBytes of it: more
+// is refused once maxBytes + 1 have come. `name` says what it is in an error.
+bool ReadStream(int fd, const std::string& name, std::size_t maxBytes, std::string& out, std::string& error);
+
 // Replaces the file in one step: it is either the old file or the whole new
 // one. A new file is readable by the user only; an existing one keeps its mode.
 bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes, std::string& error);

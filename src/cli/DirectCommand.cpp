@@ -14,9 +14,15 @@ HandOverReply AnswerTaskCommand(TaskBook& book, const HandOverRequest& request)
     return {r.exitCode, r.out, r.err};
 }
 
-CommandOutcome RunTaskCommandHere(const std::vector<std::string>& arguments,
-                                  const std::filesystem::path& workingDirectory)
+bool ReadCommandInput(const TaskCommand&, int, std::optional<std::string>&, std::string&)
 {
+    return true;  // STAGE
+}
+
+CommandOutcome RunTaskCommandHere(const HandOverRequest& request)
+{
+    const auto& arguments = request.arguments;
+    const std::filesystem::path workingDirectory = request.workingDirectory;
     // A bad command line never touches the database.
     const ParsedCommand parsed = ParseTaskCommand(arguments);
     if (!parsed.command)

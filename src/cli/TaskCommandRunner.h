@@ -5,6 +5,7 @@
 // to be printed here or handed back to the caller.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ inline constexpr int kCommandFailed = 1;
 struct CommandContext {
     std::filesystem::path workingDirectory;  // the caller's, for relative file names
     std::function<CalendarContext()> calendar = CurrentCalendarContext;
+    // What the caller read from its standard input, for --import -.
+    std::optional<std::string> standardInput;
 };
 
 CommandOutcome RunTaskCommand(TaskBook& book, const TaskCommand& command, const CommandContext& context);

@@ -14,14 +14,22 @@
 
 namespace vornix {
 
-// Bigger requests are refused unread: arguments are small. A reply may carry
-// a long task list (--list, --export -), so the caller takes more from the copy it asked.
-inline constexpr std::size_t kHandOverMaxFrame = 1u << 20;
+// Bigger requests are refused unread: arguments are small, and the standard
+// input a command may carry (--import -) is as big as an import file may be.
+// A reply may carry a long task list (--list, --export -), so the caller takes
+// more from the copy it asked.
+inline constexpr std::size_t kHandOverMaxArguments = 1u << 20;
+inline constexpr std::size_t kHandOverMaxInput = 16u << 20;
+inline constexpr std::size_t kHandOverMaxRequest = 1u << 20;  // STAGE
 inline constexpr std::size_t kHandOverMaxReply = 64u << 20;
 
 struct HandOverRequest {
     std::string workingDirectory;
     std::vector<std::string> arguments;  // without the program name
+    // What the caller read from its standard input, for a command that reads
+    // it. A request without it is written as before this field existed, so
+    // an older running copy still understands every other command.
+    std::optional<std::string> input = std::nullopt;
     bool operator==(const HandOverRequest&) const = default;
 };
 
@@ -42,7 +50,7 @@ std::optional<HandOverReply> DecodeReply(std::string_view payload);
 // Collects bytes as they arrive and hands out whole payloads.
 class FrameReader {
 public:
-    explicit FrameReader(std::size_t maxFrame = kHandOverMaxFrame) : maxFrame_(maxFrame) {}
+    explicit FrameReader(std::size_t maxFrame = kHandOverMaxRequest) : maxFrame_(maxFrame) {}
     void Feed(std::string_view bytes);
     // The next whole payload, or nothing while it is incomplete or after a failure.
     std::optional<std::string> Next();

@@ -14,7 +14,10 @@ using Args = std::vector<std::string>;
 // With no copy running, a command opens the folder's database itself.
 class NoRunningCopy : public ::testing::Test {
 protected:
-    CommandOutcome Run(const Args& args) { return RunTaskCommandHere(args, home_.Dir()); }
+    CommandOutcome Run(const Args& args, std::optional<std::string> input = std::nullopt)
+    {
+        return RunTaskCommandHere({home_.Dir().string(), args, std::move(input)});
+    }
     std::vector<TimeTask> Stored()
     {
         TaskDatabase db;
@@ -35,6 +38,20 @@ TEST_F(NoRunningCopy, CommandsReachTheDatabaseTheWindowOpens)
     EXPECT_TRUE(tasks[1].started);
     EXPECT_EQ(Run({"--remove", "1"}).exitCode, 0);
     EXPECT_EQ(Stored().size(), 1u);
+}
+
+TEST_F(NoRunningCopy, ImportReadsTheInputTheCallerPassedOn)
+{
+    ASSERT_EQ(Run({"--add", "--every-day", "08:30", "--popup", "开会"}).exitCode, 0);
+    ASSERT_EQ(Run({"--add", "--in", "90m", "--stopped"}).exitCode, 0);
+    const auto before = Stored();
+    const CommandOutcome exported = Run({"--export", "-"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    ASSERT_EQ(Run({"--remove", "1", "2"}).exitCode, 0);
+
+    const CommandOutcome imported = Run({"--import", "-"}, exported.out);
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(Stored(), before);
 }
 
 struct Bad {

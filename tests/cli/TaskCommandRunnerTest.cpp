@@ -21,10 +21,11 @@ std::string Repeat(const std::string& s, int n)
 
 class TaskCommands : public test::CommandFolder {
 protected:
-    CommandOutcome Run(const Args& args)
+    CommandOutcome Run(const Args& args, std::optional<std::string> standardInput = std::nullopt)
     {
         CommandContext context;
         context.workingDirectory = dir_;
+        context.standardInput = std::move(standardInput);
         context.calendar = [] {
             CalendarContext c;
             c.now = LocalTimeOf(DateValueOf(2026, 12, 31, 12, 0, 0));
@@ -130,6 +131,7 @@ TEST_F(TaskCommands, StartStopAndRemoveSeveralRows)
 struct BadInput {
     Args args;
     const char* says;
+    std::optional<std::string> standardInput = std::nullopt;
 };
 
 class TaskCommandsRefuse : public TaskCommands, public ::testing::WithParamInterface<BadInput> {};
@@ -139,7 +141,7 @@ TEST_P(TaskCommandsRefuse, OneLineExitOneNothingStored)
 {
     AddThree();
     const auto before = Stored();
-    const CommandOutcome r = Run(GetParam().args);
+    const CommandOutcome r = Run(GetParam().args, GetParam().standardInput);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     ASSERT_TRUE(r.err.ends_with("\n"));
@@ -172,6 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--stop", "1", "9"}, "没有第 9 行"},
         BadInput{{"--remove", "2", "4"}, "没有第 4 行"},
         BadInput{{"--import", "missing.json"}, "无法打开"},
+        // "-" is the caller's standard input, never a file of that name.
+        BadInput{{"--import", "-"}, "标准输入"},
+        BadInput{{"--import", "-"}, "不是有效的 JSON", ""},
+        BadInput{{"--import", "-"}, "太大", std::string(kMaxImportBytes + 1, ' ')},
         BadInput{{"--list", "--popup", "x"}, "只能和 --add"},
         // What the caller typed is shown on one line, as plain text, and not at any length.
         BadInput{{"--add", "--in", "5\x1b[2J\nm"}, "时长"},
@@ -233,6 +239,23 @@ TEST_F(TaskCommands, ExportToStandardOutput)
     const ImportReading back = ReadExportJson(r.out);
     ASSERT_TRUE(back.ok) << back.error;
     EXPECT_EQ(back.tasks, Stored());
+}
+
+TEST_F(TaskCommands, ExportToStandardOutputImportFromStandardInput)
+{
+    AddThree();
+    const auto before = Stored();
+    // A file named "-" in the caller's folder is not what "-" means.
+    WriteFile(dir_ / "-", "不是 JSON");
+    const CommandOutcome exported = Run({"--export", "-"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    ASSERT_TRUE(book_.Clear());
+
+    const CommandOutcome imported = Run({"--import", "-"}, exported.out);
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(imported.out, "导入了 3 个任务（第 1 至 3 行）\n");
+    EXPECT_EQ(Stored(), before);
+    EXPECT_EQ(ReadFile(dir_ / "-"), "不是 JSON");
 }
 
 TEST_F(TaskCommands, CalendarLeavesOutTimersAndListsThemOnStderr)

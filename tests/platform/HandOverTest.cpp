@@ -32,6 +32,10 @@ TEST(HandOver, RequestsAndRepliesSurviveTheRoundTrip)
         {"/home/u", {}},
         {"/tmp/工作", {"最小化"}},
         {"/", {"--add", "--time", "每天 08:30:00", "", std::string("a\nb\r\n", 5)}},
+        // Standard input passed on, empty or not, whatever its bytes.
+        {"/home/u", {"--import", "-"}, std::string("{\"tasks\":[]}\n\0\xff", 16)},
+        {"/home/u", {"--import", "-"}, ""},
+        {"/home/u", {}, "x"},
     };
     const HandOverReply replies[] = {{0, "", ""}, {2, "", "用法\n"}, {-1, std::string(70000, 'x'), "e"}};
     FrameReader reader;
@@ -57,10 +61,43 @@ TEST(HandOver, RequestsAndRepliesSurviveTheRoundTrip)
     EXPECT_FALSE(replyReader.Failed());
 }
 
+// A request without input is written as before input could come along, so a
+// copy that runs an older version still answers it.
+TEST(HandOver, RequestWithoutInputKeepsTheFirstLayout)
+{
+    const std::string frame = EncodeRequest({"/w", {"--list"}});
+    const std::string first = Be32(16) + "vornix-request-1" + Be32(2) + "/w" + Be32(6) + "--list";
+    EXPECT_EQ(frame, Be32(static_cast<std::uint32_t>(first.size())) + first);
+    EXPECT_EQ(DecodeRequest(first), (HandOverRequest{"/w", {"--list"}}));
+}
+
+// Input as big as an import may be fits a request; the limit is what a peer
+// may announce, past which it is dropped.
+TEST(HandOver, RequestCarriesImportSizedInput)
+{
+    const HandOverRequest request{"/", {"--import", "-"}, std::string(kHandOverMaxInput, ' ')};
+    FrameReader reader;
+    reader.Feed(EncodeRequest(request));
+    const auto payload = reader.Next();
+    ASSERT_TRUE(payload);
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_EQ(DecodeRequest(*payload), request);
+}
+
+TEST(HandOver, OversizedRequestPartsAreRefused)
+{
+    const HandOverRequest bigInput{"/", {"--import", "-"}, std::string(kHandOverMaxInput + 1, ' ')};
+    EXPECT_FALSE(DecodeRequest(EncodeRequest(bigInput).substr(4)));
+    const HandOverRequest bigArguments{"/", {std::string(kHandOverMaxArguments, 'a')}, "x"};
+    EXPECT_FALSE(DecodeRequest(EncodeRequest(bigArguments).substr(4)));
+    const HandOverRequest bigArgumentsNoInput{"/", {std::string(kHandOverMaxArguments, 'a')}};
+    EXPECT_FALSE(DecodeRequest(EncodeRequest(bigArgumentsNoInput).substr(4)));
+}
+
 TEST(HandOver, OversizedFrameFailsWithoutWaitingForIt)
 {
     FrameReader reader;
-    reader.Feed(Be32(kHandOverMaxFrame + 1) + "abc");
+    reader.Feed(Be32(kHandOverMaxRequest + 1) + "abc");
     EXPECT_FALSE(reader.Next());
     EXPECT_TRUE(reader.Failed());
     reader.Feed(EncodeRequest({"/", {}}));
@@ -86,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"ShortLength", std::string("\0\0", 2)},
                       MalformedCase{"FieldPastTheEnd", Be32(10) + "abc"},
                       MalformedCase{"HugeFieldLength", Be32(0xFFFFFFFFu) + "abc"},
-                      MalformedCase{"WrongTag", Be32(3) + "xyz" + Be32(1) + "/"}),
+                      MalformedCase{"WrongTag", Be32(3) + "xyz" + Be32(1) + "/"},
+                      MalformedCase{"InputTagWithoutInput", Be32(16) + "vornix-request-2" + Be32(1) + "/"},
+                      MalformedCase{"TagOnly", Be32(16) + "vornix-request-1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HandOver, ReplyCodeMustBeANumber)

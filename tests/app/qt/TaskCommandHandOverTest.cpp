@@ -10,6 +10,7 @@
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
 #include "app/qt/AppHarness.h"
+#include "cli/TaskJson.h"
 #include "platform/qt/SingleCopy.h"
 
 namespace vornix {
@@ -30,10 +31,10 @@ protected:
         ASSERT_TRUE(running_->Listen(LaterStartAnswer(*h_.app)));
     }
 
-    HandOverReply LaterStart(const Args& arguments)
+    HandOverReply LaterStart(const Args& arguments, std::optional<std::string> input = std::nullopt)
     {
         SingleCopy later(AppDirectory());
-        const HandOverRequest request{h_.home.Dir().string(), arguments};
+        const HandOverRequest request{h_.home.Dir().string(), arguments, std::move(input)};
         auto result = std::async(std::launch::async, [&] { return ClaimDataFolder(later, request, 5000); });
         QElapsedTimer timer;
         timer.start();
@@ -102,6 +103,25 @@ TEST_F(RunningCopy, ImportAppendsRowsTheModelWasToldAbout)
     EXPECT_EQ(h_.app->Book().State(3).totalSeconds, 5400);
 }
 
+// The caller's standard input comes with the request, up to the biggest
+// import there may be.
+TEST_F(RunningCopy, ImportFromStandardInputGoesThroughTheRunningCopy)
+{
+    ASSERT_EQ(LaterStart({"--add", "--every-day", "08:30", "--popup", "开会"}).exitCode, 0);
+    ASSERT_EQ(LaterStart({"--add", "--in", "90m"}).exitCode, 0);
+    const HandOverReply exported = LaterStart({"--export", "-"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    std::string input = exported.out;
+    ASSERT_LT(input.size(), kMaxImportBytes);
+    input.resize(kMaxImportBytes, ' ');
+
+    const HandOverReply reply = LaterStart({"--import", "-"}, input);
+    EXPECT_EQ(reply.out, "导入了 2 个任务（第 3 至 4 行）\n") << reply.err;
+    ASSERT_EQ(Model().rowCount(), 4);
+    EXPECT_EQ(Cell(2, 3), "开会");
+    EXPECT_EQ(Cell(3, 2), "倒计时 5400 (1.5 时)");
+}
+
 TEST_F(RunningCopy, ATaskCommandLeavesTheWindowAsItIs)
 {
     h_.Window()->hide();
@@ -136,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{{"--add", "--in", "2147483648s"}, "2147483647"},
                       Bad{{"--add", "--time", "每日 08:30:00"}, "不是程序的格式"},
                       Bad{{"--remove", "2"}, "没有第 2 行"},
-                      Bad{{"--start", "1", "2"}, "没有第 2 行"}),
+                      Bad{{"--start", "1", "2"}, "没有第 2 行"},
+                      Bad{{"--import", "-"}, "标准输入"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

@@ -79,17 +79,24 @@ TEST(SingleCopy, PeerSendingGarbageIsDroppedAndTheNextServed)
     int served = 0;
     ASSERT_TRUE(first.Listen([&served](const HandOverRequest&) { return HandOverReply{++served, "", ""}; }));
 
-    auto garbage = std::async(std::launch::async, [&] {
-        QLocalSocket s;
-        s.connectToServer(first.SocketPath());
-        if (!s.waitForConnected(2000))
-            return false;
-        s.write(QByteArray("\xff\xff\xff\xff" "0123456789", 14));
-        s.waitForBytesWritten(2000);
-        // The running copy hangs up without answering.
-        return s.waitForDisconnected(3000) && s.readAll().isEmpty();
-    });
-    EXPECT_TRUE(Await(garbage));
+    // Frames announcing more than any request may hold.
+    const std::size_t over = kHandOverMaxRequest + 1;
+    const char overHeader[] = {static_cast<char>(over >> 24), static_cast<char>(over >> 16),
+                               static_cast<char>(over >> 8), static_cast<char>(over)};
+    const QByteArray headers[] = {QByteArray("\xff\xff\xff\xff", 4), QByteArray(overHeader, 4)};
+    for (const QByteArray& header : headers) {
+        auto garbage = std::async(std::launch::async, [&] {
+            QLocalSocket s;
+            s.connectToServer(first.SocketPath());
+            if (!s.waitForConnected(2000))
+                return false;
+            s.write(header + QByteArray("0123456789"));
+            s.waitForBytesWritten(2000);
+            // The running copy hangs up without answering.
+            return s.waitForDisconnected(3000) && s.readAll().isEmpty();
+        });
+        EXPECT_TRUE(Await(garbage)) << header.toHex().toStdString();
+    }
 
     SingleCopy second(home.Dir());
     auto reply = std::async(std::launch::async, [&] { return second.Send({"/", {}}, 3000); });
