@@ -3,11 +3,14 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <unistd.h>
+
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,7 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const vornix::CommandLine line = vornix::ParseCommandLine(arguments);
+    std::optional<std::string> standardInput;  // for --import -
     switch (line.action) {
     case vornix::CommandLine::Action::Help:
         Print(stdout, vornix::HelpText());
@@ -89,13 +93,21 @@ int main(int argc, char* argv[])
     case vornix::CommandLine::Action::Error:
         Print(stderr, line.error + QLatin1Char('\n') + vornix::HelpText());
         return vornix::kExitUsage;
-    case vornix::CommandLine::Action::Tasks:
+    case vornix::CommandLine::Action::Tasks: {
         // A bad task command line is told here, without reaching any copy.
-        if (const auto parsed = vornix::ParseTaskCommand(RawArguments(argc, argv)); !parsed.command) {
+        const auto parsed = vornix::ParseTaskCommand(RawArguments(argc, argv));
+        if (!parsed.command) {
             Print(stderr, parsed.error + "\n");
             return vornix::kCommandFailed;
         }
+        // Read before the folder is claimed: a slow pipe holds no lock.
+        std::string inputError;
+        if (!vornix::ReadCommandInput(*parsed.command, STDIN_FILENO, standardInput, inputError)) {
+            Print(stderr, inputError + "\n");
+            return vornix::kCommandFailed;
+        }
         break;
+    }
     case vornix::CommandLine::Action::Window:
         break;
     }
@@ -106,7 +118,8 @@ int main(int argc, char* argv[])
     if (!vornix::EnsureDataDirectory(dataFolder, &folderError))
         vornix::LogWarning(vornix::LogArea::Instance, folderError);
     vornix::SingleCopy single(dataFolder);
-    const vornix::HandOverRequest request{QDir::currentPath().toStdString(), RawArguments(argc, argv)};
+    const vornix::HandOverRequest request{QDir::currentPath().toStdString(), RawArguments(argc, argv),
+                                          std::move(standardInput)};
     const vornix::ClaimResult claim = vornix::ClaimDataFolder(single, request, kClaimWaitMs);
     if (claim.role == vornix::ClaimResult::Role::HandedOver) {
         Print(stdout, claim.reply.out);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -85,10 +86,29 @@ bool ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes, std:
     }
 }
 
-bool ReadStream(int, const std::string&, std::size_t, std::string& out, std::string&)
+bool ReadStream(int fd, const std::string& name, std::size_t maxBytes, std::string& out, std::string& error)
 {
     out.clear();
-    return true;  // STAGE
+    char buf[65536];
+    for (;;) {
+        // Never more than one byte past the limit: that byte is the refusal.
+        const std::size_t room = std::min(sizeof buf, maxBytes + 1 - out.size());
+        const ssize_t n = ::read(fd, buf, room);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = "读取" + name + "失败：" + Reason();
+            return false;
+        }
+        if (n == 0)
+            return true;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > maxBytes) {
+            out.clear();
+            error = name + "太大（最多 " + std::to_string(maxBytes) + " 字节）";
+            return false;
+        }
+    }
 }
 
 bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes, std::string& error)

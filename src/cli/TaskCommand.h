@@ -16,7 +16,7 @@ struct TaskCommand {
     bool json = false;      // --list --json
     AddOptions add;         // --add
     std::vector<int> rows;  // --start / --stop / --remove, 1-based as given
-    std::string file;       // --export / --import / --export-ics; "-" is standard output
+    std::string file;       // --export / --import / --export-ics; "-" is standard output or input
 };
 
 struct ParsedCommand {

@@ -120,9 +120,14 @@ CommandOutcome Import(TaskBook& book, const std::string& name, const CommandCont
 {
     std::filesystem::path path;
     std::string bytes, error;
-    if (!ResolveCommandPath(name, context.workingDirectory, path, error) ||
-        !ReadSmallFile(path, kMaxImportBytes, bytes, error))
+    if (name == "-") {
+        if (!context.standardInput)
+            return Failed("--import - 没有收到标准输入");
+        bytes = *context.standardInput;
+    } else if (!ResolveCommandPath(name, context.workingDirectory, path, error) ||
+               !ReadSmallFile(path, kMaxImportBytes, bytes, error)) {
         return Failed(error);
+    }
     ImportReading reading = ReadExportJson(bytes);
     if (!reading.ok)
         return Failed(reading.error);

@@ -1,6 +1,7 @@
 #include "platform/HandOver.h"
 
 #include <charconv>
+#include <initializer_list>
 
 #include "platform/Sha256.h"
 
@@ -9,6 +10,7 @@ namespace vornix {
 namespace {
 
 constexpr std::string_view kRequestTag = "vornix-request-1";
+constexpr std::string_view kInputRequestTag = "vornix-request-2";  // the input follows the folder
 constexpr std::string_view kReplyTag = "vornix-reply-1";
 constexpr std::size_t kSocketPathMax = 107;  // sun_path less its closing zero
 
@@ -38,7 +40,11 @@ std::string Frame(const std::vector<std::string_view>& fields)
     return frame + payload;
 }
 
-std::optional<std::vector<std::string>> Fields(std::string_view payload, std::string_view tag)
+// The fields after the tag when the payload starts with one of `tags`;
+// `tag` then tells which.
+std::optional<std::vector<std::string>> Fields(std::string_view payload,
+                                               std::initializer_list<std::string_view> tags,
+                                               std::string_view* tag = nullptr)
 {
     std::vector<std::string> fields;
     while (!payload.empty()) {
@@ -51,10 +57,17 @@ std::optional<std::vector<std::string>> Fields(std::string_view payload, std::st
         fields.emplace_back(payload.substr(0, n));
         payload.remove_prefix(n);
     }
-    if (fields.empty() || fields.front() != tag)
+    if (fields.empty())
         return std::nullopt;
-    fields.erase(fields.begin());
-    return fields;
+    for (std::string_view t : tags) {
+        if (fields.front() == t) {
+            if (tag)
+                *tag = t;
+            fields.erase(fields.begin());
+            return fields;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -62,6 +75,8 @@ std::optional<std::vector<std::string>> Fields(std::string_view payload, std::st
 std::string EncodeRequest(const HandOverRequest& request)
 {
     std::vector<std::string_view> fields{kRequestTag, request.workingDirectory};
+    if (request.input)
+        fields = {kInputRequestTag, request.workingDirectory, *request.input};
     for (const auto& a : request.arguments)
         fields.emplace_back(a);
     return Frame(fields);
@@ -75,19 +90,30 @@ std::string EncodeReply(const HandOverReply& reply)
 
 std::optional<HandOverRequest> DecodeRequest(std::string_view payload)
 {
-    auto fields = Fields(payload, kRequestTag);
-    if (!fields || fields->empty())
+    std::string_view tag;
+    auto fields = Fields(payload, {kRequestTag, kInputRequestTag}, &tag);
+    const std::size_t before = tag == kInputRequestTag ? 2 : 1;
+    if (!fields || fields->size() < before)
         return std::nullopt;
     HandOverRequest request;
     request.workingDirectory = std::move(fields->front());
-    request.arguments.assign(std::make_move_iterator(fields->begin() + 1),
+    if (tag == kInputRequestTag) {
+        request.input = std::move((*fields)[1]);
+        // Each part within its own limit: the frame's allows either to take it all.
+        if (request.input->size() > kHandOverMaxInput ||
+            payload.size() - request.input->size() - 4 > kHandOverMaxArguments)
+            return std::nullopt;
+    } else if (payload.size() > kHandOverMaxArguments) {
+        return std::nullopt;
+    }
+    request.arguments.assign(std::make_move_iterator(fields->begin() + static_cast<std::ptrdiff_t>(before)),
                              std::make_move_iterator(fields->end()));
     return request;
 }
 
 std::optional<HandOverReply> DecodeReply(std::string_view payload)
 {
-    auto fields = Fields(payload, kReplyTag);
+    auto fields = Fields(payload, {kReplyTag});
     if (!fields || fields->size() != 3)
         return std::nullopt;
     HandOverReply reply;

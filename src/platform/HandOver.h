@@ -20,7 +20,7 @@ namespace vornix {
 // more from the copy it asked.
 inline constexpr std::size_t kHandOverMaxArguments = 1u << 20;
 inline constexpr std::size_t kHandOverMaxInput = 16u << 20;
-inline constexpr std::size_t kHandOverMaxRequest = 1u << 20;  // STAGE
+inline constexpr std::size_t kHandOverMaxRequest = kHandOverMaxArguments + kHandOverMaxInput;
 inline constexpr std::size_t kHandOverMaxReply = 64u << 20;
 
 struct HandOverRequest {

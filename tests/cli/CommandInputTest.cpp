@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -36,9 +37,11 @@ struct Pipe {
 };
 
 // Writes `bytes` into the pipe from another thread, as a writer on the other
-// side of `|` would, and closes its end; stops when the reader went away.
+// side of `|` would, and closes its end; stops when the reader went away
+// (told by EPIPE here, not by the signal that would end the test).
 std::thread Feed(Pipe& pipe, std::string bytes)
 {
+    ::signal(SIGPIPE, SIG_IGN);
     return std::thread([&pipe, bytes = std::move(bytes)] {
         std::size_t at = 0;
         while (at < bytes.size()) {
