@@ -28,6 +28,47 @@ run() {
     o=$(cat "$out/o")
     e=$(cat "$out/e")
 }
+# run_in <file> <args...>: as run, with the file as standard input.
+run_in() {
+    local from=$1
+    shift
+    "$exe" "$@" <"$from" >"$out/o" 2>"$out/e"
+    rc=$?
+    o=$(cat "$out/o")
+    e=$(cat "$out/e")
+}
+# stdin_import <tag>: export to stdout, clear, import from stdin gives the same
+# records; input that is no JSON or too big imports nothing.
+stdin_import() {
+    local tag=$1
+    snapshot "stdin-before-$tag.json"
+    local n
+    n=$(/usr/bin/python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["tasks"]))' "$out/stdin-before-$tag.json")
+    [ "$n" -gt 0 ] || fail "$tag: nothing to export"
+    # A file named "-" in the caller's folder is not what "-" means.
+    echo '不是 JSON' >-
+    expect 0 "" --remove $(seq 1 "$n")
+    run_in "$out/stdin-before-$tag.json" --import -
+    [ "$rc" = 0 ] || fail "$tag: --import - ended with $rc: $e"
+    [ "$o" = "导入了 $n 个任务（第 1 至 $n 行）" ] || fail "$tag: --import - printed [$o]"
+    snapshot "stdin-after-$tag.json"
+    cmp -s "$out/stdin-before-$tag.json" "$out/stdin-after-$tag.json" || fail "$tag: records differ after --import -"
+    # The importer reads to the end before it claims the folder, which the
+    # exporter holds (no copy running) until it has written everything.
+    "$exe" --export - | "$exe" --import - >/dev/null 2>"$out/e" ||
+        fail "$tag: a pipe from --export - to --import - failed: $(cat "$out/e")"
+    run_in /dev/null --import -
+    [ "$rc" = 1 ] && [[ "$e" == *"不是有效的 JSON"* ]] || fail "$tag: empty input: $rc [$e]"
+    head -c $((16 * 1024 * 1024 + 1)) /dev/zero | tr '\0' ' ' >"$out/big.json"
+    run_in "$out/big.json" --import -
+    [ "$rc" = 1 ] && [[ "$e" == *"太大"* ]] && [ -z "$o" ] || fail "$tag: too big: $rc [$e] [$o]"
+    [ "$(wc -l <"$out/e")" = 1 ] || fail "$tag: too big wrote more than one line: $e"
+    snapshot "stdin-end-$tag.json"
+    [ "$(/usr/bin/python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["tasks"]))' "$out/stdin-end-$tag.json")" = $((2 * n)) ] ||
+        fail "$tag: the piped import or a refused one changed the count"
+    expect 0 "" --remove $(seq $((n + 1)) $((2 * n)))
+    rm -f -- -
+}
 expect() {  # expect <exit code> <stdout> <args...>
     local want_rc=$1 want_out=$2
     shift 2
@@ -90,6 +131,9 @@ expect 0 "导入了 3 个任务（第 1 至 3 行）" --import tasks.json
 snapshot reimported.json
 cmp -s "$out/cwd/tasks.json" "$out/reimported.json" || fail "the records differ after export, clear, import"
 
+step "no copy running: import from standard input"
+stdin_import direct
+
 step "no copy running: an import with one bad task imports nothing"
 sed 's/"每天 08:30:00"/"每天 08:61:00"/' tasks.json >bad.json
 snapshot before-bad-import.json
@@ -123,6 +167,8 @@ expect 0 "" --stop 1
 run --list
 [[ "$o" == *$'1\t0\t每天 08:30:00\t开会'* && "$o" == *$'4\t1\t倒计时 600 (10 分)\t运行中'* ]] || fail "list from the running copy: [$o]"
 bad_inputs running
+step "a copy running: import from standard input"
+stdin_import running
 expect 0 "" --remove 4
 running_list=$(snapshot running.json; cat "$out/running.json")
 kill -CONT "$gui" 2>/dev/null || fail "the running copy ended"
