@@ -182,7 +182,9 @@ std::string TaskCommandHelp()
            "                         例：Vornix时间 --import 任务.json\n"
            "  --export-ics 文件      已启动的固定点任务写成 iCalendar 日历，\n"
            "                         例：Vornix时间 --export-ics 提醒.ics\n"
-           "文件名为 - 时写到标准输出。输入有误时在标准错误输出一行说明，退出码 1，什么也不保存。\n";
+           "文件名为 - 时 --export 写到标准输出，--import 从标准输入读（管道或重定向），\n"
+           "                         例：Vornix时间 --export - | ssh 主机 Vornix时间 --import -\n"
+           "输入有误时在标准错误输出一行说明，退出码 1，什么也不保存。\n";
 }
 
 }  // namespace vornix

@@ -65,7 +65,8 @@ TEST(CommandLine, HelpListsEveryTaskCommandWithAnExample)
     for (const char* example : {"Vornix时间 --list --json", "Vornix时间 --add --every-day 08:30",
                                 "Vornix时间 --start 1 3", "Vornix时间 --stop 2", "Vornix时间 --remove 2 5",
                                 "Vornix时间 --export 任务.json", "Vornix时间 --import 任务.json",
-                                "Vornix时间 --export-ics 提醒.ics"})
+                                "Vornix时间 --export-ics 提醒.ics",
+                                "Vornix时间 --export - | ssh 主机 Vornix时间 --import -"})
         EXPECT_NE(help.find(example), std::string::npos) << example;
 }
 
