@@ -3,7 +3,9 @@
 // how the rest is cut into reads; the rest is the byte stream. The reader
 // hands out exactly the frames a plain reading of the stream finds, fails
 // exactly at the first frame over the limit, and every payload the decoders
-// accept encodes to a frame that decodes to the same value.
+// accept encodes to a frame that decodes to the same value. A decoded request
+// keeps its input and its arguments each within their own limit, and one
+// without input is written in the layout older copies read.
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +53,11 @@ void CheckDecoders(std::string_view payload)
         FUZZ_CHECK(std::string_view(frame).substr(4) == payload);
         FUZZ_CHECK(DecodeRequest(std::string_view(frame).substr(4)) == request);
         FUZZ_CHECK(!DecodeReply(payload));
+        const std::size_t inputBytes = request->input ? request->input->size() + 4 : 0;
+        FUZZ_CHECK(inputBytes <= kHandOverMaxInput + 4);
+        FUZZ_CHECK(payload.size() - inputBytes <= kHandOverMaxArguments);
+        if (!request->input)
+            FUZZ_CHECK(std::string_view(frame).substr(4, 20) == std::string_view("\0\0\0\x10vornix-request-1", 20));
     }
     if (const auto reply = DecodeReply(payload)) {
         const std::string frame = EncodeReply(*reply);
