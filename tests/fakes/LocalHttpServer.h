@@ -49,10 +49,15 @@ public:
         while (!server_.is_running())
             std::this_thread::yield();
     }
-    ~LocalHttpServer()
+    ~LocalHttpServer() { Stop(); }
+
+    // Ends listening and waits for every handler still running, e.g. one still
+    // writing to a client that gave up.
+    void Stop()
     {
         server_.stop();
-        thread_.join();
+        if (thread_.joinable())
+            thread_.join();
     }
 
     httplib::Server& Server() { return server_; }
@@ -82,6 +87,19 @@ private:
     mutable std::mutex mutex_;
     std::vector<SeenRequest> seen_;
     std::map<const httplib::Request*, std::size_t> open_;
+};
+
+// Declared after the locals a test's handlers use: stops the server, and waits
+// for its handlers, before those locals go out of scope.
+class StopServerFirst {
+public:
+    explicit StopServerFirst(LocalHttpServer& server) : server_(server) {}
+    ~StopServerFirst() { server_.Stop(); }
+    StopServerFirst(const StopServerFirst&) = delete;
+    StopServerFirst& operator=(const StopServerFirst&) = delete;
+
+private:
+    LocalHttpServer& server_;
 };
 
 }  // namespace vornix::test

@@ -412,6 +412,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OutputPath, ::testing::Values(
 TEST_F(HttpClientTest, DownloadWritesFileAndReachesHundredOnlyAtTheEnd)
 {
     const std::string data = Pattern(200000);
+    const test::StopServerFirst stopServer(server);  // handlers below use these locals
     server.Server().Get("/dir/new.bin", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(data.size(), "application/octet-stream",
             [&](size_t offset, size_t, httplib::DataSink& sink) {
@@ -452,6 +453,7 @@ TEST_F(HttpClientTest, DownloadWritesFileAndReachesHundredOnlyAtTheEnd)
 TEST_F(HttpClientTest, BrokenTransferLeavesNoFileAndNeverReportsHundred)
 {
     const std::string data = Pattern(60000);
+    const test::StopServerFirst stopServer(server);  // handlers below use these locals
     server.Server().Get("/broken", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(data.size(), "application/octet-stream",
             [&](size_t offset, size_t, httplib::DataSink& sink) {
@@ -552,6 +554,7 @@ TEST_F(HttpClientTest, SecondDownloadWhileOneRunsIsRefused)
     std::mutex m;
     std::condition_variable cv;
     bool release = false;
+    const test::StopServerFirst stopServer(server);  // handlers below use these locals
     server.Server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(data.size(), "application/octet-stream",
             [&](size_t offset, size_t, httplib::DataSink& sink) {
@@ -629,6 +632,7 @@ TEST_P(ExistingFile, FailedDownloadLeavesItByteForByte)
 {
     const std::string data = Pattern(60000);
     const int kind = GetParam().kind;
+    const test::StopServerFirst stopServer(server);  // handlers below use these locals
     server.Server().Get("/new.bin", [&](const httplib::Request&, httplib::Response& res) {
         if (kind == 1) {
             res.status = 500;
@@ -677,6 +681,7 @@ TEST_F(HttpClientTest, EndlessPageReadsAsUnopenable)
     // Markup without end, but a version at 5 MiB: past the limit, never read.
     std::atomic<std::size_t> sent{0};
     const std::string block = std::string(64 * 1024 - 20, 'x') + "[版本]9[版本]<br>\n";
+    const test::StopServerFirst stopServer(server);  // handlers below use these locals
     server.Server().Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("text/html; charset=utf-8", [&](size_t, httplib::DataSink& sink) {
             if (sent >= (64u << 20))
@@ -723,6 +728,7 @@ TEST_F(HttpClientTest, EndlessHeadersEndTheRequest)
 TEST_F(HttpClientTest, CancelEndsATricklingDownload)
 {
     std::atomic<bool> stop{false};
+    const test::StopServerFirst stopServer(server);  // handlers below use these locals
     server.Server().Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(600, "application/octet-stream", [&](size_t, size_t, httplib::DataSink& sink) {
             for (int i = 0; i < 10 && !stop; ++i)

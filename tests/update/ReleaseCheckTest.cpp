@@ -426,6 +426,7 @@ TEST(CheckReleaseOnline, EndlessPageEndsAsNoPage)
     test::LocalHttpServer server;
     std::atomic<std::size_t> sent{0};
     const std::string block = "[版本]9[版本]" + std::string(64 * 1024, ' ');
+    const test::StopServerFirst stopServer(server);  // handlers below use these locals
     server.Server().Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("text/html; charset=utf-8", [&](size_t, httplib::DataSink& sink) {
             if (sent >= (64u << 20))

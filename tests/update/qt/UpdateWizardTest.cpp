@@ -339,6 +339,7 @@ TEST_F(WizardWalk, SecondDownloadIsRefusedInItsOwnWords)
     std::mutex m;
     std::condition_variable cv;
     bool release = false;
+    const test::StopServerFirst stopServer(server);  // handlers below use these locals
     server.Server().Get("/held.bin", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(2, "application/octet-stream", [&](size_t offset, size_t, httplib::DataSink& sink) {
             if (offset > 0) {
