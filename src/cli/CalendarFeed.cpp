@@ -7,6 +7,7 @@
 #include "cli/IcsText.h"
 #include "platform/Sha256.h"
 #include "platform/Version.h"
+#include "scheduler/NextDue.h"
 #include "scheduler/Schedule.h"
 #include "tasks/DateValue.h"
 #include "tasks/TaskRecord.h"
@@ -47,58 +48,21 @@ std::string IcsUtcStamp(std::time_t stamp)
     return buf;
 }
 
-class Skipped {
-public:
-    explicit Skipped(const std::vector<ClockJump>& jumps)
-    {
-        for (const ClockJump& j : jumps)
-            ranges_.push_back({LocalSecondOf(j.lastBefore) + 1, LocalSecondOf(j.firstAfter)});
-    }
-    // True when the local clock never shows this wall-clock time.
-    bool Contains(const LocalTime& t) const
-    {
-        const std::int64_t s = LocalSecondOf(t);
-        for (const auto& [first, end] : ranges_)
-            if (s >= first && s < end)
-                return true;
-        return false;
-    }
-
-private:
-    std::vector<std::pair<std::int64_t, std::int64_t>> ranges_;
-};
-
-// Whether the scheduler fires the task on that date: its own day rules,
-// evaluated at the task's time, on a day when the clock shows that time.
-bool FiresOn(const TaskState& s, double dateValue, const Skipped& skipped)
+// The first day, from the context's moment on, on which the scheduler fires
+// the task (the same rule the tick and the catch-up follow).
+std::optional<double> FirstFireDay(const TaskState& s, const CalendarContext& c,
+                                   const SkippedLocalTimes& skipped)
 {
     TaskState copy = s;
     copy.started = true;
     copy.lastFiredLocalSecond = INT64_MIN;
-    const LocalTime at = MomentOn(dateValue, s);
-    return !skipped.Contains(at) && EvaluateTask(copy, false, at);
-}
-
-bool AtOrAfter(const LocalTime& a, const LocalTime& b)
-{
-    return LocalSecondOf(a) >= LocalSecondOf(b);
-}
-
-std::optional<double> FirstFireDay(const TaskState& s, const CalendarContext& c, const Skipped& skipped)
-{
-    const double today = DateValueOf(c.now.year, c.now.month, c.now.day);
-    if (s.givenDate) {
-        const double day = DatePartOf(ClampDateValue(s.date));
-        if (day >= today && FiresOn(s, day, skipped) && AtOrAfter(MomentOn(day, s), c.now))
-            return day;
+    const std::int64_t from = LocalSecondOf(c.now);
+    const std::int64_t until = s.givenDate ? INT64_MAX / 2 : from + (kFirstDaySearch + 1) * 86400LL;
+    const auto at = NextDueLocalSecond(copy, from, until, skipped, s.givenDate ? INT32_MAX : kFirstDaySearch);
+    if (!at)
         return std::nullopt;
-    }
-    for (int i = 0; i <= kFirstDaySearch; ++i) {
-        const double day = today + i;
-        if (FiresOn(s, day, skipped) && AtOrAfter(MomentOn(day, s), c.now))
-            return day;
-    }
-    return std::nullopt;
+    const std::int64_t day = (*at >= 0 ? *at : *at - 86399) / 86400;
+    return static_cast<double>(day);
 }
 
 std::string Rule(const TaskState& s)
@@ -155,7 +119,7 @@ CalendarContext CurrentCalendarContext()
 CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarContext& c)
 {
     CalendarFeed feed;
-    const Skipped skipped(c.jumps);
+    const SkippedLocalTimes skipped(c.jumps);
     const std::string stamp = IcsUtcStamp(c.stamp);
     std::map<std::string, int> seen;
     std::string& out = feed.text;
@@ -198,10 +162,8 @@ CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarCon
                     if (day < *first || day > last)
                         continue;
                     const LocalTime at = MomentOn(day, s);
-                    TaskState copy = s;
-                    copy.lastFiredLocalSecond = INT64_MIN;
-                    copy.started = true;
-                    if (skipped.Contains(at) && EvaluateTask(copy, false, at)) {
+                    if (skipped.Contains(LocalSecondOf(at)) &&
+                        DueOnDay(s, FactsOfDay(static_cast<std::int64_t>(day)))) {
                         const std::string value = IcsDateTime(at);
                         if (exceptions.find(value) == std::string::npos)
                             exceptions += (exceptions.empty() ? "" : ",") + value;

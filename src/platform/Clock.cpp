@@ -32,6 +32,34 @@ std::int64_t SystemClock::SteadyMilliseconds() const
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+std::int64_t SystemClock::BootMilliseconds() const
+{
+    timespec ts{};
+    if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0)
+        return SteadyMilliseconds();
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+std::int64_t SystemClock::WallSeconds() const
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+LocalTime SystemClock::LocalAt(std::int64_t wallSeconds) const
+{
+    return LocalTimeAt(static_cast<std::time_t>(wallSeconds));
+}
+
+std::int64_t Clock::WallSeconds() const
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+LocalTime Clock::LocalAt(std::int64_t wallSeconds) const
+{
+    return LocalTimeAt(static_cast<std::time_t>(wallSeconds));
+}
+
 void SystemClock::SleepMilliseconds(int ms) const
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -27,6 +27,13 @@ public:
     // Milliseconds of a monotonic clock (uptime).
     virtual std::int64_t SteadyMilliseconds() const = 0;
     virtual void SleepMilliseconds(int ms) const = 0;
+    // Milliseconds of a clock that keeps running while the machine sleeps
+    // (CLOCK_BOOTTIME): what the count-down and count-up timers measure.
+    virtual std::int64_t BootMilliseconds() const { return SteadyMilliseconds(); }
+    // Seconds since 1970 (UTC) of the wall clock, and the local time it shows
+    // at any such second: the catch-up walks a gap in these.
+    virtual std::int64_t WallSeconds() const;
+    virtual LocalTime LocalAt(std::int64_t wallSeconds) const;
 };
 
 class SystemClock final : public Clock {
@@ -34,6 +41,9 @@ public:
     LocalTime LocalNow() const override;
     std::int64_t SteadyMilliseconds() const override;
     void SleepMilliseconds(int ms) const override;
+    std::int64_t BootMilliseconds() const override;
+    std::int64_t WallSeconds() const override;
+    LocalTime LocalAt(std::int64_t wallSeconds) const override;
 
     static const SystemClock& Instance();
 };

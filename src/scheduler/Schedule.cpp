@@ -118,6 +118,13 @@ TickMoment MomentOf(const LocalTime& now)
     return m;
 }
 
+TickMoment MomentOf(const LocalTime& now, std::int64_t bootMs)
+{
+    TickMoment m = MomentOf(now);
+    m.bootMs = bootMs;
+    return m;
+}
+
 bool EvaluateTask(TaskState& state, bool wantText, const LocalTime& now)
 {
     return EvaluateTask(state, wantText, MomentOf(now));

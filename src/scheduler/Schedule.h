@@ -25,8 +25,31 @@ std::int64_t LocalSecondOf(const LocalTime& t);
 struct TickMoment {
     LocalTime now;
     double today = 0.0;  // the date of `now` as a clamped date-time value (midnight)
+    // The boot clock (keeps running in sleep) at this tick; kNoBootClock: timers
+    // count one second per tick.
+    std::int64_t bootMs = kNoBootClock;
+    static constexpr std::int64_t kNoBootClock = INT64_MIN;
 };
 TickMoment MomentOf(const LocalTime& now);
+TickMoment MomentOf(const LocalTime& now, std::int64_t bootMs);
+
+// True when a fixed-point task's day rules (weekdays and week bands, or its
+// given date) keep it from firing on the day with this weekday (1 = Monday),
+// day of the month and date value. Everyday and once tasks are never blocked.
+inline bool DayBlocked(const TaskState& s, int weekday, int dayOfMonth, double today)
+{
+    if (s.weekdayMode) {
+        const int day = dayOfMonth;
+        const int band = day <= 7 ? 0 : day <= 14 ? 1 : day <= 21 ? 2 : day <= 28 ? 3 : 4;
+        return weekday < 1 || weekday > 7 || !s.weekdays[weekday - 1] || (s.weekLimit && !s.weeks[band]);
+    }
+    if (s.givenDate) {
+        const double date = s.date;
+        const bool inRange = date >= kMinDateValue && date <= kMaxDateValue;  // false for NaN
+        return today != (inRange ? date : ClampDateValue(date));
+    }
+    return false;
+}
 
 // True when the task is due at `now`. Counting timers count one tick here;
 // with wantText the state's statusText is rebuilt. A task that is not started
@@ -47,6 +70,21 @@ void SetFixedPointText(TaskState& state, const LocalTime& now);
 void SetSystemTimingText(TaskState& state, const LocalTime& now);
 void SetCountingText(TaskState& state);
 bool ClockTimeDue(TaskState& state, const LocalTime& now);
+// One tick of a count-down or count-up: at least one second, more when the
+// boot clock says more time passed since the count began (a sleep, a late tick).
+inline void CountTick(TaskState& s, std::int64_t bootMs)
+{
+    s.elapsedSeconds += 1;
+    if (bootMs == TickMoment::kNoBootClock)
+        return;
+    if (s.countBaseBootMs == TickMoment::kNoBootClock) {
+        s.countBaseBootMs = bootMs - s.elapsedSeconds * 1000;
+        return;
+    }
+    const std::int64_t passed = (bootMs - s.countBaseBootMs) / 1000;
+    if (passed > s.elapsedSeconds)
+        s.elapsedSeconds = passed;
+}
 }  // namespace schedule_detail
 
 // Inline: the tick runs this once per task every second.
@@ -56,22 +94,14 @@ inline bool EvaluateTask(TaskState& s, bool wantText, const TickMoment& moment)
     const LocalTime& now = moment.now;
     if (!s.started) {
         SetNotStartedText(s);
+        s.countBaseBootMs = TickMoment::kNoBootClock;  // a stopped timer does not count
         return false;
     }
     const bool clockMatch = now.hour == s.hour && now.minute == s.minute && now.second == s.second;
     if (s.fixedPoint) {
         if (wantText)
             SetFixedPointText(s, now);
-        bool blocked = false;
-        if (s.weekdayMode) {
-            const int band = now.day <= 7 ? 0 : now.day <= 14 ? 1 : now.day <= 21 ? 2 : now.day <= 28 ? 3 : 4;
-            blocked = now.weekday < 1 || now.weekday > 7 || !s.weekdays[now.weekday - 1] ||
-                      (s.weekLimit && !s.weeks[band]);
-        } else if (s.givenDate) {
-            const double date = s.date;
-            const bool inRange = date >= kMinDateValue && date <= kMaxDateValue;  // false for NaN
-            blocked = moment.today != (inRange ? date : ClampDateValue(date));
-        }
+        const bool blocked = DayBlocked(s, now.weekday, now.day, moment.today);
         return !blocked && clockMatch && ClockTimeDue(s, now);
     }
     if (s.systemTiming) {
@@ -79,7 +109,7 @@ inline bool EvaluateTask(TaskState& s, bool wantText, const TickMoment& moment)
             SetSystemTimingText(s, now);
         return clockMatch && ClockTimeDue(s, now);
     }
-    s.elapsedSeconds += 1;
+    CountTick(s, moment.bootMs);
     if (wantText)
         SetCountingText(s);
     return s.elapsedSeconds >= s.totalSeconds;

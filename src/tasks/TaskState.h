@@ -29,6 +29,9 @@ struct TaskState {
     bool countDown = false;
     std::int64_t totalSeconds = 0;
     std::int64_t elapsedSeconds = 0;  // never stored
+    // Never stored: the boot clock, in milliseconds, at which a running timer's
+    // count would have been 0. INT64_MIN: not counting on the boot clock yet.
+    std::int64_t countBaseBootMs = INT64_MIN;
 
     std::string popup;
     std::string audio;
