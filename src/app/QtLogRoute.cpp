@@ -15,6 +15,7 @@ Q_LOGGING_CATEGORY(lcOpen, "vornix.open")
 Q_LOGGING_CATEGORY(lcUpdate, "vornix.update")
 Q_LOGGING_CATEGORY(lcPower, "vornix.power")
 Q_LOGGING_CATEGORY(lcInstance, "vornix.instance")
+Q_LOGGING_CATEGORY(lcScheduler, "vornix.scheduler")
 
 const QLoggingCategory& CategoryOf(LogArea area)
 {
@@ -25,6 +26,7 @@ const QLoggingCategory& CategoryOf(LogArea area)
     case LogArea::Update: return lcUpdate();
     case LogArea::Power: return lcPower();
     case LogArea::Instance: return lcInstance();
+    case LogArea::Scheduler: return lcScheduler();
     }
     return lcInstance();
 }

@@ -30,6 +30,7 @@ const char* LogAreaName(LogArea area)
     case LogArea::Update: return "vornix.update";
     case LogArea::Power: return "vornix.power";
     case LogArea::Instance: return "vornix.instance";
+    case LogArea::Scheduler: return "vornix.scheduler";
     }
     return "vornix";
 }

@@ -9,7 +9,7 @@
 
 namespace vornix {
 
-enum class LogArea { Database, Sound, Open, Update, Power, Instance };
+enum class LogArea { Database, Sound, Open, Update, Power, Instance, Scheduler };
 
 // "vornix.database", "vornix.sound", ...: the category names.
 const char* LogAreaName(LogArea area);

@@ -27,7 +27,7 @@ LocalTime RunSchedulerTick(TaskListPort& list, const Clock& clock, const ActionL
 {
     // One reading for every task of this tick, so two tasks set to the same
     // second cannot straddle a second boundary.
-    const TickMoment moment = MomentOf(clock.LocalNow());
+    const TickMoment moment = MomentOf(clock.LocalNow(), clock.BootMilliseconds());
     const int selected = list.FirstSelectedRow();
     ListView view{list};
     view.Refresh();
@@ -37,6 +37,7 @@ LocalTime RunSchedulerTick(TaskListPort& list, const Clock& clock, const ActionL
         TaskState& state = view.State(r);
         if (EvaluateTask(state, wantText, moment)) {
             state.elapsedSeconds = 0;
+            state.countBaseBootMs = moment.bootMs;
             if (FiresOnlyOnce(state)) {
                 list.SwitchOff(r);
                 view.Refresh();

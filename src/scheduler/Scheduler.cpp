@@ -1,0 +1,260 @@
+#include "scheduler/Scheduler.h"
+
+#include <algorithm>
+
+#include "platform/Log.h"
+#include "scheduler/NextDue.h"
+#include "scheduler/Schedule.h"
+#include "tasks/DateValue.h"
+
+namespace vornix {
+
+namespace {
+
+// Missed tasks logged one by one per gap; the rest are counted.
+constexpr std::size_t kMissedLogLines = 20;
+constexpr std::size_t kFirstTextBytes = 60;
+
+bool ClosesSystem(const TaskState& s)
+{
+    return s.closeChoice >= 0 && s.closeChoice <= 4;
+}
+
+// Cuts a UTF-8 text to at most `bytes` bytes, never inside a character.
+std::string CutUtf8(std::string text, std::size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    text += "…";
+    return text;
+}
+
+std::string MomentText(const LocalTime& t)
+{
+    return DateText(DateValueOf(t.year, t.month, t.day)) + " " + ClockText(t.hour, t.minute, t.second);
+}
+
+std::int64_t FloorDay(std::int64_t localSecond)
+{
+    return localSecond >= 0 ? localSecond / 86400 : -((-localSecond + 86399) / 86400);
+}
+
+// A stretch of wall seconds in which the local clock keeps one offset.
+struct Segment {
+    std::int64_t firstWall = 0;
+    std::int64_t lastWall = 0;
+    std::int64_t offset = 0;  // local second = wall second + offset
+    std::vector<DayFacts> days;
+};
+
+std::int64_t OffsetAt(const Clock& clock, std::int64_t wall)
+{
+    return LocalSecondOf(clock.LocalAt(wall)) - wall;
+}
+
+// Splits [from, to] where the local clock's offset changes (found hour by
+// hour, then to the second).
+std::vector<Segment> SegmentsOf(const Clock& clock, std::int64_t from, std::int64_t to)
+{
+    std::vector<Segment> out;
+    std::int64_t start = from;
+    std::int64_t offset = OffsetAt(clock, from);
+    std::int64_t probe = from;
+    while (probe < to) {
+        const std::int64_t next = std::min(to, probe + 3600);
+        const std::int64_t nextOffset = OffsetAt(clock, next);
+        if (nextOffset != offset) {
+            // The first second with the new offset lies in (probe, next].
+            std::int64_t lo = probe, hi = next;
+            while (hi - lo > 1) {
+                const std::int64_t mid = lo + (hi - lo) / 2;
+                (OffsetAt(clock, mid) == offset ? lo : hi) = mid;
+            }
+            out.push_back({start, lo, offset, {}});
+            start = hi;
+            offset = OffsetAt(clock, hi);
+        }
+        probe = next;
+    }
+    out.push_back({start, to, offset, {}});
+    for (Segment& s : out)
+        for (std::int64_t d = FloorDay(s.firstWall + s.offset); d <= FloorDay(s.lastWall + s.offset); ++d)
+            s.days.push_back(FactsOfDay(d));
+    return out;
+}
+
+}  // namespace
+
+std::string TaskFirstText(const TaskState& s)
+{
+    for (const std::string* text : {&s.popup, &s.notes, &s.audio, &s.open, &s.visit}) {
+        const std::size_t begin = text->find_first_not_of(" \t\r\n");
+        if (begin == std::string::npos)
+            continue;
+        const std::size_t end = text->find_first_of("\r\n", begin);
+        return CutUtf8(text->substr(begin, end == std::string::npos ? std::string::npos : end - begin),
+                       kFirstTextBytes);
+    }
+    return {};
+}
+
+std::string MissedText(const std::vector<MissedTask>& missed)
+{
+    if (missed.empty())
+        return {};
+    const MissedTask& first = missed.front();
+    std::string text = "错过提醒：" + (first.text.empty() ? "第" + std::to_string(first.position) + "个任务" : first.text) +
+                       "（应于 " + MomentText(first.due) + "）";
+    if (missed.size() > 1)
+        text += "，另有 " + std::to_string(missed.size() - 1) + " 个";
+    return text;
+}
+
+std::string NextReminderLine(const std::optional<NextReminder>& next)
+{
+    if (!next)
+        return {};
+    std::string line = "下一个：" + MomentText(next->due);
+    if (!next->text.empty())
+        line += " " + next->text;
+    return line;
+}
+
+Scheduler::Scheduler(TaskListPort& list, const Clock& clock) : list_(list), clock_(clock) {}
+
+void Scheduler::SetCatchUpMinutes(int minutes)
+{
+    catchUpSeconds_ = std::clamp(minutes, 0, kCatchUpMaxDays * 24 * 60) * 60;
+}
+
+void Scheduler::Fire(int row, std::int64_t bootMs)
+{
+    fired_ = true;
+    TaskState* state = &list_.State(row);
+    state->elapsedSeconds = 0;
+    // A repeating timer starts its next period now, however long the gap was.
+    state->countBaseBootMs = bootMs;
+    if (FiresOnlyOnce(*state)) {
+        list_.SwitchOff(row);
+        if (row >= list_.TaskCount())
+            return;
+        state = &list_.State(row);
+    }
+    if (launch_)
+        launch_(row + 1, *state);
+}
+
+LocalTime Scheduler::Tick()
+{
+    fired_ = false;
+    const std::int64_t wall = clock_.WallSeconds();
+    const std::int64_t bootMs = clock_.BootMilliseconds();
+    const int selected = list_.FirstSelectedRow();
+    // A clock set back replays nothing; a late tick looks through the seconds
+    // it did not see, the current one excluded (the ordinary tick covers it).
+    if (lastHandled_ && wall > *lastHandled_ + 1)
+        HandleGap(std::max(*lastHandled_ + 1, wall - 1 - kCatchUpMaxDays * std::int64_t{86400}), wall - 1, wall, bootMs,
+                  selected);
+    else
+        caughtUp_.clear();
+    lastHandled_ = wall;
+
+    // The ordinary tick, one reading for every task.
+    const TickMoment moment = MomentOf(clock_.LocalNow(), bootMs);
+    for (int r = 0; r < list_.TaskCount(); ++r) {
+        const bool wantText = r == selected;
+        if (static_cast<std::size_t>(r) < caughtUp_.size() && caughtUp_[static_cast<std::size_t>(r)]) {
+            // Fired just now for a second in the gap; this second only updates the text.
+            TaskState copy = list_.State(r);
+            EvaluateTask(copy, wantText, moment);
+            if (wantText)
+                list_.SetStatusPart(1, copy.statusText);
+            continue;
+        }
+        TaskState& state = list_.State(r);
+        if (EvaluateTask(state, wantText, moment)) {
+            Fire(r, bootMs);
+            if (r >= list_.TaskCount())
+                break;
+        }
+        if (wantText)
+            list_.SetStatusPart(1, list_.State(r).statusText);
+    }
+    caughtUp_.clear();
+    return moment.now;
+}
+
+void Scheduler::HandleGap(std::int64_t from, std::int64_t to, std::int64_t now, std::int64_t bootMs, int)
+{
+    const std::vector<Segment> segments = SegmentsOf(clock_, from, to);
+    std::vector<MissedTask> missed;
+    caughtUp_.assign(static_cast<std::size_t>(std::max(0, list_.TaskCount())), 0);
+    for (int r = 0; r < list_.TaskCount(); ++r) {
+        const TaskState& s = list_.State(r);
+        if (!FiresAtClockTime(s))
+            continue;
+        std::optional<std::int64_t> due;
+        std::int64_t dueWall = 0;
+        for (auto it = segments.rbegin(); it != segments.rend() && !due; ++it) {
+            due = LastDueLocalSecond(s, it->firstWall + it->offset, it->lastWall + it->offset, it->days);
+            if (due)
+                dueWall = *due - it->offset;
+        }
+        if (!due)
+            continue;
+        const std::int64_t late = now - dueWall;
+        const bool inWindow = late <= catchUpSeconds_ && (!ClosesSystem(s) || late <= kCloseSystemCatchUpSeconds);
+        if (!inWindow) {
+            missed.push_back({r + 1, TaskFirstText(s), LocalTimeOfSecond(*due)});
+            continue;
+        }
+        list_.State(r).lastFiredLocalSecond = *due;
+        if (static_cast<std::size_t>(r) < caughtUp_.size())
+            caughtUp_[static_cast<std::size_t>(r)] = 1;
+        Fire(r, bootMs);
+        if (static_cast<std::size_t>(list_.TaskCount()) != caughtUp_.size())
+            caughtUp_.resize(static_cast<std::size_t>(std::max(0, list_.TaskCount())), 0);
+    }
+    if (missed.empty())
+        return;
+    for (std::size_t i = 0; i < missed.size() && i < kMissedLogLines; ++i)
+        LogWarning(LogArea::Scheduler, "missed task " + std::to_string(missed[i].position) + " due at " +
+                                           MomentText(missed[i].due) + ", more than " +
+                                           std::to_string(catchUpSeconds_ / 60) + " minutes ago");
+    if (missed.size() > kMissedLogLines)
+        LogWarning(LogArea::Scheduler,
+                   "and " + std::to_string(missed.size() - kMissedLogLines) + " more missed tasks");
+    if (missedSink_)
+        missedSink_(missed);
+}
+
+std::optional<NextReminder> Scheduler::Next() const
+{
+    const LocalTime now = clock_.LocalNow();
+    const std::int64_t from = LocalSecondOf(now);
+    const std::time_t wall = static_cast<std::time_t>(clock_.WallSeconds());
+    const SkippedLocalTimes skipped = SkippedLocalTimes::Between(wall, wall + 400 * 86400LL);
+    std::optional<std::int64_t> best;
+    int bestRow = -1;
+    for (int r = 0; r < list_.TaskCount(); ++r) {
+        const TaskState& s = list_.State(r);
+        if (!FiresAtClockTime(s))
+            continue;
+        // Nothing later than the best so far can win.
+        const std::int64_t until = best ? *best - 1 : (s.givenDate ? INT64_MAX / 2 : from + 401 * 86400LL);
+        const auto at = NextDueLocalSecond(s, from, until, skipped, s.givenDate ? INT32_MAX : 400);
+        if (at && (!best || *at < *best)) {
+            best = at;
+            bestRow = r;
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    return NextReminder{bestRow + 1, TaskFirstText(list_.State(bestRow)), LocalTimeOfSecond(*best)};
+}
+
+}  // namespace vornix
