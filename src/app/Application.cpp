@@ -6,7 +6,10 @@
 #include <QTimer>
 
 #include "find/FindSettings.h"
+#include "app/TaskListModel.h"
+#include "app/TaskListView.h"
 #include "platform/AppPaths.h"
+#include "platform/ProfileFile.h"
 #include "tasks/TaskDatabasePassword.h"
 #include "tasks/TaskDatabaseStartup.h"
 
@@ -30,9 +33,12 @@ Application::Application(AppServices services, QObject* parent)
 
 Application::~Application()
 {
+    if (loop_)
+        loop_->Core().SetActionLauncher({});
     runner_.reset();
     if (window_)
-        window_->SetActionLauncher({});
+        window_->AttachScheduler(nullptr);
+    loop_.reset();
 }
 
 bool Application::Start(const QStringList& arguments)
@@ -77,7 +83,7 @@ bool Application::Start(const QStringList& arguments)
     runner_ = std::make_unique<ActionRunner>(ActionServices{services_.sound, services_.shell,
                                                             services_.boxes, services_.power,
                                                             *window_, services_.clock});
-    window_->SetActionLauncher(runner_->Launcher());
+    StartScheduler();
 
     connect(window_.get(), &MainWindow::closeRequested, this, &Application::SaveSettings);
     connect(window_.get(), &MainWindow::ended, this, [this] {
@@ -92,9 +98,33 @@ bool Application::Start(const QStringList& arguments)
     window_->Timer1()->start();
 
     MainWindow* window = window_.get();
-    services_.tray.Install(window->windowIcon(), TrayTipText(),
+    services_.tray.Install(window->windowIcon(), TrayTipText(loop_->NextLine()),
                            [window](TrayMouse mouse) { window->OnTrayMouse(mouse); });
     return true;
+}
+
+void Application::StartScheduler()
+{
+    loop_ = std::make_unique<SchedulerLoop>(book_, services_.clock);
+    MainWindow* window = window_.get();
+    BookTaskList& list = loop_->List();
+    list.SetSelectedRowSource([window] { return window->List()->CurrentSelectedRow(); });
+    list.SetStatusOut([window](int part, const std::string& text) { window->SetStatusPart(part, text); });
+    Scheduler& core = loop_->Core();
+    core.SetActionLauncher(runner_->Launcher());
+    core.SetCatchUpMinutes(
+        ParseCatchUpMinutes(ReadProfileString(SettingsFilePath(), "提醒", "补提醒分钟", "10")));
+    core.SetMissedSink([window](const MissedReport& missed) {
+        window->SetStatusPart(2, MissedText(missed));
+    });
+    loop_->SetTickOut([window](const LocalTime& now) { window->setWindowTitle(CaptionText(now)); });
+    // The tray icon goes up with the first next-reminder line; later ones change its tip.
+    loop_->UpdateNext();
+    loop_->SetNextLineOut([this](const std::string& line) {
+        services_.tray.Install(QIcon(), TrayTipText(line), {});
+    });
+    loop_->WatchModel(window->Model());
+    window->AttachScheduler(loop_.get());
 }
 
 void Application::Show()

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/MainWindow.h"
+#include "app/SchedulerLoop.h"
 #include "app/TaskCommands.h"
 #include "app/TrayIcon.h"
 #include "platform/Clock.h"
@@ -56,6 +57,7 @@ public:
     void Show();
 
     MainWindow* Window() const { return window_.get(); }
+    SchedulerLoop* Loop() const { return loop_.get(); }
     TaskBook& Book() { return book_; }
     TaskDatabase& Database() { return db_; }
     const QString& StartArguments() const { return startArguments_; }
@@ -68,6 +70,8 @@ signals:
 
 private:
     void SaveSettings();
+    // The scheduler's loop, reporting to the window and the tray icon.
+    void StartScheduler();
     void WaitForTrayHost(std::chrono::steady_clock::time_point until);
 
     static constexpr int kTrayPollMs = 250;
@@ -77,6 +81,7 @@ private:
     TaskBook book_{db_};
     QString startArguments_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<SchedulerLoop> loop_;  // goes before the window it reports to
     std::unique_ptr<ActionRunner> runner_;  // joined before the window goes
 };
 

@@ -12,6 +12,7 @@
 
 #include "app/AboutBox.h"
 #include "app/Pictures.h"
+#include "app/SchedulerLoop.h"
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
 #include "find/TaskBookRows.h"
@@ -105,10 +106,6 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
         }
     }
 
-    runTimer_ = new QTimer(this);
-    runTimer_->setObjectName(QStringLiteral("时钟运行"));
-    runTimer_->setInterval(1000);
-    connect(runTimer_, &QTimer::timeout, this, &MainWindow::Tick);
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("时钟1"));
     timer1_->setInterval(5000);
@@ -240,11 +237,15 @@ void MainWindow::CheckBoxChanged(int row, int state)
     book_.SetStarted(row, state == 1);
 }
 
+QTimer* MainWindow::RunTimer() const
+{
+    return loop_ ? loop_->Timer() : nullptr;
+}
+
 void MainWindow::Tick()
 {
-    static const ActionLauncher none = [](int, TaskState) {};
-    const LocalTime now = RunSchedulerTick(*this, clock_, launcher_ ? launcher_ : none);
-    setWindowTitle(CaptionText(now));
+    if (loop_)
+        loop_->Tick();
 }
 
 void MainWindow::OnTrayMouse(TrayMouse mouse)
@@ -271,19 +272,6 @@ void MainWindow::ExitProgram()
 {
     exiting_ = true;
     close();
-}
-
-int MainWindow::TaskCount() { return book_.Count(); }
-int MainWindow::FirstSelectedRow() { return List()->CurrentSelectedRow(); }
-TaskState& MainWindow::State(int row) { return book_.State(row); }
-TaskState* MainWindow::StateArray() { return book_.States().data(); }
-void MainWindow::SwitchOff(int row)
-{
-    if (row < 0 || row >= book_.Count() || book_.SwitchOffFired(row))
-        return;
-    // Stopped for this run all the same; the record still says started.
-    SetStatusOnGui(2, QString::fromStdString("任务已停止，但没能写入数据库（下次启动时它仍会启动）：" +
-                                             book_.LastErrorText()));
 }
 
 void MainWindow::SetStatusPart(int part, const std::string& text)

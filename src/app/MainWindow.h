@@ -1,6 +1,7 @@
 #pragma once
 // The main window: toolbar `工具条`, task list `列表框`, status bar `状态条`,
-// the hidden menu tree "文件" and the timers `时钟运行`, `时钟1`, `时钟2`.
+// the hidden menu tree "文件" and the timers `时钟1`, `时钟2`. It is a view of
+// the task book; the scheduler's loop (and its timer `时钟运行`) is apart.
 #include <QMainWindow>
 
 #include <array>
@@ -11,7 +12,6 @@
 #include "app/TrayIcon.h"
 #include "platform/Clock.h"
 #include "scheduler/ActionRunner.h"
-#include "scheduler/SchedulerTick.h"
 
 class QLabel;
 class QMenu;
@@ -26,11 +26,12 @@ class MainWindow;
 namespace vornix {
 
 class MessageBoxes;
+class SchedulerLoop;
 class TaskBook;
 class TaskListModel;
 class TaskListView;
 
-class MainWindow final : public QMainWindow, public TaskListPort, public StatusSink {
+class MainWindow final : public QMainWindow, public StatusSink {
     Q_OBJECT
 public:
     MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock, CommandServices services,
@@ -46,7 +47,8 @@ public:
     QAction* PanelAction() const;
     QAction* AutostartAction() const;
     QAction* ForcedAction() const;
-    QTimer* RunTimer() const { return runTimer_; }
+    // The scheduler's timer, once a loop is attached (else null).
+    QTimer* RunTimer() const;
     QTimer* Timer1() const { return timer1_; }
     QTimer* Timer2() const { return timer2_; }
 
@@ -66,21 +68,16 @@ public:
     // Check box of row r set to state s (1 checked): box, record and state together.
     void CheckBoxChanged(int row, int state);
 
-    // The scheduler's tick, then the caption.
+    // The loop whose ticks this window shows; Tick() runs one at once.
+    void AttachScheduler(SchedulerLoop* loop) { loop_ = loop; }
     void Tick();
-    void SetActionLauncher(ActionLauncher launcher) { launcher_ = std::move(launcher); }
 
     // Mouse on the tray icon: left toggles the window, right pops up the menu.
     void OnTrayMouse(TrayMouse mouse);
     // Ends the program without the close request (the settings stay as they are).
     void ExitProgram();
 
-    // TaskListPort and StatusSink. SetStatusPart may be called from any thread.
-    int TaskCount() override;
-    int FirstSelectedRow() override;
-    TaskState& State(int row) override;
-    TaskState* StateArray() override;
-    void SwitchOff(int row) override;
+    // StatusSink: may be called from any thread.
     void SetStatusPart(int part, const std::string& text) override;
 
 public slots:
@@ -112,10 +109,9 @@ private:
     TaskListModel* model_ = nullptr;
     TaskCommands* commands_ = nullptr;
     std::array<QLabel*, 3> statusText_{};
-    QTimer* runTimer_ = nullptr;
+    SchedulerLoop* loop_ = nullptr;
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
-    ActionLauncher launcher_;
     bool selectedBeforeReset_ = false;
     bool exiting_ = false;
     bool ended_ = false;

@@ -16,6 +16,13 @@ std::string TrayTipText()
                        "自动化、全天候的多任务时间警醒系统");
 }
 
+std::string TrayTipText(const std::string& thirdLine)
+{
+    if (thirdLine.empty())
+        return TrayTipText();
+    return std::string(GbkCut(TrayTipText() + "\r\n" + thirdLine, kTrayTipBytes));
+}
+
 QString TrayTipForDisplay(const std::string& tip)
 {
     QString text = QString::fromStdString(tip);

@@ -21,6 +21,8 @@ inline constexpr int kBalloonInfo = 1;
 // 127 GBK bytes (the line break counting as the two bytes "\r\n").
 std::string TrayTipText();
 std::string TrayTipText(const std::string& firstLine, const std::string& secondLine);
+// The same two lines and, when not empty, a third (the next reminder).
+std::string TrayTipText(const std::string& thirdLine);
 // Shown tip: the cut text with "\r\n" as a plain line break.
 QString TrayTipForDisplay(const std::string& tip);
 

@@ -1,6 +1,7 @@
 #include "scheduler/Scheduler.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/Log.h"
 #include "scheduler/NextDue.h"
@@ -11,8 +12,6 @@ namespace vornix {
 
 namespace {
 
-// Missed tasks logged one by one per gap; the rest are counted.
-constexpr std::size_t kMissedLogLines = 20;
 constexpr std::size_t kFirstTextBytes = 60;
 
 bool ClosesSystem(const TaskState& s)
@@ -102,16 +101,29 @@ std::string TaskFirstText(const TaskState& s)
     return {};
 }
 
-std::string MissedText(const std::vector<MissedTask>& missed)
+std::string MissedText(const MissedReport& missed)
 {
-    if (missed.empty())
+    if (missed.first.empty())
         return {};
-    const MissedTask& first = missed.front();
+    const MissedTask& first = missed.first.front();
     std::string text = "错过提醒：" + (first.text.empty() ? "第" + std::to_string(first.position) + "个任务" : first.text) +
                        "（应于 " + MomentText(first.due) + "）";
-    if (missed.size() > 1)
-        text += "，另有 " + std::to_string(missed.size() - 1) + " 个";
+    if (missed.total > 1)
+        text += "，另有 " + std::to_string(missed.total - 1) + " 个";
     return text;
+}
+
+int ParseCatchUpMinutes(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    int minutes = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), minutes);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || minutes < 0)
+        return kDefaultCatchUpMinutes;
+    return std::min(minutes, kCatchUpMaxDays * 24 * 60);
 }
 
 std::string NextReminderLine(const std::optional<NextReminder>& next)
@@ -191,7 +203,7 @@ LocalTime Scheduler::Tick()
 void Scheduler::HandleGap(std::int64_t from, std::int64_t to, std::int64_t now, std::int64_t bootMs, int)
 {
     const std::vector<Segment> segments = SegmentsOf(clock_, from, to);
-    std::vector<MissedTask> missed;
+    MissedReport missed;
     caughtUp_.assign(static_cast<std::size_t>(std::max(0, list_.TaskCount())), 0);
     for (int r = 0; r < list_.TaskCount(); ++r) {
         const TaskState& s = list_.State(r);
@@ -209,7 +221,10 @@ void Scheduler::HandleGap(std::int64_t from, std::int64_t to, std::int64_t now, 
         const std::int64_t late = now - dueWall;
         const bool inWindow = late <= catchUpSeconds_ && (!ClosesSystem(s) || late <= kCloseSystemCatchUpSeconds);
         if (!inWindow) {
-            missed.push_back({r + 1, TaskFirstText(s), LocalTimeOfSecond(*due)});
+            // Named only as far as the log and the status bar show them.
+            if (missed.first.size() < kMissedNamed)
+                missed.first.push_back({r + 1, TaskFirstText(s), LocalTimeOfSecond(*due)});
+            ++missed.total;
             continue;
         }
         list_.State(r).lastFiredLocalSecond = *due;
@@ -219,15 +234,14 @@ void Scheduler::HandleGap(std::int64_t from, std::int64_t to, std::int64_t now, 
         if (static_cast<std::size_t>(list_.TaskCount()) != caughtUp_.size())
             caughtUp_.resize(static_cast<std::size_t>(std::max(0, list_.TaskCount())), 0);
     }
-    if (missed.empty())
+    if (missed.total == 0)
         return;
-    for (std::size_t i = 0; i < missed.size() && i < kMissedLogLines; ++i)
-        LogWarning(LogArea::Scheduler, "missed task " + std::to_string(missed[i].position) + " due at " +
-                                           MomentText(missed[i].due) + ", more than " +
-                                           std::to_string(catchUpSeconds_ / 60) + " minutes ago");
-    if (missed.size() > kMissedLogLines)
+    for (const MissedTask& m : missed.first)
+        LogWarning(LogArea::Scheduler, "missed task " + std::to_string(m.position) + " due at " + MomentText(m.due) +
+                                           ", more than " + std::to_string(catchUpSeconds_ / 60) + " minutes ago");
+    if (missed.total > missed.first.size())
         LogWarning(LogArea::Scheduler,
-                   "and " + std::to_string(missed.size() - kMissedLogLines) + " more missed tasks");
+                   "and " + std::to_string(missed.total - missed.first.size()) + " more missed tasks");
     if (missedSink_)
         missedSink_(missed);
 }

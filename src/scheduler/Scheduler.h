@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -31,6 +32,13 @@ struct MissedTask {
     LocalTime due;     // the local moment it was due at
 };
 
+// The tasks one gap left out: the first few by name, and how many in all.
+struct MissedReport {
+    std::vector<MissedTask> first;
+    std::size_t total = 0;
+};
+inline constexpr std::size_t kMissedNamed = 20;
+
 // A started clock-time task and when it next fires.
 struct NextReminder {
     int position = 0;
@@ -43,7 +51,11 @@ struct NextReminder {
 std::string TaskFirstText(const TaskState& s);
 
 // "错过提醒：<text>（应于 <date> <time>）", and how many more were missed.
-std::string MissedText(const std::vector<MissedTask>& missed);
+std::string MissedText(const MissedReport& missed);
+
+// The catch-up window from the settings file: whole minutes, at least 0; a
+// text that is no such number gives the default.
+int ParseCatchUpMinutes(std::string_view text);
 
 // "下一个：<date> <time> <text>" for the tray tip, or "" when none.
 std::string NextReminderLine(const std::optional<NextReminder>& next);
@@ -57,7 +69,7 @@ public:
     void SetCatchUpMinutes(int minutes);
     int CatchUpMinutes() const { return catchUpSeconds_ / 60; }
     // Told once per tick about the tasks the catch-up left out.
-    void SetMissedSink(std::function<void(const std::vector<MissedTask>&)> sink) { missedSink_ = std::move(sink); }
+    void SetMissedSink(std::function<void(const MissedReport&)> sink) { missedSink_ = std::move(sink); }
 
     // One tick: the seconds since the last handled one, then this one.
     // Returns the local time of this tick, for the caption.
@@ -78,7 +90,7 @@ private:
     TaskListPort& list_;
     const Clock& clock_;
     ActionLauncher launch_;
-    std::function<void(const std::vector<MissedTask>&)> missedSink_;
+    std::function<void(const MissedReport&)> missedSink_;
     int catchUpSeconds_ = kDefaultCatchUpMinutes * 60;
     std::optional<std::int64_t> lastHandled_;  // wall seconds
     bool fired_ = false;

@@ -47,12 +47,12 @@ TaskState Task(const std::string& time, bool fixedPoint, bool loop, const std::s
 struct Rig {
     MemoryList list;
     std::vector<int> fired;  // positions, in firing order
-    std::vector<std::vector<MissedTask>> missed;
+    std::vector<MissedReport> missed;
 
     void Wire(Scheduler& s)
     {
         s.SetActionLauncher([this](int position, const TaskState&) { fired.push_back(position); });
-        s.SetMissedSink([this](const std::vector<MissedTask>& m) { missed.push_back(m); });
+        s.SetMissedSink([this](const MissedReport& m) { missed.push_back(m); });
     }
 };
 
@@ -100,7 +100,7 @@ TEST_P(GapTest, FiresOnceOrReportsTheMiss)
     EXPECT_EQ(static_cast<int>(setup.fired.size()), c.firesExpected);
     int missed = 0;
     for (const auto& m : setup.missed)
-        missed += static_cast<int>(m.size());
+        missed += static_cast<int>(m.total);
     EXPECT_EQ(missed, c.missedExpected);
     EXPECT_EQ(static_cast<int>(log.In(LogArea::Scheduler).size()), c.missedExpected);
     EXPECT_EQ(setup.list.states[0].started, c.startedAtEnd);

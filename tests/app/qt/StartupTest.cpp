@@ -72,7 +72,9 @@ TEST_P(StartupTest, ShowsHeadersRowsChecksAndInitialTexts)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), Q("Vornix时间 - 2024年1月1日8时 星期一"));
     EXPECT_TRUE(h.tray.Installed());
-    EXPECT_EQ(h.tray.tip, TrayTipText());
+    // The tip's third line names the next started fixed-point task.
+    EXPECT_EQ(h.tray.tip, c.tasks.empty() ? TrayTipText()
+                                          : TrayTipText() + "\r\n下一个：2024年1月1日 08:30:00 起床");
     EXPECT_TRUE(h.tray.balloons.empty());
     EXPECT_EQ(w->pos(), QPoint(50, 50));
     EXPECT_EQ(w->size(), QSize(672, 422));
@@ -111,7 +113,10 @@ TEST(StartupForm, TimersRunFromCreation)
         bool active;
     };
     for (const Expect& e : {Expect{"时钟运行", 1000, true}, Expect{"时钟1", 5000, true}, Expect{"时钟2", 0, false}}) {
+        // The scheduler's timer belongs to its loop, the others to the window.
         auto* timer = w->findChild<QTimer*>(Q(e.name));
+        if (!timer)
+            timer = h.app->Loop()->findChild<QTimer*>(Q(e.name));
         ASSERT_NE(timer, nullptr) << e.name;
         EXPECT_EQ(timer->interval(), e.interval) << e.name;
         EXPECT_EQ(timer->isActive(), e.active) << e.name;

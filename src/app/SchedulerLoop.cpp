@@ -1,0 +1,60 @@
+#include "app/SchedulerLoop.h"
+
+#include <QAbstractItemModel>
+#include <QTimer>
+
+namespace vornix {
+
+SchedulerLoop::SchedulerLoop(TaskBook& book, const Clock& clock, QObject* parent)
+    : QObject(parent), list_(book), scheduler_(list_, clock)
+{
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("时钟运行"));
+    timer_->setInterval(1000);
+    connect(timer_, &QTimer::timeout, this, &SchedulerLoop::Tick);
+    nextTimer_ = new QTimer(this);
+    nextTimer_->setSingleShot(true);
+    nextTimer_->setInterval(0);
+    connect(nextTimer_, &QTimer::timeout, this, &SchedulerLoop::UpdateNext);
+}
+
+void SchedulerLoop::WatchModel(QAbstractItemModel* model)
+{
+    connect(model, &QAbstractItemModel::modelReset, this, &SchedulerLoop::TasksChanged);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &SchedulerLoop::TasksChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &SchedulerLoop::TasksChanged);
+    connect(model, &QAbstractItemModel::dataChanged, this, &SchedulerLoop::TasksChanged);
+}
+
+void SchedulerLoop::Tick()
+{
+    const LocalTime now = scheduler_.Tick();
+    // A fired task has a new next time (or none); not worked out every second.
+    if (scheduler_.Fired())
+        TasksChanged();
+    if (tickOut_)
+        tickOut_(now);
+}
+
+void SchedulerLoop::CatchUpNow()
+{
+    Tick();
+}
+
+void SchedulerLoop::TasksChanged()
+{
+    nextTimer_->start();
+}
+
+void SchedulerLoop::UpdateNext()
+{
+    const std::string line = NextReminderLine(scheduler_.Next());
+    if (nextKnown_ && line == nextLine_)
+        return;
+    nextKnown_ = true;
+    nextLine_ = line;
+    if (nextOut_)
+        nextOut_(nextLine_);
+}
+
+}  // namespace vornix

@@ -1,0 +1,57 @@
+#pragma once
+// Drives the scheduler once a second from the window thread: owns the timer
+// `时钟运行` and hands everything else to the Qt-free Scheduler.
+#include <QObject>
+
+#include <functional>
+#include <string>
+
+#include "platform/Clock.h"
+#include "scheduler/BookTaskList.h"
+#include "scheduler/Scheduler.h"
+
+class QAbstractItemModel;
+class QTimer;
+
+namespace vornix {
+
+class SchedulerLoop final : public QObject {
+    Q_OBJECT
+public:
+    SchedulerLoop(TaskBook& book, const Clock& clock, QObject* parent = nullptr);
+
+    QTimer* Timer() const { return timer_; }
+    Scheduler& Core() { return scheduler_; }
+    BookTaskList& List() { return list_; }
+
+    // The local time of each tick goes here (the caption).
+    void SetTickOut(std::function<void(const LocalTime&)> out) { tickOut_ = std::move(out); }
+    // The tray tip's line about the next reminder ("" for none), when it changes.
+    void SetNextLineOut(std::function<void(const std::string&)> out) { nextOut_ = std::move(out); }
+    // Tasks were added, changed, removed, started or stopped in this model.
+    void WatchModel(QAbstractItemModel* model);
+
+    std::string NextLine() const { return nextLine_; }
+
+public slots:
+    // One tick: the seconds since the last handled one, then this one.
+    void Tick();
+    // The same out of turn: after a wake-up or a change of the wall clock.
+    void CatchUpNow();
+    // Works the next reminder out again (soon, once for a burst of changes).
+    void TasksChanged();
+    // The same at once.
+    void UpdateNext();
+
+private:
+    BookTaskList list_;
+    Scheduler scheduler_;
+    QTimer* timer_ = nullptr;
+    QTimer* nextTimer_ = nullptr;
+    std::function<void(const LocalTime&)> tickOut_;
+    std::function<void(const std::string&)> nextOut_;
+    std::string nextLine_;
+    bool nextKnown_ = false;
+};
+
+}  // namespace vornix

@@ -1,0 +1,105 @@
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include "AppHarness.h"
+#include "app/TrayIcon.h"
+#include "platform/ProfileFile.h"
+
+namespace vornix::test {
+namespace {
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+std::string TipWith(const std::string& next)
+{
+    return TrayTipText() + "\r\n" + next;
+}
+
+// The tray tip names the next reminder; it changes when the tasks change or
+// one fires, not with every tick.
+TEST(NextReminderTip, FollowsTaskChangesAndFiring)
+{
+    AppHarness h;
+    h.Seed({MakeTask(true, true, true, "每天 08:30:00", "起床")});
+    ASSERT_TRUE(h.Start());
+    EXPECT_EQ(h.tray.tip, TipWith("下一个：2024年1月1日 08:30:00 起床"));
+
+    ASSERT_GE(h.app->Book().Add(MakeTask(true, true, false, "2024年1月1日 08:10:00", "开会")), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.tray.tip, TipWith("下一个：2024年1月1日 08:10:00 开会"));
+
+    // Ticks that fire nothing leave the tip alone.
+    const int installs = h.tray.installs;
+    for (int i = 0; i < 30; ++i) {
+        h.clock.AdvanceSeconds(1);
+        h.Window()->Tick();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(h.tray.installs, installs);
+
+    h.clock.Set(2024, 1, 1, 8, 10, 0);
+    h.Window()->Tick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.tray.tip, TipWith("下一个：2024年1月1日 08:30:00 起床"));
+
+    // Stopping the last started fixed-point task leaves two lines.
+    h.app->Book().SetStarted(0, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.tray.tip, TrayTipText());
+    h.app->WaitForActions();
+}
+
+// The catch-up window comes from [提醒] 补提醒分钟 in the settings file; a task
+// beyond it is named in the status bar.
+struct WindowCase {
+    const char* name;
+    const char* setting;  // nullptr: no such key
+    int gap;              // seconds without a tick, from 08:29:55
+    bool fires;
+};
+
+class CatchUpWindowTest : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(CatchUpWindowTest, FiresWithinTheWindowElseSaysSo)
+{
+    const WindowCase& c = GetParam();
+    AppHarness h;
+    if (c.setting) {
+        ASSERT_TRUE(WriteProfileString(SettingsFilePath(), "提醒", "补提醒分钟", c.setting));
+    }
+    h.Seed({MakeTask(true, true, false, "2024年1月1日 08:30:00", "", "交报告")});
+    h.clock.Set(2024, 1, 1, 8, 29, 55);
+    ASSERT_TRUE(h.Start());
+    h.Window()->Tick();
+    h.clock.SleepSeconds(c.gap);
+    h.Window()->Tick();
+    h.app->WaitForActions();
+    EXPECT_EQ(h.app->Book().State(0).started, !c.fires);
+    EXPECT_EQ(h.Window()->StatusText(2),
+              c.fires ? Q("备注信息:添加新时间任务请到参数面板") : Q("错过提醒：交报告（应于 2024年1月1日 08:30:00）"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CatchUpWindowTest,
+    ::testing::Values(WindowCase{"DefaultTenMinutesFires", nullptr, 9 * 60, true},
+                      WindowCase{"DefaultTenMinutesMisses", nullptr, 11 * 60, false},
+                      WindowCase{"TwoHoursFires", "120", 3600, true},
+                      WindowCase{"ZeroIsTheExactSecond", "0", 9, false},
+                      WindowCase{"NoNumberIsTheDefault", "十分钟", 9 * 60, true},
+                      WindowCase{"NegativeIsTheDefault", "-5", 11 * 60, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CatchUpMinutesText, ReadAsWholeMinutes)
+{
+    struct Case {
+        const char* text;
+        int minutes;
+    };
+    for (const Case& c : {Case{"10", 10}, Case{" 0 ", 0}, Case{"120", 120}, Case{"", 10}, Case{"1.5", 10},
+                          Case{"-1", 10}, Case{"99999999999", 10}, Case{"1e3", 10}, Case{"89280", 89280},
+                          Case{"89281", 89280}})
+        EXPECT_EQ(ParseCatchUpMinutes(c.text), c.minutes) << c.text;
+}
+
+}  // namespace
+}  // namespace vornix::test
