@@ -130,6 +130,15 @@ int main(int argc, char* argv[])
         Print(stderr, "另一个Vornix时间正在使用数据文件夹 " + dataFolder.string() + "，但没有应答\n");
         return 1;
     }
+    if (claim.role == vornix::ClaimResult::Role::Refused) {
+        Print(stderr, "数据文件夹 " + dataFolder.string() + " 的通信地址被另一个用户（uid " +
+                          std::to_string(claim.foreignUser) + "）占用，已拒绝与它通信\n");
+        return 1;
+    }
+    if (claim.role == vornix::ClaimResult::Role::Interrupted) {
+        Print(stderr, std::string("正在运行的Vornix时间接受了命令，但没有给出结果就断开了；命令可能已经执行，请先查看任务列表\n"));
+        return 1;
+    }
     // No copy runs here: a task command opens the database itself, without a window.
     if (line.action == vornix::CommandLine::Action::Tasks) {
         const vornix::CommandOutcome done = vornix::RunTaskCommandHere(request);

@@ -166,6 +166,12 @@ expect 0 4 --add --in 10m --popup 运行中
 expect 0 "" --stop 1
 run --list
 [[ "$o" == *$'1\t0\t每天 08:30:00\t开会'* && "$o" == *$'4\t1\t倒计时 600 (10 分)\t运行中'* ]] || fail "list from the running copy: [$o]"
+step "a copy running: reached from cron, ssh or a shell without the desktop's runtime folder"
+for env_change in "-u XDG_RUNTIME_DIR" "XDG_RUNTIME_DIR=$out/elsewhere" "-i VORNIX_HOME=$out/home PATH=/usr/bin:/bin"; do
+    # shellcheck disable=SC2086
+    o=$(env $env_change "$exe" --list 2>&1) || fail "--list with env $env_change: [$o]"
+    [[ "$o" == *$'4\t1\t倒计时 600 (10 分)\t运行中'* ]] || fail "--list with env $env_change did not reach the running copy: [$o]"
+done
 bad_inputs running
 step "a copy running: import from standard input"
 stdin_import running
