@@ -187,4 +187,18 @@ gui=
 [ "$gui_rc" = 0 ] || fail "the running copy ended with $gui_rc"
 snapshot after-gui.json
 [ "$(cat "$out/after-gui.json")" = "$running_list" ] || fail "the database differs from the running copy's list"
+step "locks that name no live holder here"
+lock="$out/home/Vornix时间.lock"
+: >"$lock"
+run --list </dev/null
+[ "$rc" = 0 ] || fail "an empty lock file kept --list out ($rc): $e"
+printf '4242\nVornix时间\n另一台电脑\n' >"$lock"
+run --list </dev/null
+[ "$rc" = 1 ] || fail "a lock from another machine was taken silently ($rc): $o"
+[[ "$e" == *另一台电脑* && "$e" == *"进程 4242"* && "$e" == *--take-over-lock* ]] || fail "the foreign lock is not explained: [$e]"
+[ -s "$lock" ] || fail "the foreign lock was removed without asking"
+run --take-over-lock --list </dev/null
+[ "$rc" = 0 ] || fail "--take-over-lock did not take the lock over ($rc): $e"
+[ ! -e "$lock" ] || fail "the taken-over lock was left behind"
+
 echo "all task command checks passed"

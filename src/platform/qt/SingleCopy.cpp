@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -180,9 +181,40 @@ bool SingleCopy::TryLock()
 {
     if (lock_->isLocked())
         return true;
-    const bool locked = lock_->tryLock(0);
+    bool locked = lock_->tryLock(0);
+    qint64 pid = 0;
+    QString host, app;
+    if (!locked && lock_->error() == QLockFile::LockFailedError && !lock_->getLockInfo(&pid, &host, &app)) {
+        // Empty or unreadable: it names no holder. Removing it fails while a
+        // copy here that is just writing it holds its lock.
+        if (lock_->removeStaleLockFile())
+            locked = lock_->tryLock(0);
+    }
     lockError_ = !locked && lock_->error() != QLockFile::LockFailedError;
     return locked;
+}
+
+bool SingleCopy::ForeignLock(QString* host, qint64* process) const
+{
+    if (lock_->isLocked())
+        return false;
+    qint64 pid = 0;
+    QString machine, app;
+    if (!lock_->getLockInfo(&pid, &machine, &app) || machine.isEmpty() ||
+        machine == QSysInfo::machineHostName())
+        return false;
+    if (host)
+        *host = machine;
+    if (process)
+        *process = pid;
+    return true;
+}
+
+bool SingleCopy::TakeOverLock()
+{
+    // Refused while a process here still holds the file's lock.
+    lock_->removeStaleLockFile();
+    return TryLock();
 }
 
 bool SingleCopy::Listen(Handler handler)
@@ -342,26 +374,41 @@ std::optional<HandOverReply> SingleCopy::Send(const HandOverRequest& request, in
 ClaimResult ClaimDataFolder(SingleCopy& copy, const HandOverRequest& request, int waitMs)
 {
     using Outcome = SingleCopy::Delivery::Outcome;
+    using Role = ClaimResult::Role;
+    auto result = [](Role role, HandOverReply reply = {}) {
+        ClaimResult r{role, std::move(reply), 0, {}, 0};
+        return r;
+    };
     QDeadlineTimer deadline(waitMs);
     for (;;) {
         if (copy.TryLock() || copy.LockError())
-            return {ClaimResult::Role::First, {}};
+            return result(Role::First);
+        QString host;
+        qint64 process = 0;
+        const bool foreign = copy.ForeignLock(&host, &process);
         SingleCopy::Delivery delivery = copy.Deliver(request, kHandOverReplyWaitMs);
         switch (delivery.outcome) {
         case Outcome::Answered:
-            return {ClaimResult::Role::HandedOver, std::move(delivery.reply)};
+            return result(Role::HandedOver, std::move(delivery.reply));
         case Outcome::NotStarted:
-            return {ClaimResult::Role::NoAnswer, {}};
+            return result(Role::NoAnswer);
         case Outcome::Interrupted:
-            return {ClaimResult::Role::Interrupted, {}};
+            return result(Role::Interrupted);
         case Outcome::Refused:
-            if (deadline.hasExpired())
-                return {ClaimResult::Role::Refused, {}, delivery.foreignUser};
-            break;
         case Outcome::NoCopy:
-            if (deadline.hasExpired())
-                return {ClaimResult::Role::NoAnswer, {}};
             break;
+        }
+        if (foreign) {
+            // Nothing of ours answers here; the holder may live on that machine.
+            ClaimResult r = result(Role::ForeignLock);
+            r.holderHost = host.toStdString();
+            r.holderProcess = process;
+            return r;
+        }
+        if (deadline.hasExpired()) {
+            ClaimResult r = result(delivery.outcome == Outcome::Refused ? Role::Refused : Role::NoAnswer);
+            r.foreignUser = delivery.foreignUser;
+            return r;
         }
         QThread::msleep(50);
     }

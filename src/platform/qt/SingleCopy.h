@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/HandOver.h"
 
@@ -47,6 +48,11 @@ public:
     // (LockError() is then true).
     bool TryLock();
     bool LockError() const { return lockError_; }
+    // The lock names a process on another machine (a data folder on a USB
+    // stick or a network share): whether it still runs cannot be told from
+    // here, so it is taken only when the user says so.
+    bool ForeignLock(QString* host = nullptr, qint64* process = nullptr) const;
+    bool TakeOverLock();
 
     // Answers later starts from the event loop. False when the socket cannot be made.
     bool Listen(Handler handler);
@@ -91,9 +97,12 @@ struct ClaimResult {
         NoAnswer,
         Refused,      // another user's socket at the address
         Interrupted,  // the copy went away while running the command
+        ForeignLock,  // locked from another machine: see holder*
     } role;
     HandOverReply reply;       // HandedOver: what the running copy answered
     unsigned foreignUser = 0;  // Refused
+    std::string holderHost;    // ForeignLock
+    qint64 holderProcess = 0;
 };
 ClaimResult ClaimDataFolder(SingleCopy& copy, const HandOverRequest& request, int waitMs);
 

@@ -431,6 +431,47 @@ TEST(SingleCopy, LockOfACrashedCopyIsTakenOver)
     EXPECT_EQ(Await(result).role, ClaimResult::Role::First);
 }
 
+// Lock files that name no live holder on this machine.
+struct LockCase {
+    const char* name;
+    std::string content;
+    bool taken;               // the lock is taken without asking
+    std::string foreignHost;  // else: the host the lock names
+};
+
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+
+class LockFileLeft : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(LockFileLeft, IsTakenOverOrNamesItsHolder)
+{
+    const LockCase& c = GetParam();
+    test::TempHome home;
+    test::WriteFileBytes(home.Dir() / "Vornix时间.lock", c.content);
+    SingleCopy next(home.Dir());
+    auto result = std::async(std::launch::async, [&] { return ClaimDataFolder(next, {"/", {}}, 300); });
+    const ClaimResult claim = Await(result);
+    if (c.taken) {
+        EXPECT_EQ(claim.role, ClaimResult::Role::First);
+        return;
+    }
+    ASSERT_EQ(claim.role, ClaimResult::Role::ForeignLock);
+    EXPECT_EQ(claim.holderHost, c.foreignHost);
+    EXPECT_EQ(claim.holderProcess, 4242);
+    // Not silently, but on request.
+    EXPECT_FALSE(next.TryLock());
+    EXPECT_TRUE(next.TakeOverLock());
+    EXPECT_TRUE(next.TryLock());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LockFileLeft,
+    ::testing::Values(LockCase{"Empty", "", true, ""},
+                      LockCase{"Garbage", "not a lock\n\xff\xfe", true, ""},
+                      LockCase{"NoProcessNumber", "\nVornix时间\n\n", true, ""},
+                      LockCase{"OtherMachine", "4242\nVornix时间\nu盘那台电脑\n", false, "u盘那台电脑"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SingleCopy, LiveCopyThatNeverAnswersIsGivenUpOn)
 {
     test::TempHome home;
