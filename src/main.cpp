@@ -73,10 +73,35 @@ std::vector<std::string> RawArguments(int argc, char* argv[])
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 
+// Asks on the terminal; false without one.
+bool AskOnTerminal(const QString& question)
+{
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO))
+        return false;
+    Print(stderr, question + QStringLiteral("\n接管吗？[y/N] "));
+    char answer[16] = {};
+    if (!std::fgets(answer, sizeof answer, stdin))
+        return false;
+    return answer[0] == 'y' || answer[0] == 'Y';
+}
+
 }  // namespace
 
-int main(int argc, char* argv[])
+int main(int originalArgc, char* originalArgv[])
 {
+    // --take-over-lock is the start's own: the rest never sees it.
+    bool takeOverLock = false;
+    std::vector<char*> kept;
+    for (int i = 0; i < originalArgc; ++i) {
+        if (i > 0 && std::strcmp(originalArgv[i], vornix::kTakeOverLockOption) == 0)
+            takeOverLock = true;
+        else
+            kept.push_back(originalArgv[i]);
+    }
+    int argc = static_cast<int>(kept.size());
+    kept.push_back(nullptr);
+    char** argv = kept.data();
+
     // Help, version and a wrong command line need no display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -130,6 +155,37 @@ int main(int argc, char* argv[])
         Print(stderr, "另一个Vornix时间正在使用数据文件夹 " + dataFolder.string() + "，但没有应答\n");
         return 1;
     }
+    if (claim.role == vornix::ClaimResult::Role::Refused) {
+        Print(stderr, "数据文件夹 " + dataFolder.string() + " 的通信地址被另一个用户（uid " +
+                          std::to_string(claim.foreignUser) + "）占用，已拒绝与它通信\n");
+        return 1;
+    }
+    if (claim.role == vornix::ClaimResult::Role::Interrupted) {
+        Print(stderr, std::string("正在运行的Vornix时间接受了命令，但没有给出结果就断开了；命令可能已经执行，请先查看任务列表\n"));
+        return 1;
+    }
+    bool askForLock = false;  // the window asks, once it can
+    if (claim.role == vornix::ClaimResult::Role::ForeignLock) {
+        const QString text = vornix::ForeignLockText(QString::fromStdString(dataFolder.string()),
+                                                     QString::fromStdString(claim.holderHost),
+                                                     claim.holderProcess);
+        if (!takeOverLock && line.action == vornix::CommandLine::Action::Tasks) {
+            if (!AskOnTerminal(text)) {
+                Print(stderr, text + QStringLiteral("\n要接管，请加上 %1 再运行一次。\n")
+                                         .arg(QString::fromLatin1(vornix::kTakeOverLockOption)));
+                return 1;
+            }
+            takeOverLock = true;
+        }
+        if (takeOverLock) {
+            if (!single.TakeOverLock()) {
+                Print(stderr, "无法接管数据文件夹 " + dataFolder.string() + " 的锁\n");
+                return 1;
+            }
+        } else {
+            askForLock = true;
+        }
+    }
     // No copy runs here: a task command opens the database itself, without a window.
     if (line.action == vornix::CommandLine::Action::Tasks) {
         const vornix::CommandOutcome done = vornix::RunTaskCommandHere(request);
@@ -153,6 +209,22 @@ int main(int argc, char* argv[])
         QApplication::installTranslator(&qtTexts);
 
     vornix::QtMessageBoxes boxes;
+    if (askForLock) {
+        // Before the event loop runs: nothing else is going on yet.
+        vornix::BoxRequest box;
+        box.text = (vornix::ForeignLockText(QString::fromStdString(dataFolder.string()),
+                                            QString::fromStdString(claim.holderHost), claim.holderProcess) +
+                    QStringLiteral("\n\n要接管吗？"))
+                       .toStdString();
+        box.icon = vornix::BoxIcon::Exclamation;
+        box.buttons = vornix::BoxButtons::YesNo;
+        if (boxes.Ask(box) != vornix::BoxAnswer::Yes)
+            return 1;
+        if (!single.TakeOverLock()) {
+            Print(stderr, "无法接管数据文件夹 " + dataFolder.string() + " 的锁\n");
+            return 1;
+        }
+    }
     vornix::SdlSoundPlayer sound;
     vornix::SystemShellOpener shell;
     vornix::LogindPower logind;

@@ -75,6 +75,7 @@ QString HelpText()
         "  最小化           启动后隐藏在托盘区（没有托盘时最小化窗口）\n"
         "  -h, --help       显示本帮助后退出\n"
         "  -v, --version    显示版本后退出\n"
+        "  --take-over-lock 接管另一台计算机留在数据文件夹里的锁（那边的程序已不在运行时）\n"
         "\n"
         "同一数据文件夹上已有一个程序在运行时，再次启动会把窗口显示到最前\n"
         "（带“最小化”时什么也不做）然后退出。\n"
@@ -82,6 +83,13 @@ QString HelpText()
         "设置文件或名为 portable 的文件时就是该文件夹；否则为\n"
         "$XDG_DATA_HOME/Vornix时间（默认 ~/.local/share/Vornix时间）。\n"
         "\n") + QString::fromStdString(TaskCommandHelp());
+}
+
+QString ForeignLockText(const QString& folder, const QString& host, qint64 process)
+{
+    return QStringLiteral("数据文件夹 %1 被另一台计算机“%2”上的Vornix时间（进程 %3）锁定。\n"
+                          "如果那边的程序已经不在运行，可以接管这个锁；两台计算机同时使用同一个数据文件夹会损坏任务数据。")
+        .arg(folder, host, QString::number(process));
 }
 
 QString VersionText()

@@ -22,6 +22,13 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 // Exit codes: help and version 0, a wrong command line 2.
 inline constexpr int kExitUsage = 2;
 
+// Given anywhere on the command line: a lock left on another machine is taken
+// over without asking. Taken out before the rest is read.
+inline constexpr char kTakeOverLockOption[] = "--take-over-lock";
+
+// What a start says of a data folder locked from another machine.
+QString ForeignLockText(const QString& folder, const QString& host, qint64 process);
+
 QString HelpText();
 QString VersionText();  // "Vornix时间 <version>"
 

@@ -126,6 +126,26 @@ void TaskCommands::ModifyTask()
     window_.FitColumns();
 }
 
+std::vector<std::uint64_t> TaskCommands::Identities(const std::vector<int>& rows) const
+{
+    std::vector<std::uint64_t> identities;
+    identities.reserve(rows.size());
+    for (int r : rows)
+        identities.push_back(book_.Identity(r));
+    return identities;
+}
+
+std::vector<int> TaskCommands::RowsStillThere(const std::vector<std::uint64_t>& identities) const
+{
+    std::vector<int> rows;
+    for (std::uint64_t id : identities)
+        if (const int r = book_.RowOf(id); r >= 0)
+            rows.push_back(r);
+    return rows;
+}
+
+// Rows may move while a box asks (a task command from a terminal is answered
+// meanwhile): the tasks are held by identity across the question.
 void TaskCommands::DeleteSelected()
 {
     const std::vector<int> rows = window_.List()->SelectedRows();
@@ -133,10 +153,10 @@ void TaskCommands::DeleteSelected()
         Hint("VornixTobo：请先选定一批时间任务，然后再执行删除！");
         return;
     }
+    const auto confirmed = Identities(rows);
     if (!Confirm("真的要删除被选定的时间任务吗？此操作不可逆！"))
         return;
-    // The book removes from the highest row down, so lower indices stay valid.
-    book_.Remove(rows);
+    book_.Remove(RowsStillThere(confirmed));
     window_.FitColumns();
 }
 
@@ -144,22 +164,34 @@ void TaskCommands::ClearTasks()
 {
     if (book_.Count() == 0)
         return;
+    std::vector<int> all(static_cast<std::size_t>(book_.Count()));
+    for (int r = 0; r < book_.Count(); ++r)
+        all[static_cast<std::size_t>(r)] = r;
+    const auto confirmed = Identities(all);
     if (!Confirm("真的要清空全部的时间任务吗？此操作不可逆！"))
         return;
-    book_.Clear();
+    if (book_.Count() == static_cast<int>(confirmed.size()) &&
+        book_.Identity(book_.Count() - 1) == confirmed.back() && book_.Identity(0) == confirmed.front())
+        book_.Clear();  // nothing came or went meanwhile (identities only rise)
+    else
+        book_.Remove(RowsStillThere(confirmed));
     window_.FitColumns();
 }
 
 void TaskCommands::DeleteStopped()
 {
-    if (!Confirm("真的要删除已停止的时间任务吗？此操作不可逆！"))
-        return;
     std::vector<int> stopped;
     for (int r = book_.Count() - 1; r >= 0; --r)
         if (!book_.State(r).started)
             stopped.push_back(r);
-    if (!stopped.empty())
-        book_.Remove(stopped);
+    const auto confirmed = Identities(stopped);
+    if (!Confirm("真的要删除已停止的时间任务吗？此操作不可逆！"))
+        return;
+    // Only those still stopped: one started meanwhile is no longer what was asked about.
+    std::vector<int> rows = RowsStillThere(confirmed);
+    std::erase_if(rows, [this](int r) { return book_.State(r).started; });
+    if (!rows.empty())
+        book_.Remove(rows);
     window_.FitColumns();
 }
 

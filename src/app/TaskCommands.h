@@ -4,9 +4,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vornix {
 
@@ -82,6 +84,8 @@ public slots:
 
 private:
     bool Confirm(const char* question);
+    std::vector<std::uint64_t> Identities(const std::vector<int>& rows) const;
+    std::vector<int> RowsStillThere(const std::vector<std::uint64_t>& identities) const;
     void Hint(const std::string& text);
 
     MainWindow& window_;

@@ -12,6 +12,9 @@ namespace {
 constexpr std::string_view kRequestTag = "vornix-request-1";
 constexpr std::string_view kInputRequestTag = "vornix-request-2";  // the input follows the folder
 constexpr std::string_view kReplyTag = "vornix-reply-1";
+constexpr std::string_view kReadyTag = "vornix-ready-1";
+constexpr std::string_view kGoTag = "vornix-go-1";
+constexpr std::string_view kWorkingTag = "vornix-working-1";
 constexpr std::size_t kSocketPathMax = 107;  // sun_path less its closing zero
 
 void PutLength(std::string& out, std::size_t n)
@@ -124,6 +127,38 @@ std::optional<HandOverReply> DecodeReply(std::string_view payload)
     reply.out = std::move((*fields)[1]);
     reply.err = std::move((*fields)[2]);
     return reply;
+}
+
+std::string EncodeSignal(HandOverSignal signal)
+{
+    switch (signal) {
+    case HandOverSignal::Ready:
+        return Frame({kReadyTag});
+    case HandOverSignal::Go:
+        return Frame({kGoTag});
+    case HandOverSignal::Working:
+        break;
+    }
+    return Frame({kWorkingTag});
+}
+
+std::optional<HandOverSignal> DecodeSignal(std::string_view payload)
+{
+    std::string_view tag;
+    auto fields = Fields(payload, {kReadyTag, kGoTag, kWorkingTag}, &tag);
+    if (!fields || !fields->empty())
+        return std::nullopt;
+    if (tag == kReadyTag)
+        return HandOverSignal::Ready;
+    if (tag == kGoTag)
+        return HandOverSignal::Go;
+    return HandOverSignal::Working;
+}
+
+std::string HandOverAddress(const std::filesystem::path& canonicalDataDirectory, unsigned userId, int slot)
+{
+    const std::string key = Sha256::Hex(canonicalDataDirectory.lexically_normal().string()).substr(0, 24);
+    return "vornix-" + std::to_string(userId) + "-" + key + "-" + std::to_string(slot);
 }
 
 void FrameReader::Feed(std::string_view bytes)

@@ -63,7 +63,26 @@ private:
     bool failed_ = false;
 };
 
-// Where the running copy listens: in XDG_RUNTIME_DIR, keyed by the data folder,
+// Between a request and its reply the running copy says it has the request
+// whole (ready); the caller answers go, and only then is the command carried
+// out, so a caller that gave up before go never has it run. While it runs the
+// copy says working now and then. A caller that sees a reply without ready
+// speaks to an older copy, which runs every request at once.
+enum class HandOverSignal { Ready, Go, Working };
+std::string EncodeSignal(HandOverSignal signal);
+std::optional<HandOverSignal> DecodeSignal(std::string_view payload);
+
+// The running copy's address: a name in the abstract socket namespace made
+// from the user and the canonical data folder alone, so every environment
+// (cron, ssh, a shell without XDG_RUNTIME_DIR) meets the same copy. Anyone
+// may bind such a name, so each side checks the other's user on every
+// connection, and a copy finding a slot taken moves to the next one.
+inline constexpr int kHandOverSlots = 8;
+std::string HandOverAddress(const std::filesystem::path& canonicalDataDirectory, unsigned userId, int slot);
+
+// Where older copies listened, still asked (with the same user check) so a
+// copy started before an upgrade is reached:
+// in XDG_RUNTIME_DIR, keyed by the data folder,
 // when that is set; else in the data folder itself when the path fits a socket
 // address (107 bytes); else in /tmp, keyed by user and data folder.
 std::filesystem::path HandOverSocketPath(const std::filesystem::path& dataDirectory,

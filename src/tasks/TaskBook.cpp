@@ -80,11 +80,31 @@ bool TaskBook::Load()
         std::unique_lock lock(mutex_);
         tasks_ = std::move(tasks);
         rowTexts_ = std::move(texts);
+        identities_.clear();
+        for (std::size_t i = 0; i < tasks_.size(); ++i)
+            identities_.push_back(nextIdentity_++);
     }
     states_ = std::move(states);
     if (listener_)
         listener_->Reset();
     return true;
+}
+
+std::uint64_t TaskBook::Identity(int row) const
+{
+    std::shared_lock lock(mutex_);
+    if (row < 0 || row >= static_cast<int>(identities_.size()))
+        return 0;
+    return identities_[static_cast<std::size_t>(row)];
+}
+
+int TaskBook::RowOf(std::uint64_t identity) const
+{
+    std::shared_lock lock(mutex_);
+    const auto at = std::lower_bound(identities_.begin(), identities_.end(), identity);
+    if (identity == 0 || at == identities_.end() || *at != identity)
+        return -1;
+    return static_cast<int>(at - identities_.begin());
 }
 
 int TaskBook::Count() const
@@ -146,6 +166,7 @@ int TaskBook::Add(const TimeTask& task)
         std::unique_lock lock(mutex_);
         tasks_.push_back(task);
         rowTexts_.push_back(JoinedRowText(task));
+        identities_.push_back(nextIdentity_++);
     }
     states_.push_back(ParseRecord(task));
     if (listener_)
@@ -167,6 +188,7 @@ int TaskBook::AddAll(const std::vector<TimeTask>& tasks)
         for (const TimeTask& t : tasks) {
             tasks_.push_back(t);
             rowTexts_.push_back(JoinedRowText(t));
+            identities_.push_back(nextIdentity_++);
         }
     }
     for (const TimeTask& t : tasks)
@@ -223,6 +245,7 @@ bool TaskBook::Remove(std::vector<int> rows)
             std::unique_lock lock(mutex_);
             tasks_.erase(tasks_.begin() + first, tasks_.begin() + last + 1);
             rowTexts_.erase(rowTexts_.begin() + first, rowTexts_.begin() + last + 1);
+            identities_.erase(identities_.begin() + first, identities_.begin() + last + 1);
         }
         states_.erase(states_.begin() + first, states_.begin() + last + 1);
         if (listener_)
@@ -241,6 +264,7 @@ bool TaskBook::Clear()
         std::unique_lock lock(mutex_);
         tasks_.clear();
         rowTexts_.clear();
+        identities_.clear();
     }
     states_.clear();
     if (listener_)

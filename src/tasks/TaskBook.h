@@ -1,6 +1,7 @@
 #pragma once
 // The one owner of the task list: keeps row i, database record i + 1 and
 // TaskStateList entry i in step. Every add, change and removal goes through here.
+#include <cstdint>
 #include <functional>
 #include <shared_mutex>
 #include <string_view>
@@ -80,6 +81,12 @@ public:
     // ignored): marks their records deleted, then purges once.
     bool Remove(std::vector<int> rows);
     bool Clear();
+    // Each row's task keeps its identity while other rows come and go (and
+    // when it is rewritten): a command that asks first acts on the tasks it
+    // asked about. RowOf gives -1 for a task that is gone.
+    std::uint64_t Identity(int row) const;
+    int RowOf(std::uint64_t identity) const;
+
     // Record field 启动 and state `started` together; elapsed counters stay.
     // A refused write changes nothing.
     bool SetStarted(int row, bool started);
@@ -99,6 +106,8 @@ private:
     mutable std::shared_mutex mutex_;  // guards tasks_ and rowTexts_ for readers on other threads
     std::vector<TimeTask> tasks_;
     std::vector<std::string> rowTexts_;  // each row's cells joined, kept for the find scan
+    std::vector<std::uint64_t> identities_;  // rising with the row, so searchable
+    std::uint64_t nextIdentity_ = 1;
     TaskStateList states_;
 };
 

@@ -166,6 +166,12 @@ expect 0 4 --add --in 10m --popup 运行中
 expect 0 "" --stop 1
 run --list
 [[ "$o" == *$'1\t0\t每天 08:30:00\t开会'* && "$o" == *$'4\t1\t倒计时 600 (10 分)\t运行中'* ]] || fail "list from the running copy: [$o]"
+step "a copy running: reached from cron, ssh or a shell without the desktop's runtime folder"
+for env_change in "-u XDG_RUNTIME_DIR" "XDG_RUNTIME_DIR=$out/elsewhere" "-i VORNIX_HOME=$out/home PATH=/usr/bin:/bin"; do
+    # shellcheck disable=SC2086
+    o=$(env $env_change "$exe" --list 2>&1) || fail "--list with env $env_change: [$o]"
+    [[ "$o" == *$'4\t1\t倒计时 600 (10 分)\t运行中'* ]] || fail "--list with env $env_change did not reach the running copy: [$o]"
+done
 bad_inputs running
 step "a copy running: import from standard input"
 stdin_import running
@@ -181,4 +187,18 @@ gui=
 [ "$gui_rc" = 0 ] || fail "the running copy ended with $gui_rc"
 snapshot after-gui.json
 [ "$(cat "$out/after-gui.json")" = "$running_list" ] || fail "the database differs from the running copy's list"
+step "locks that name no live holder here"
+lock="$out/home/Vornix时间.lock"
+: >"$lock"
+run --list </dev/null
+[ "$rc" = 0 ] || fail "an empty lock file kept --list out ($rc): $e"
+printf '4242\nVornix时间\n另一台电脑\n' >"$lock"
+run --list </dev/null
+[ "$rc" = 1 ] || fail "a lock from another machine was taken silently ($rc): $o"
+[[ "$e" == *另一台电脑* && "$e" == *"进程 4242"* && "$e" == *--take-over-lock* ]] || fail "the foreign lock is not explained: [$e]"
+[ -s "$lock" ] || fail "the foreign lock was removed without asking"
+run --take-over-lock --list </dev/null
+[ "$rc" = 0 ] || fail "--take-over-lock did not take the lock over ($rc): $e"
+[ ! -e "$lock" ] || fail "the taken-over lock was left behind"
+
 echo "all task command checks passed"

@@ -2,6 +2,7 @@
 // Answers message boxes from a script and records every box asked.
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +17,12 @@ public:
 
     BoxAnswer Ask(const BoxRequest& request) override
     {
+        if (whileOpen_) {
+            // Once, as if it happened while the box was on screen.
+            auto happen = std::move(whileOpen_);
+            whileOpen_ = nullptr;
+            happen();
+        }
         std::unique_lock lock(mutex_);
         asked_.push_back(request);
         changed_.notify_all();
@@ -27,6 +34,9 @@ public:
         script_.pop_front();
         return answer;
     }
+
+    // Runs once inside the next Ask(), before it answers (same thread).
+    void WhileNextBoxIsOpen(std::function<void()> happen) { whileOpen_ = std::move(happen); }
 
     void Queue(BoxAnswer answer)
     {
@@ -58,6 +68,7 @@ private:
     std::condition_variable changed_;
     std::deque<BoxAnswer> script_;
     std::vector<BoxRequest> asked_;
+    std::function<void()> whileOpen_;
     BoxAnswer fallback_;
     bool holdAnswers_ = false;
 };

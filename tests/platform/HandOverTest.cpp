@@ -143,6 +143,39 @@ TEST(HandOver, ReplyCodeMustBeANumber)
     EXPECT_FALSE(DecodeReply(payload));
 }
 
+const std::string kLongFolder = "/home/user/" + std::string(100, 'd');
+
+// The signals around a request are never taken for a request or a reply, nor
+// those for a signal.
+TEST(HandOver, SignalsAreTheirOwnFrames)
+{
+    const HandOverSignal signals[] = {HandOverSignal::Ready, HandOverSignal::Go, HandOverSignal::Working};
+    for (HandOverSignal signal : signals) {
+        FrameReader reader;
+        reader.Feed(EncodeSignal(signal));
+        const auto payload = reader.Next();
+        ASSERT_TRUE(payload);
+        EXPECT_EQ(DecodeSignal(*payload), signal);
+        EXPECT_FALSE(DecodeReply(*payload));
+        EXPECT_FALSE(DecodeRequest(*payload));
+    }
+    FrameReader reader;
+    reader.Feed(EncodeReply({0, "", ""}) + EncodeRequest({"/", {}}));
+    EXPECT_FALSE(DecodeSignal(*reader.Next()));
+    EXPECT_FALSE(DecodeSignal(*reader.Next()));
+}
+
+// The address follows from the user and the folder alone, and fits an abstract name.
+TEST(HandOver, AddressDependsOnUserFolderAndSlotOnly)
+{
+    const std::string a = HandOverAddress("/home/u/.local/share/Vornix时间", 1000, 0);
+    EXPECT_EQ(HandOverAddress("/home/u/.local/share/Vornix时间", 1000, 0), a);
+    EXPECT_NE(HandOverAddress("/home/u/.local/share/Vornix时间", 1001, 0), a);
+    EXPECT_NE(HandOverAddress("/home/u/.local/share/Vornix时间x", 1000, 0), a);
+    EXPECT_NE(HandOverAddress("/home/u/.local/share/Vornix时间", 1000, 1), a);
+    EXPECT_LT(HandOverAddress(kLongFolder, 4294967295u, kHandOverSlots - 1).size(), 107u);
+}
+
 struct SocketCase {
     const char* name;
     std::string dataDirectory;
@@ -163,7 +196,6 @@ TEST_P(SocketPlace, FitsASocketAddress)
     EXPECT_NE(HandOverSocketPath(c.dataDirectory + "x", c.runtimeDirectory, 1000).string(), path);
 }
 
-const std::string kLongFolder = "/home/user/" + std::string(100, 'd');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SocketPlace,

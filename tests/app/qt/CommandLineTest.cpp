@@ -70,6 +70,15 @@ TEST(CommandLine, HelpListsEveryTaskCommandWithAnExample)
         EXPECT_NE(help.find(example), std::string::npos) << example;
 }
 
+TEST(CommandLine, ForeignLockNamesHostProcessAndTheWayOut)
+{
+    const std::string text = ForeignLockText(QStringLiteral("/media/u盘/数据"), QStringLiteral("办公室"), 4242)
+                                 .toStdString();
+    for (const char* part : {"/media/u盘/数据", "“办公室”", "进程 4242", "接管"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    EXPECT_NE(HelpText().toStdString().find(kTakeOverLockOption), std::string::npos);
+}
+
 TEST(CommandLine, VersionNamesProductAndVersion)
 {
     EXPECT_EQ(VersionText().toStdString(), "Vornix时间 1.2.2.729");

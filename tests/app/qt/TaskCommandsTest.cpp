@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+#include "app/HandOverAnswer.h"
 #include "app/MainWindow.h"
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
@@ -125,6 +126,81 @@ INSTANTIATE_TEST_SUITE_P(
         RemoveCase{"DeleteStoppedEmptyStillAsks", &TaskCommands::DeleteStopped, {}, {BoxAnswer::Yes},
                    {kStoppedQuestion}, {}, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A task command from a terminal while the confirmation box is open moves
+// or changes rows: the tasks that were confirmed are the ones acted on.
+struct ShiftedCase {
+    const char* name;
+    void (TaskCommands::*command)();
+    std::vector<int> selected;
+    std::vector<std::string> fromTerminal;  // handed over while the box is open
+    std::vector<std::string> left;
+};
+
+void PrintTo(const ShiftedCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfirmedTasks : public ::testing::TestWithParam<ShiftedCase> {};
+
+TEST_P(ConfirmedTasks, AreTheTasksActedOn)
+{
+    const ShiftedCase& c = GetParam();
+    AppHarness h;
+    h.Seed(Five());
+    ASSERT_TRUE(h.Start());
+    Select(h.Window(), c.selected);
+    h.boxes.Queue(BoxAnswer::Yes);
+    h.boxes.WhileNextBoxIsOpen([&] {
+        const HandOverReply reply = AnswerHandOver(h.Window(), {"/", c.fromTerminal}, &h.app->Book());
+        EXPECT_EQ(reply.exitCode, 0) << reply.err;
+    });
+
+    (h.Window()->Commands()->*c.command)();
+
+    ASSERT_EQ(h.boxes.Asked().size(), 1u);
+    std::vector<std::string> left;
+    for (const std::string& notes : NotesInStep(h))
+        if (notes.rfind("任务", 0) == 0)
+            left.push_back(notes);
+    EXPECT_EQ(left, c.left);
+    ASSERT_TRUE(h.Restart());
+    left.clear();
+    for (const std::string& notes : NotesInStep(h))
+        if (notes.rfind("任务", 0) == 0)
+            left.push_back(notes);
+    EXPECT_EQ(left, c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhileTheBoxIsOpen, ConfirmedTasks,
+    ::testing::Values(
+        ShiftedCase{"DeleteAfterAnEarlierRowWentAway", &TaskCommands::DeleteSelected, {3}, {"--remove", "1"},
+                    {"任务1", "任务2", "任务4"}},
+        ShiftedCase{"DeleteOfATaskAlreadyGoneRemovesNoOther", &TaskCommands::DeleteSelected, {3},
+                    {"--remove", "4"}, {"任务0", "任务1", "任务2", "任务4"}},
+        ShiftedCase{"DeleteStoppedLeavesOneStoppedAfterTheQuestion", &TaskCommands::DeleteStopped, {},
+                    {"--stop", "1"}, {"任务0", "任务2", "任务4"}},
+        ShiftedCase{"DeleteStoppedLeavesOneStartedAfterTheQuestion", &TaskCommands::DeleteStopped, {},
+                    {"--start", "2"}, {"任务0", "任务1", "任务2", "任务4"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A task added while the box asked is not among those the user agreed to remove.
+TEST(ConfirmedTasks, ClearKeepsATaskAddedWhileAsking)
+{
+    AppHarness h;
+    h.Seed(Five());
+    ASSERT_TRUE(h.Start());
+    h.boxes.Queue(BoxAnswer::Yes);
+    h.boxes.WhileNextBoxIsOpen([&] {
+        const HandOverReply reply = AnswerHandOver(
+            h.Window(), {"/", {"--add", "--every-day", "08:30", "--popup", "新"}}, &h.app->Book());
+        EXPECT_EQ(reply.exitCode, 0) << reply.err;
+    });
+    h.Window()->Commands()->ClearTasks();
+    ASSERT_EQ(h.app->Book().Count(), 1);
+    EXPECT_EQ(h.app->Book().Task(0).popup, "新");
+    ASSERT_TRUE(h.Restart());
+    EXPECT_EQ(h.app->Book().Count(), 1);
+}
 
 class PanelCommands : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,11 +11,13 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <thread>
 
 #include "platform/qt/SingleCopy.h"
+#include "fakes/TempDir.h"
 #include "fakes/TempHome.h"
 
 namespace vornix {
@@ -29,6 +32,256 @@ T Await(std::future<T>& result)
     while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready && timer.elapsed() < 10000)
         QCoreApplication::processEvents();
     return result.get();
+}
+
+// Another local user (uid 12345) listening where later starts look for the
+// running copy: it records every byte it receives and answers every
+// connection with a forged success.
+class Squatter {
+public:
+    explicit Squatter(const QString& address) : dir_("vornix-squatter")
+    {
+        std::filesystem::permissions(dir_.Dir(), std::filesystem::perms::all);
+        const std::string script = R"(
+import socket, sys, time
+address, log, ready = sys.argv[1], sys.argv[2], sys.argv[3]
+s = socket.socket(socket.AF_UNIX)
+s.bind("\0" + address[1:] if address.startswith("@") else address)
+s.listen(16)
+open(ready, "w").close()
+def field(b):
+    return len(b).to_bytes(4, "big") + b
+payload = field(b"vornix-reply-1") + field(b"0") + field("导入了 3 个任务\n".encode()) + field(b"")
+while True:
+    c, _ = s.accept()
+    c.settimeout(1)
+    data = b""
+    try:
+        while True:
+            b = c.recv(65536)
+            if not b:
+                break
+            data += b
+    except Exception:
+        pass
+    with open(log, "ab") as f:
+        f.write(data)
+    try:
+        c.sendall(len(payload).to_bytes(4, "big") + payload)
+    except Exception:
+        pass
+    c.close()
+)";
+        const auto log = dir_.Dir() / "received";
+        const auto ready = dir_.Dir() / "ready";
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execl("/usr/bin/setpriv", "setpriv", "--reuid=12345", "--regid=12345", "--clear-groups",
+                    "/usr/bin/python3", "-c", script.c_str(), address.toStdString().c_str(), log.c_str(),
+                    ready.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i)
+            QThread::msleep(10);
+        listening_ = std::filesystem::exists(ready);
+    }
+    ~Squatter()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Listening() const { return listening_; }
+    std::string Received() const
+    {
+        return std::filesystem::exists(dir_.Dir() / "received") ? test::ReadFileBytes(dir_.Dir() / "received") : "";
+    }
+
+private:
+    test::TempDir dir_;
+    pid_t pid_ = -1;
+    bool listening_ = false;
+};
+
+// A data folder whose path is too long for a socket beside it, and no
+// runtime folder: where a predictable name in a shared folder was used.
+class NoRuntimeFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
+            saved_ = runtime;
+        ::unsetenv("XDG_RUNTIME_DIR");
+        folder_ = home_.Dir() / std::string(110, 'd');
+        std::filesystem::create_directory(folder_);
+    }
+    void TearDown() override
+    {
+        if (saved_)
+            ::setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+    }
+    test::TempHome home_;
+    std::filesystem::path folder_;
+    std::optional<std::string> saved_;
+};
+
+// The running copy holds the lock; another user took its address first.
+TEST_F(NoRuntimeFolder, SquatterReceivesNothingAndItsAnswerIsRefused)
+{
+    SingleCopy running(folder_);
+    ASSERT_TRUE(running.TryLock());
+    Squatter squatter(running.SocketPath());
+    ASSERT_TRUE(squatter.Listening());
+
+    SingleCopy later(folder_);
+    const HandOverRequest request{"/home/u", {"--import", "-"}, std::string("{\"tasks\":[]} PIN 4711")};
+    auto result = std::async(std::launch::async, [&] { return ClaimDataFolder(later, request, 1000); });
+    const ClaimResult claim = Await(result);
+    EXPECT_NE(claim.role, ClaimResult::Role::HandedOver) << claim.reply.out;
+    EXPECT_EQ(claim.role, ClaimResult::Role::Refused);
+    EXPECT_EQ(claim.foreignUser, 12345u);
+    EXPECT_EQ(squatter.Received(), "");
+}
+
+// Another user connecting to the running copy gets no command run.
+TEST(SingleCopy, RequestFromAnotherUserIsRefused)
+{
+    test::TempHome home;
+    SingleCopy first(home.Dir());
+    ASSERT_TRUE(first.TryLock());
+    int served = 0;
+    ASSERT_TRUE(first.Listen([&served](const HandOverRequest&) { return HandOverReply{++served, "", ""}; }));
+    const std::string frame = EncodeRequest({"/", {"--remove", "1"}}) + EncodeSignal(HandOverSignal::Go);
+    std::string hex;
+    for (unsigned char c : frame) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", c);
+        hex += two;
+    }
+    const std::string script = "import socket, sys\n"
+                               "s = socket.socket(socket.AF_UNIX)\n"
+                               "s.connect('\\0' + sys.argv[1][1:])\n"
+                               "s.sendall(bytes.fromhex(sys.argv[2]))\n"
+                               "s.settimeout(3)\n"
+                               "data = b''\n"
+                               "try:\n"
+                               "    while True:\n"
+                               "        b = s.recv(65536)\n"
+                               "        if not b: break\n"
+                               "        data += b\n"
+                               "except ConnectionResetError:\n"
+                               "    pass\n"
+                               // The refusal, or nothing when the copy hung up on the unread request.
+                               "sys.exit(0 if not data or 'Vornix时间不接受另一个用户的请求'.encode() in data else 3)\n";
+    auto other = std::async(std::launch::async, [&] {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                    "/usr/bin/python3", "-c", script.c_str(), first.SocketPath().toStdString().c_str(),
+                    hex.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
+    EXPECT_EQ(Await(other), 0);
+    EXPECT_EQ(served, 0);
+}
+
+// Taken before the copy starts, the address does not keep the copy from being reached.
+TEST_F(NoRuntimeFolder, CopyStartedAfterASquatterIsStillReached)
+{
+    SingleCopy running(folder_);
+    ASSERT_TRUE(running.TryLock());
+    Squatter squatter(running.SocketPath());
+    ASSERT_TRUE(squatter.Listening());
+    ASSERT_TRUE(running.Listen([](const HandOverRequest&) { return HandOverReply{0, "real\n", ""}; }));
+
+    SingleCopy later(folder_);
+    auto result = std::async(std::launch::async, [&] { return ClaimDataFolder(later, {"/", {"--list"}}, 1000); });
+    const ClaimResult claim = Await(result);
+    ASSERT_EQ(claim.role, ClaimResult::Role::HandedOver);
+    EXPECT_EQ(claim.reply.out, "real\n");
+    EXPECT_EQ(squatter.Received(), "");
+}
+
+// cron, ssh and `env -u XDG_RUNTIME_DIR` meet the copy started from the desktop.
+class EveryEnvironment : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EveryEnvironment, MeetsTheRunningCopy)
+{
+    test::TempHome home;
+    test::TempDir desktopRuntime("vornix-run");
+    std::optional<std::string> saved;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
+        saved = runtime;
+    ::setenv("XDG_RUNTIME_DIR", desktopRuntime.Dir().c_str(), 1);
+    SingleCopy running(home.Dir());
+    ASSERT_TRUE(running.TryLock());
+    ASSERT_TRUE(running.Listen([](const HandOverRequest&) { return HandOverReply{0, "listed\n", ""}; }));
+
+    test::TempDir otherRuntime("vornix-run");
+    const std::string value = GetParam();
+    if (value == "unset")
+        ::unsetenv("XDG_RUNTIME_DIR");
+    else
+        ::setenv("XDG_RUNTIME_DIR", value == "other" ? otherRuntime.Dir().c_str() : value.c_str(), 1);
+    SingleCopy later(home.Dir());
+    auto result = std::async(std::launch::async, [&] { return ClaimDataFolder(later, {"/", {"--list"}}, 500); });
+    const ClaimResult claim = Await(result);
+    if (saved)
+        ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_EQ(claim.role, ClaimResult::Role::HandedOver) << value;
+    EXPECT_EQ(claim.reply.out, "listed\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Runtime, EveryEnvironment, ::testing::Values("unset", "", "relative", "other"));
+
+// A caller that gave up before the running copy got to its request (a busy
+// event loop) was told it failed: the copy must not carry it out later.
+TEST(SingleCopy, RequestOfACallerThatGaveUpIsNeverCarriedOut)
+{
+    test::TempHome home;
+    SingleCopy first(home.Dir());
+    ASSERT_TRUE(first.TryLock());
+    int served = 0;
+    ASSERT_TRUE(first.Listen([&served](const HandOverRequest&) { return HandOverReply{++served, "", ""}; }));
+
+    SingleCopy second(home.Dir());
+    bool delivered = false;
+    // The event loop does not turn while the caller waits.
+    const auto reply = second.Send({"/", {"--add", "--in", "20s", "--popup", "x"}}, 300, &delivered);
+    EXPECT_FALSE(reply);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 1000)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(served, 0);
+}
+
+// Once the copy has taken the request, its answer is waited for however long it takes.
+TEST(SingleCopy, CommandTakingLongerThanTheWaitIsStillAnswered)
+{
+    test::TempHome home;
+    SingleCopy first(home.Dir());
+    ASSERT_TRUE(first.TryLock());
+    int served = 0;
+    ASSERT_TRUE(first.Listen([&served](const HandOverRequest&) {
+        ++served;
+        QThread::msleep(1200);
+        return HandOverReply{0, "done\n", ""};
+    }));
+
+    SingleCopy second(home.Dir());
+    auto result = std::async(std::launch::async, [&] { return second.Send({"/", {"--import", "x"}}, 300); });
+    const auto reply = Await(result);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->out, "done\n");
+    EXPECT_EQ(served, 1);
 }
 
 TEST(SingleCopy, SecondStartHandsItsArgumentsToTheRunningCopy)
@@ -87,7 +340,8 @@ TEST(SingleCopy, PeerSendingGarbageIsDroppedAndTheNextServed)
     for (const QByteArray& header : headers) {
         auto garbage = std::async(std::launch::async, [&] {
             QLocalSocket s;
-            s.connectToServer(first.SocketPath());
+            s.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+            s.connectToServer(first.SocketPath().mid(1));
             if (!s.waitForConnected(2000))
                 return false;
             s.write(header + QByteArray("0123456789"));
@@ -176,6 +430,47 @@ TEST(SingleCopy, LockOfACrashedCopyIsTakenOver)
     auto result = std::async(std::launch::async, [&] { return ClaimDataFolder(next, {"/", {}}, 3000); });
     EXPECT_EQ(Await(result).role, ClaimResult::Role::First);
 }
+
+// Lock files that name no live holder on this machine.
+struct LockCase {
+    const char* name;
+    std::string content;
+    bool taken;               // the lock is taken without asking
+    std::string foreignHost;  // else: the host the lock names
+};
+
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+
+class LockFileLeft : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(LockFileLeft, IsTakenOverOrNamesItsHolder)
+{
+    const LockCase& c = GetParam();
+    test::TempHome home;
+    test::WriteFileBytes(home.Dir() / "Vornix时间.lock", c.content);
+    SingleCopy next(home.Dir());
+    auto result = std::async(std::launch::async, [&] { return ClaimDataFolder(next, {"/", {}}, 300); });
+    const ClaimResult claim = Await(result);
+    if (c.taken) {
+        EXPECT_EQ(claim.role, ClaimResult::Role::First);
+        return;
+    }
+    ASSERT_EQ(claim.role, ClaimResult::Role::ForeignLock);
+    EXPECT_EQ(claim.holderHost, c.foreignHost);
+    EXPECT_EQ(claim.holderProcess, 4242);
+    // Not silently, but on request.
+    EXPECT_FALSE(next.TryLock());
+    EXPECT_TRUE(next.TakeOverLock());
+    EXPECT_TRUE(next.TryLock());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LockFileLeft,
+    ::testing::Values(LockCase{"Empty", "", true, ""},
+                      LockCase{"Garbage", "not a lock\n\xff\xfe", true, ""},
+                      LockCase{"NoProcessNumber", "\nVornix时间\n\n", true, ""},
+                      LockCase{"OtherMachine", "4242\nVornix时间\nu盘那台电脑\n", false, "u盘那台电脑"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SingleCopy, LiveCopyThatNeverAnswersIsGivenUpOn)
 {
