@@ -66,6 +66,25 @@ bool HasNonAscii(std::string_view bytes)
     return false;
 }
 
+// The same text with every byte UTF-8 refuses replaced by U+FFFD.
+std::string ValidUtf8(std::string_view bytes)
+{
+    if (IsValidUtf8(bytes))
+        return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t c;
+        i += DecodeUtf8(bytes, i, c);
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+// A line that holds no key and that UTF-8 refuses (B1 is no lead byte), put
+// first in a GBK file whose bytes would otherwise read as UTF-8.
+constexpr std::string_view kGbkMark = ";GBK \xB1\xE0\xC2\xEB";  // ";GBK 编码"
+
 // Lines split at line feeds of `unit` bytes (2 for UTF-16LE), each without its
 // line end; crlf tells whether the file ends its lines with CR LF.
 std::vector<std::string> SplitLines(std::string_view bytes, std::size_t unit, bool& crlf)
@@ -178,7 +197,7 @@ std::string ProfileFile::Encode(std::string_view utf8) const
 std::string ProfileFile::Decode(std::string_view raw) const
 {
     switch (encoding_) {
-    case Encoding::Utf8: return std::string(raw);
+    case Encoding::Utf8: return ValidUtf8(raw);
     case Encoding::Utf16Le: return Utf16LeToUtf8(raw);
     case Encoding::Gbk: break;
     }
@@ -236,6 +255,10 @@ std::string ProfileFile::Bytes() const
         out += line.raw;
         out += eol;
     }
+    // GBK text can be valid UTF-8 by chance (时 is CA B1); the next load would
+    // then read every line as UTF-8.
+    if (encoding_ == Encoding::Gbk && HasNonAscii(out) && IsValidUtf8(out))
+        out.insert(0, std::string(kGbkMark) + eol);
     return out;
 }
 

@@ -5,7 +5,9 @@
 // winning. A file is read as UTF-16LE when it starts with FF FE, as UTF-8 when
 // it starts with a UTF-8 byte-order mark or is valid UTF-8 holding non-ASCII
 // bytes, else as GBK (code page 936); a save writes it back the same way, and
-// a new file is GBK. A line without '=' holds no key, and a line starting with
+// a new file is GBK. A GBK file whose bytes would read as UTF-8 gets a first
+// line ";GBK 编码", which holds no key, so it reads as GBK again; a value read
+// is always UTF-8. A line without '=' holds no key, and a line starting with
 // '[' is a section line only when a ']' follows.
 //
 // Reading drops blanks around a value and one pair of enclosing quotation

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes/TempDir.h"
@@ -236,6 +237,61 @@ TEST_F(ProfileDir, AsciiFileTakesNewTextInGbk)
     ASSERT_TRUE(WriteProfileString(File(), "s", "k", "时间"));
     EXPECT_EQ(ReadRaw(), "[s]\r\na=1\r\nk=\xCA\xB1\xBC\xE4\r\n");
 }
+
+// A save never changes how the file reads: every key, the written one and
+// the others, reads the same after a reload, and every value read is UTF-8.
+struct KeepsReadingCase {
+    const char* label;
+    std::string before;  // raw bytes
+    const char* section;
+    const char* key;
+    std::string value;
+    std::vector<std::pair<std::string, std::string>> reads;  // key in section s -> value after reload
+};
+
+std::ostream& operator<<(std::ostream& os, const KeepsReadingCase& c)
+{
+    return os << c.label;
+}
+
+class ProfileKeepsReading : public ProfileDir, public ::testing::WithParamInterface<KeepsReadingCase> {};
+
+TEST_P(ProfileKeepsReading, AfterASave)
+{
+    const KeepsReadingCase& c = GetParam();
+    WriteRaw(c.before);
+    for (const auto& [key, value] : c.reads) {
+        if (const auto before = ProfileFile::Load(File()).Read("s", key))
+            EXPECT_TRUE(IsValidUtf8(*before)) << key;
+    }
+    ASSERT_TRUE(WriteProfileString(File(), c.section, c.key, c.value));
+    const ProfileFile saved = ProfileFile::Load(File());
+    for (const auto& [key, value] : c.reads) {
+        const auto read = saved.Read("s", key);
+        EXPECT_EQ(read, value) << key;
+        if (read)
+            EXPECT_TRUE(IsValidUtf8(*read)) << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProfileKeepsReading,
+    ::testing::Values(
+        // GBK 时 is CA B1, which is also a UTF-8 character.
+        KeepsReadingCase{"ascii_file_takes_gbk_that_looks_like_utf8", "[s]\r\nk=v\r\n", "s", "k", "时",
+                         {{"k", "时"}}},
+        KeepsReadingCase{"new_key_in_ascii_file", "[s]\r\nk=v\r\n", "s", "n", "时",
+                         {{"k", "v"}, {"n", "时"}}},
+        // 间 (BC E4) is the file's only byte that UTF-8 refuses; it goes.
+        KeepsReadingCase{"only_non_utf8_byte_overwritten", Utf8ToGb18030("[s]\r\na=时\r\nb=间\r\n"), "s", "b",
+                         "x", {{"a", "时"}, {"b", "x"}}},
+        KeepsReadingCase{"other_section_written", Utf8ToGb18030("[s]\r\na=时\r\n[t]\r\nb=间\r\n"), "t", "b",
+                         "y", {{"a", "时"}}},
+        KeepsReadingCase{"utf8_bom_with_invalid_byte", "\xEF\xBB\xBF[s]\r\na=x\xFFy\r\n", "s", "b", "时",
+                         {{"a", "x\xEF\xBF\xBDy"}, {"b", "时"}}},
+        KeepsReadingCase{"gbk_stays_gbk", Utf8ToGb18030("[s]\r\na=口令\r\n"), "s", "b", "时",
+                         {{"a", "口令"}, {"b", "时"}}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // A save never widens who can read the file: it may hold the database password.
 struct ModeCase {
