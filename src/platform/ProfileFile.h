@@ -29,8 +29,15 @@ inline constexpr std::size_t kProfileValueMaxBytes = 10239;
 
 class ProfileFile {
 public:
-    // A missing or unreadable file loads as empty.
+    // A missing file loads as empty. A file that exists but cannot be read
+    // (no permission, a folder, a read error) loads as empty too, with
+    // ReadFailed() set: nothing can be read from it and Save refuses to
+    // replace it.
     static ProfileFile Load(const std::filesystem::path& path);
+
+    bool ReadFailed() const { return !readError_.empty(); }
+    // The system's reason for the failed read.
+    const std::string& ReadError() const { return readError_; }
 
     // The value (UTF-8), or nothing when the section or key is missing.
     std::optional<std::string> Read(std::string_view section, std::string_view key) const;
@@ -63,6 +70,7 @@ private:
     Encoding encoding_ = Encoding::Gbk;
     bool bom_ = false;
     std::string eol_ = "\r\n";
+    std::string readError_;
 };
 
 // One-shot helpers in the manner of the Windows functions.

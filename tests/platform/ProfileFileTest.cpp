@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -292,6 +293,87 @@ INSTANTIATE_TEST_SUITE_P(
         KeepsReadingCase{"gbk_stays_gbk", Utf8ToGb18030("[s]\r\na=口令\r\n"), "s", "b", "时",
                          {{"a", "口令"}, {"b", "时"}}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A file that exists but cannot be read is no empty file: the failure is
+// told, nothing reads from it and no save replaces it.
+struct UnreadableCase {
+    const char* label;
+    bool directory;      // the name is a folder
+    bool otherUser;      // a 0600 file of ours, loaded by another local user
+};
+
+std::ostream& operator<<(std::ostream& os, const UnreadableCase& c)
+{
+    return os << c.label;
+}
+
+class ProfileUnreadable : public ProfileDir, public ::testing::WithParamInterface<UnreadableCase> {
+protected:
+    // What went wrong, empty when all held.
+    std::string LoadAndTrySave() const
+    {
+        const ProfileFile before = ProfileFile::Load(File());
+        if (!before.ReadFailed())
+            return "read did not fail";
+        if (before.ReadError().empty())
+            return "no reason given";
+        if (before.Read("数据库", "密码"))
+            return "a value was read";
+        ProfileFile p = before;
+        p.Write("查找表项", "关键字", "时间");
+        if (p.Save(File()))
+            return "saved over it";
+        if (WriteProfileString(File(), "查找表项", "关键字", "时间"))
+            return "one-shot write saved over it";
+        return {};
+    }
+};
+
+TEST_P(ProfileUnreadable, IsAnErrorAndStaysAsItWas)
+{
+    const UnreadableCase& c = GetParam();
+    const std::string bytes = Utf8ToGb18030("[数据库]\r\n密码=口令\r\n");
+    if (c.directory) {
+        fs::create_directory(File());
+    } else {
+        WriteRaw(bytes);
+        fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    if (!c.otherUser) {
+        EXPECT_EQ(LoadAndTrySave(), "");
+    } else {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to act as another user";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            ::_exit(LoadAndTrySave().empty() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    if (c.directory) {
+        EXPECT_TRUE(fs::is_directory(File()));
+    } else {
+        EXPECT_EQ(ReadRaw(), bytes);
+        EXPECT_EQ(fs::status(File()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileUnreadable,
+                         ::testing::Values(UnreadableCase{"folder", true, false},
+                                           UnreadableCase{"another_users_file", false, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ProfileDir, MissingFileIsNoReadFailure)
+{
+    EXPECT_FALSE(ProfileFile::Load(File()).ReadFailed());
+    EXPECT_FALSE(ProfileFile::Load(dir_ / "none" / "x.ini").ReadFailed());
+}
 
 // A save never widens who can read the file: it may hold the database password.
 struct ModeCase {
