@@ -170,7 +170,7 @@ ProfileFile ProfileFile::Load(const fs::path& path)
     ProfileFile file;
     std::string bytes;
     if (const int error = ReadWholeFile(path, bytes)) {
-        if (error != ENOENT)
+        if (error != ENOENT && error != ENOTDIR)  // ENOTDIR: no such file either
             file.readError_ = std::strerror(error);
         return file;
     }
