@@ -70,12 +70,6 @@ bool SameName(std::string_view a, std::string_view b)
     return true;
 }
 
-bool ReadsAsUtf8(std::string_view bytes)
-{
-    const bool nonAscii = std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
-    return bytes.starts_with("\xEF\xBB\xBF") || (nonAscii && IsValidUtf8(bytes));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
@@ -100,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     for (const auto& [s, k] : probes) {
         const auto read = file.Read(s, k);
         if (read)
-            FUZZ_CHECK(GbkLength(*read) <= kProfileValueMaxBytes);
+            FUZZ_CHECK(GbkLength(*read) <= kProfileValueMaxBytes && IsValidUtf8(*read));
         before.push_back(read);
     }
 
@@ -109,11 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         return 0;
     file.Write(section, key, value);
     FUZZ_CHECK(file.Read(section, key) == ValueAsRead(value));
-    // A GBK file whose bytes happen to be valid UTF-8 reads back as UTF-8: the
-    // encoding rule cannot tell them apart. The program's own section names
-    // are never valid UTF-8 in GBK, so its files never come out that way.
-    if (!ReadsAsUtf8(bytes) && !bytes.starts_with("\xFF\xFE") && ReadsAsUtf8(file.Bytes()))
-        return 0;
     FUZZ_CHECK(file.Save(path));
     const ProfileFile saved = ProfileFile::Load(path);
     FUZZ_CHECK(saved.Read(section, key) == ValueAsRead(value));

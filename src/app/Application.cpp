@@ -45,14 +45,20 @@ bool Application::Start(const QStringList& arguments)
 {
     startArguments_ = JoinArguments(arguments);
 
-    const auto fail = [this] {
+    const auto tell = [this](const std::string& text) {
         BoxRequest box;
-        box.text = db_.LastErrorText();
+        box.text = text;
         box.icon = BoxIcon::Exclamation;
         services_.boxes.Ask(box);
         return false;
     };
-    if (!OpenTaskDatabase(db_, TaskDatabasePath(), TaskDatabasePassword(SettingsFilePath())))
+    const auto fail = [this, tell] { return tell(db_.LastErrorText()); };
+    std::string settingsError;
+    const auto password = TaskDatabasePassword(SettingsFilePath(), settingsError);
+    if (!password)
+        return tell(settingsError);
+    std::filesystem::path movedAside;
+    if (!OpenTaskDatabase(db_, TaskDatabasePath(), *password, &movedAside))
         return fail();
 
     CommandServices commands;
@@ -100,6 +106,11 @@ bool Application::Start(const QStringList& arguments)
     MainWindow* window = window_.get();
     services_.tray.Install(window->windowIcon(), TrayTipText(loop_->NextLine()),
                            [window](TrayMouse mouse) { window->OnTrayMouse(mouse); });
+    // Told once the window is up, as the command line tells it.
+    if (!movedAside.empty())
+        QTimer::singleShot(0, this, [tell, text = "原来的任务数据库读不出，已移到 " + movedAside.string()] {
+            tell(text);
+        });
     return true;
 }
 

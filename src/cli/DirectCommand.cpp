@@ -45,9 +45,13 @@ CommandOutcome RunTaskCommandHere(const HandOverRequest& request)
     if (!parsed.command)
         return {kCommandFailed, {}, parsed.error + "\n"};
 
+    std::string settingsError;
+    const auto password = TaskDatabasePassword(SettingsFilePath(), settingsError);
+    if (!password)
+        return {kCommandFailed, {}, settingsError + "\n"};
     TaskDatabase db;
     std::filesystem::path movedAside;
-    if (!OpenTaskDatabase(db, TaskDatabasePath(), TaskDatabasePassword(SettingsFilePath()), &movedAside))
+    if (!OpenTaskDatabase(db, TaskDatabasePath(), *password, &movedAside))
         return {kCommandFailed, {}, "任务数据库打不开：" + db.LastErrorText() + "\n"};
     TaskBook book(db);
     if (!book.Load())

@@ -3,6 +3,7 @@
 #include "cli/ScheduleInput.h"
 #include "cli/ShownInput.h"
 #include "platform/TextCodec.h"
+#include "tasks/DirectionMarks.h"
 #include "tasks/TaskDatabase.h"
 #include "tasks/TaskRecord.h"
 
@@ -77,6 +78,8 @@ std::optional<FieldProblem> CheckTask(const TimeTask& task)
         if (auto problem = WidthProblem(field, *text))
             return problem;
     }
+    if (const auto field = FieldWithDirectionMark(task))
+        return FieldProblem{FieldName(*field), kDirectionMarkProblem};
     const ScheduleReading schedule = ReadScheduleText(task.time);
     if (!schedule.ok)
         return FieldProblem{FieldName(kFieldTime), schedule.error};

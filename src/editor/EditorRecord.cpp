@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "tasks/DateValue.h"
+#include "tasks/DirectionMarks.h"
+#include "tasks/TaskDatabase.h"
 #include "tasks/NumberText.h"
 
 namespace vornix {
@@ -54,6 +56,12 @@ std::string DayPart(const EditorValues& v)
 }
 
 }  // namespace
+
+std::string DirectionMarkHint(TaskField field)
+{
+    return "“" + TaskFieldDefs()[static_cast<std::size_t>(field - 1)].name + "”" + kDirectionMarkProblem +
+           "，任务没有保存！";
+}
 
 std::optional<std::int32_t> TimerTotalSeconds(const EditorValues& v, bool timerEntryMode)
 {

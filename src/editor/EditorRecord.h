@@ -12,6 +12,9 @@ namespace vornix {
 inline constexpr const char* kTimerTooLongHint =
     "计时长度超出范围（最多 2147483647 秒），任务没有保存！";
 
+// Shown in the status bar when a path or address holds a direction mark.
+std::string DirectionMarkHint(TaskField field);
+
 // Total seconds of the timer boxes (hour/minute/second boxes when
 // timerEntryMode, else amount x unit), or nothing when it does not fit int32.
 std::optional<std::int32_t> TimerTotalSeconds(const EditorValues& values, bool timerEntryMode);

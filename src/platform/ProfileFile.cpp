@@ -1,7 +1,11 @@
 #include "platform/ProfileFile.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
@@ -12,6 +16,9 @@ namespace vornix {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Far beyond any settings file; a bigger one is refused rather than read.
+constexpr std::size_t kProfileMaxBytes = 16u << 20;
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
@@ -66,6 +73,62 @@ bool HasNonAscii(std::string_view bytes)
     return false;
 }
 
+// The same text with every byte UTF-8 refuses replaced by U+FFFD.
+std::string ValidUtf8(std::string_view bytes)
+{
+    if (IsValidUtf8(bytes))
+        return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t c;
+        i += DecodeUtf8(bytes, i, c);
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+// A line that holds no key and that UTF-8 refuses (B1 is no lead byte), put
+// first in a GBK file whose bytes would otherwise read as UTF-8.
+constexpr std::string_view kGbkMark = ";GBK \xB1\xE0\xC2\xEB";  // ";GBK 编码"
+
+// Reads the file into bytes; 0, or the errno of the failure.
+int ReadWholeFile(const fs::path& path, std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                error = errno;
+                break;
+            }
+            if (n == 0)
+                break;
+            if (bytes.size() + static_cast<std::size_t>(n) > kProfileMaxBytes) {
+                error = EFBIG;
+                break;
+            }
+            bytes.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (error)
+        bytes.clear();
+    return error;
+}
+
 // Lines split at line feeds of `unit` bytes (2 for UTF-16LE), each without its
 // line end; crlf tells whether the file ends its lines with CR LF.
 std::vector<std::string> SplitLines(std::string_view bytes, std::size_t unit, bool& crlf)
@@ -105,10 +168,12 @@ std::vector<std::string> SplitLines(std::string_view bytes, std::size_t unit, bo
 ProfileFile ProfileFile::Load(const fs::path& path)
 {
     ProfileFile file;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string bytes;
+    if (const int error = ReadWholeFile(path, bytes)) {
+        if (error != ENOENT && error != ENOTDIR)  // ENOTDIR: no such file either
+            file.readError_ = std::strerror(error);
         return file;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
     std::string_view body = bytes;
     if (body.starts_with(kUtf16LeBom)) {
         file.encoding_ = Encoding::Utf16Le;
@@ -178,7 +243,7 @@ std::string ProfileFile::Encode(std::string_view utf8) const
 std::string ProfileFile::Decode(std::string_view raw) const
 {
     switch (encoding_) {
-    case Encoding::Utf8: return std::string(raw);
+    case Encoding::Utf8: return ValidUtf8(raw);
     case Encoding::Utf16Le: return Utf16LeToUtf8(raw);
     case Encoding::Gbk: break;
     }
@@ -236,11 +301,18 @@ std::string ProfileFile::Bytes() const
         out += line.raw;
         out += eol;
     }
+    // GBK text can be valid UTF-8 by chance (时 is CA B1); the next load would
+    // then read every line as UTF-8.
+    if (encoding_ == Encoding::Gbk && HasNonAscii(out) && IsValidUtf8(out))
+        out.insert(0, std::string(kGbkMark) + eol);
     return out;
 }
 
 bool ProfileFile::Save(const fs::path& path) const
 {
+    // A file we could not read would lose everything we did not see.
+    if (ReadFailed())
+        return false;
     // User-only when new: the file may hold the database password.
     return WriteFileAtomically(path, Bytes(), 0600);
 }

@@ -5,7 +5,9 @@
 // winning. A file is read as UTF-16LE when it starts with FF FE, as UTF-8 when
 // it starts with a UTF-8 byte-order mark or is valid UTF-8 holding non-ASCII
 // bytes, else as GBK (code page 936); a save writes it back the same way, and
-// a new file is GBK. A line without '=' holds no key, and a line starting with
+// a new file is GBK. A GBK file whose bytes would read as UTF-8 gets a first
+// line ";GBK 编码", which holds no key, so it reads as GBK again; a value read
+// is always UTF-8. A line without '=' holds no key, and a line starting with
 // '[' is a section line only when a ']' follows.
 //
 // Reading drops blanks around a value and one pair of enclosing quotation
@@ -27,8 +29,15 @@ inline constexpr std::size_t kProfileValueMaxBytes = 10239;
 
 class ProfileFile {
 public:
-    // A missing or unreadable file loads as empty.
+    // A missing file loads as empty. A file that exists but cannot be read
+    // (no permission, a folder, a read error) loads as empty too, with
+    // ReadFailed() set: nothing can be read from it and Save refuses to
+    // replace it.
     static ProfileFile Load(const std::filesystem::path& path);
+
+    bool ReadFailed() const { return !readError_.empty(); }
+    // The system's reason for the failed read.
+    const std::string& ReadError() const { return readError_; }
 
     // The value (UTF-8), or nothing when the section or key is missing.
     std::optional<std::string> Read(std::string_view section, std::string_view key) const;
@@ -61,6 +70,7 @@ private:
     Encoding encoding_ = Encoding::Gbk;
     bool bom_ = false;
     std::string eol_ = "\r\n";
+    std::string readError_;
 };
 
 // One-shot helpers in the manner of the Windows functions.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/DirectCommand.h"
+#include "fakes/TempDir.h"
 #include "fakes/TempHome.h"
 #include "platform/AppPaths.h"
 #include "tasks/TaskDatabaseStartup.h"
@@ -52,6 +53,28 @@ TEST_F(NoRunningCopy, ImportReadsTheInputTheCallerPassedOn)
     const CommandOutcome imported = Run({"--import", "-"}, exported.out);
     EXPECT_EQ(imported.exitCode, 0) << imported.err;
     EXPECT_EQ(Stored(), before);
+}
+
+// A settings file that is there but cannot be read holds the database
+// password we cannot see: the command ends and moves nothing aside.
+TEST_F(NoRunningCopy, UnreadableSettingsFileEndsTheCommandAndTouchesNothing)
+{
+    ASSERT_EQ(Run({"--add", "--every-day", "08:30", "--popup", "开会"}).exitCode, 0);
+    std::filesystem::create_directory(SettingsFilePath());
+    const std::string database = test::ReadFileBytes(TaskDatabasePath());
+    std::vector<std::string> entries;
+    for (const auto& e : std::filesystem::directory_iterator(home_.Dir()))
+        entries.push_back(e.path().filename().string());
+
+    const CommandOutcome r = Run({"--list"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(SettingsFilePath().string()), std::string::npos) << r.err;
+    EXPECT_EQ(test::ReadFileBytes(TaskDatabasePath()), database);
+    std::vector<std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(home_.Dir()))
+        after.push_back(e.path().filename().string());
+    EXPECT_EQ(after.size(), entries.size());
 }
 
 struct Bad {

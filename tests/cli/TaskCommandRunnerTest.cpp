@@ -170,6 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--add", "--in", "5m", "--notes", "bad\xff"}, "UTF-8"},
         BadInput{{"--add", "--in", "5m", "--open", "a\nb"}, "控制字符"},
         BadInput{{"--add", "--in", "5m", "--popup", "a\xc2\x9b" "31m"}, "控制字符"},  // U+009B, a terminal's CSI
+        // Direction overrides and marks would show a path or an address as another.
+        BadInput{{"--add", "--in", "5m", "--open", "/tmp/invoice\u202Egpj.exe"}, "--open（打开）含有改变文字方向的格式字符"},
+        BadInput{{"--add", "--in", "5m", "--audio", "/tmp/\u2066铃声\u2069.wav"}, "--audio（音频）含有改变文字方向的格式字符"},
+        BadInput{{"--add", "--in", "5m", "--visit", "https://example.com/\u200Fmoc.knab"}, "改变文字方向"},
+        BadInput{{"--add", "--in", "5m", "--visit", "\u202Ahttps://a"}, "改变文字方向"},
         BadInput{{"--start", "4"}, "没有第 4 行"},
         BadInput{{"--stop", "1", "9"}, "没有第 9 行"},
         BadInput{{"--remove", "2", "4"}, "没有第 4 行"},

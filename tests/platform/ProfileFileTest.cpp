@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes/TempDir.h"
@@ -235,6 +237,142 @@ TEST_F(ProfileDir, AsciiFileTakesNewTextInGbk)
     WriteRaw("[s]\r\na=1\r\n");
     ASSERT_TRUE(WriteProfileString(File(), "s", "k", "时间"));
     EXPECT_EQ(ReadRaw(), "[s]\r\na=1\r\nk=\xCA\xB1\xBC\xE4\r\n");
+}
+
+// A save never changes how the file reads: every key, the written one and
+// the others, reads the same after a reload, and every value read is UTF-8.
+struct KeepsReadingCase {
+    const char* label;
+    std::string before;  // raw bytes
+    const char* section;
+    const char* key;
+    std::string value;
+    std::vector<std::pair<std::string, std::string>> reads;  // key in section s -> value after reload
+};
+
+std::ostream& operator<<(std::ostream& os, const KeepsReadingCase& c)
+{
+    return os << c.label;
+}
+
+class ProfileKeepsReading : public ProfileDir, public ::testing::WithParamInterface<KeepsReadingCase> {};
+
+TEST_P(ProfileKeepsReading, AfterASave)
+{
+    const KeepsReadingCase& c = GetParam();
+    WriteRaw(c.before);
+    for (const auto& [key, value] : c.reads) {
+        if (const auto before = ProfileFile::Load(File()).Read("s", key))
+            EXPECT_TRUE(IsValidUtf8(*before)) << key;
+    }
+    ASSERT_TRUE(WriteProfileString(File(), c.section, c.key, c.value));
+    const ProfileFile saved = ProfileFile::Load(File());
+    for (const auto& [key, value] : c.reads) {
+        const auto read = saved.Read("s", key);
+        EXPECT_EQ(read, value) << key;
+        if (read)
+            EXPECT_TRUE(IsValidUtf8(*read)) << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProfileKeepsReading,
+    ::testing::Values(
+        // GBK 时 is CA B1, which is also a UTF-8 character.
+        KeepsReadingCase{"ascii_file_takes_gbk_that_looks_like_utf8", "[s]\r\nk=v\r\n", "s", "k", "时",
+                         {{"k", "时"}}},
+        KeepsReadingCase{"new_key_in_ascii_file", "[s]\r\nk=v\r\n", "s", "n", "时",
+                         {{"k", "v"}, {"n", "时"}}},
+        // 间 (BC E4) is the file's only byte that UTF-8 refuses; it goes.
+        KeepsReadingCase{"only_non_utf8_byte_overwritten", Utf8ToGb18030("[s]\r\na=时\r\nb=间\r\n"), "s", "b",
+                         "x", {{"a", "时"}, {"b", "x"}}},
+        KeepsReadingCase{"other_section_written", Utf8ToGb18030("[s]\r\na=时\r\n[t]\r\nb=间\r\n"), "t", "b",
+                         "y", {{"a", "时"}}},
+        KeepsReadingCase{"utf8_bom_with_invalid_byte", "\xEF\xBB\xBF[s]\r\na=x\xFFy\r\n", "s", "b", "时",
+                         {{"a", "x\xEF\xBF\xBDy"}, {"b", "时"}}},
+        KeepsReadingCase{"gbk_stays_gbk", Utf8ToGb18030("[s]\r\na=口令\r\n"), "s", "b", "时",
+                         {{"a", "口令"}, {"b", "时"}}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A file that exists but cannot be read is no empty file: the failure is
+// told, nothing reads from it and no save replaces it.
+struct UnreadableCase {
+    const char* label;
+    bool directory;      // the name is a folder
+    bool otherUser;      // a 0600 file of ours, loaded by another local user
+};
+
+std::ostream& operator<<(std::ostream& os, const UnreadableCase& c)
+{
+    return os << c.label;
+}
+
+class ProfileUnreadable : public ProfileDir, public ::testing::WithParamInterface<UnreadableCase> {
+protected:
+    // What went wrong, empty when all held.
+    std::string LoadAndTrySave() const
+    {
+        const ProfileFile before = ProfileFile::Load(File());
+        if (!before.ReadFailed())
+            return "read did not fail";
+        if (before.ReadError().empty())
+            return "no reason given";
+        if (before.Read("数据库", "密码"))
+            return "a value was read";
+        ProfileFile p = before;
+        p.Write("查找表项", "关键字", "时间");
+        if (p.Save(File()))
+            return "saved over it";
+        if (WriteProfileString(File(), "查找表项", "关键字", "时间"))
+            return "one-shot write saved over it";
+        return {};
+    }
+};
+
+TEST_P(ProfileUnreadable, IsAnErrorAndStaysAsItWas)
+{
+    const UnreadableCase& c = GetParam();
+    const std::string bytes = Utf8ToGb18030("[数据库]\r\n密码=口令\r\n");
+    if (c.directory) {
+        fs::create_directory(File());
+    } else {
+        WriteRaw(bytes);
+        fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    if (!c.otherUser) {
+        EXPECT_EQ(LoadAndTrySave(), "");
+    } else {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to act as another user";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            ::_exit(LoadAndTrySave().empty() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    if (c.directory) {
+        EXPECT_TRUE(fs::is_directory(File()));
+    } else {
+        EXPECT_EQ(ReadRaw(), bytes);
+        EXPECT_EQ(fs::status(File()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileUnreadable,
+                         ::testing::Values(UnreadableCase{"folder", true, false},
+                                           UnreadableCase{"another_users_file", false, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ProfileDir, MissingFileIsNoReadFailure)
+{
+    EXPECT_FALSE(ProfileFile::Load(File()).ReadFailed());
+    EXPECT_FALSE(ProfileFile::Load(dir_ / "none" / "x.ini").ReadFailed());
 }
 
 // A save never widens who can read the file: it may hold the database password.

@@ -15,6 +15,7 @@
 #include "editor/qt/TextEntryDialog.h"
 #include "platform/qt/DisplayPlatform.h"
 #include "tasks/DateValue.h"
+#include "tasks/DirectionMarks.h"
 #include "tasks/TaskBook.h"
 #include "ui_TaskEditorDialog.h"
 
@@ -365,6 +366,11 @@ int StoreEditorToRecord(TaskEditorDialog& editor, TaskBook& book, int recordNumb
     if (!task) {
         if (hint)
             *hint = kTimerTooLongHint;
+        return 0;
+    }
+    if (const auto field = FieldWithDirectionMark(*task)) {
+        if (hint)
+            *hint = DirectionMarkHint(*field);
         return 0;
     }
     if (overwrite) {

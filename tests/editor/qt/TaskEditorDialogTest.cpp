@@ -524,6 +524,52 @@ TEST_F(EditorStore, AddOverwriteLoadAndRefuse)
     EXPECT_EQ(book.Task(0).time, "2010年7月6日 08:30:00");
 }
 
+// A path or address holding a direction override or mark could show as
+// another: the editor stores no such task, new or over an old one.
+struct DirectionCase {
+    const char* name;
+    std::string EditorValues::*text;
+    bool EditorValues::*on;
+    const char* value;
+    const char* field;
+};
+
+void PrintTo(const DirectionCase& c, std::ostream* os) { *os << c.name; }
+
+class EditorDirection : public EditorStore, public ::testing::WithParamInterface<DirectionCase> {};
+
+TEST_P(EditorDirection, TaskIsNotStored)
+{
+    const DirectionCase& c = GetParam();
+    EditorValues v = dialog.Values();
+    v.time = "08:30:00";
+    dialog.SetValues(v);
+    ASSERT_EQ(StoreEditorToRecord(dialog, book, 0, false), 1);
+    const TimeTask stored = book.Task(0);
+
+    v.*(c.on) = true;
+    v.*(c.text) = c.value;
+    dialog.SetValues(v);
+    std::string hint;
+    EXPECT_EQ(StoreEditorToRecord(dialog, book, 0, false, &hint), 0);
+    EXPECT_NE(hint.find(c.field), std::string::npos) << hint;
+    EXPECT_NE(hint.find("改变文字方向"), std::string::npos) << hint;
+    hint.clear();
+    EXPECT_EQ(StoreEditorToRecord(dialog, book, 1, true, &hint), 0);
+    EXPECT_FALSE(hint.empty());
+    ASSERT_EQ(book.Count(), 1);
+    EXPECT_EQ(book.Task(0), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, EditorDirection,
+    ::testing::Values(
+        DirectionCase{"OpenOverride", &EditorValues::open, &EditorValues::openOn, "/tmp/invoice\u202Egpj.exe", "打开"},
+        DirectionCase{"AudioIsolate", &EditorValues::audio, &EditorValues::audioOn, "/tmp/\u2066a\u2069.wav", "音频"},
+        DirectionCase{"VisitMark", &EditorValues::visit, &EditorValues::visitOn, "https://a/\u200Fmoc", "访问"},
+        DirectionCase{"VisitEmbedding", &EditorValues::visit, &EditorValues::visitOn, "\u202Bhttps://a", "访问"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Enter used to select the whole text, so the next step wrote one field over it.
 struct StoredTimeCase {
     const char* name;
