@@ -76,7 +76,7 @@ bool Application::Start(const QStringList& arguments)
 
     runner_ = std::make_unique<ActionRunner>(ActionServices{services_.sound, services_.shell,
                                                             services_.boxes, services_.power,
-                                                            *window_, services_.clock});
+                                                            *window_, services_.clock, services_.sleep});
     window_->SetActionLauncher(runner_->Launcher());
 
     connect(window_.get(), &MainWindow::closeRequested, this, &Application::SaveSettings);
@@ -129,6 +129,15 @@ void Application::WaitForActions()
 {
     if (runner_)
         runner_->WaitAll();
+}
+
+void Application::CatchUpNow()
+{
+    if (!window_)
+        return;
+    window_->Tick();
+    if (window_->RunTimer()->isActive())
+        window_->RunTimer()->start();
 }
 
 void Application::SaveSettings()
