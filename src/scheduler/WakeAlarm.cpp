@@ -1,8 +1,14 @@
 #include "scheduler/WakeAlarm.h"
 
 #include "platform/Log.h"
+#include "platform/ProfileFile.h"
 
 namespace vornix {
+
+bool WakeForTasksSetting(const std::filesystem::path& settingsFile)
+{
+    return ReadProfileString(settingsFile, "提醒", "唤醒", "假") == "真";
+}
 
 WakeAlarm::WakeAlarm(WakeTimer& timer, NextDue nextDue, Report report)
     : timer_(timer), nextDue_(std::move(nextDue)), report_(std::move(report))

@@ -2,6 +2,7 @@
 // Keeps the wake timer on the next due started task while waking is on
 // ([提醒] 唤醒=真), and says once when the system will not set it.
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,6 +10,10 @@
 #include "platform/WakeTimer.h"
 
 namespace vornix {
+
+// [提醒] 唤醒 in the settings file: 真 turns waking on; anything else, or
+// nothing, leaves it off.
+bool WakeForTasksSetting(const std::filesystem::path& settingsFile);
 
 inline constexpr const char* kWakeRefusedText = "无法设置唤醒定时器（缺少 CAP_WAKE_ALARM 权限）";
 

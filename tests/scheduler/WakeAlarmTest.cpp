@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fakes/TempDir.h"
 #include "scheduler/WakeAlarm.h"
 
 namespace vornix {
@@ -81,6 +83,36 @@ INSTANTIATE_TEST_SUITE_P(
                  {{Op::On, 100}, {Op::Refused, 100}, {Op::Refresh, 200}, {Op::Refused, 200}, {Op::Refresh, 300}},
                  {"arm:100"},
                  1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SettingCase {
+    const char* name;
+    const char* file;  // nullptr: no settings file
+    bool on;
+};
+void PrintTo(const SettingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WakeSettingTest : public testing::TestWithParam<SettingCase> {};
+
+TEST_P(WakeSettingTest, OnlyTrueTurnsItOn)
+{
+    test::TempDir dir{"vornix-wake-setting"};
+    const auto path = dir.Dir() / "Vornix时间.ini";
+    if (GetParam().file)
+        std::ofstream(path, std::ios::binary) << GetParam().file;
+    EXPECT_EQ(WakeForTasksSetting(path), GetParam().on);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Files, WakeSettingTest,
+    testing::Values(SettingCase{"NoFile", nullptr, false},
+                    SettingCase{"NoKey", "[提醒]\r\n补提醒分钟=10\r\n", false},
+                    SettingCase{"True", "[提醒]\r\n唤醒=真\r\n", true},
+                    SettingCase{"False", "[提醒]\r\n唤醒=假\r\n", false},
+                    SettingCase{"AnythingElse", "[提醒]\r\n唤醒=1\r\n", false},
+                    SettingCase{"OtherSection", "[查找]\r\n唤醒=真\r\n", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
