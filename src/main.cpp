@@ -31,8 +31,10 @@
 #include "platform/qt/DesktopPower.h"
 #include "platform/qt/DisplayPlatform.h"
 #include "platform/qt/LogindPower.h"
+#include "platform/qt/LogindSleepInhibitor.h"
 #include "platform/qt/QtMessageBoxes.h"
 #include "platform/qt/SingleCopy.h"
+#include "platform/qt/WakeWatcher.h"
 #include "platform/qt/X11Monitor.h"
 
 namespace {
@@ -225,7 +227,8 @@ int main(int originalArgc, char* originalArgv[])
             return 1;
         }
     }
-    vornix::SdlSoundPlayer sound;
+    vornix::LogindSleepInhibitor sleepInhibitor;
+    vornix::SdlSoundPlayer sound(&sleepInhibitor);
     vornix::SystemShellOpener shell;
     vornix::LogindPower logind;
     vornix::SessionLogout sessionManager;
@@ -243,7 +246,7 @@ int main(int originalArgc, char* originalArgv[])
         boxes, vornix::SystemClock::Instance(), sound, shell, power, tray,
         [] { return vornix::AutostartEnabled(); },
         [](bool on) { return vornix::WriteAutostart(on, vornix::ExecutablePath()); },
-        TrayWait()});
+        TrayWait(), &sleepInhibitor});
     // Listening from here on: a later start during start-up is answered once the loop runs.
     if (!single.Listen(vornix::LaterStartAnswer(program)))
         vornix::LogWarning(vornix::LogArea::Instance,
@@ -260,6 +263,10 @@ int main(int originalArgc, char* originalArgv[])
         return 0;
     }
     program.Show();
+    // Back from sleep or the clock set: due tasks are looked at right away.
+    vornix::WakeWatcher wake;
+    QObject::connect(&wake, &vornix::WakeWatcher::wokeUp, &program, &vornix::Application::CatchUpNow);
+    wake.Start();
     QObject::connect(&termination, &vornix::TerminationSignal::received, program.Window(),
                      [&program] { program.Window()->close(); });
     app.exec();

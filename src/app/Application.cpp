@@ -88,7 +88,7 @@ bool Application::Start(const QStringList& arguments)
 
     runner_ = std::make_unique<ActionRunner>(ActionServices{services_.sound, services_.shell,
                                                             services_.boxes, services_.power,
-                                                            *window_, services_.clock});
+                                                            *window_, services_.clock, services_.sleep});
     StartScheduler();
 
     connect(window_.get(), &MainWindow::closeRequested, this, &Application::SaveSettings);
@@ -170,6 +170,12 @@ void Application::WaitForActions()
 {
     if (runner_)
         runner_->WaitAll();
+}
+
+void Application::CatchUpNow()
+{
+    if (loop_)
+        loop_->CatchUpNow();
 }
 
 void Application::SaveSettings()

@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ShellOpener.h"
+#include "platform/SleepInhibitor.h"
 #include "platform/SoundPlayer.h"
 #include "scheduler/ActionRunner.h"
 #include "scheduler/PowerControl.h"
@@ -39,6 +40,8 @@ struct AppServices {
     // How long a start with "最小化" waits for a tray host (autostart can
     // come before the panel) before it shows the window minimised instead.
     std::chrono::milliseconds trayWait{30000};
+    // Keeps the machine awake during a close-system countdown; none when empty.
+    SleepInhibitor* sleep = nullptr;
 };
 
 class Application final : public QObject {
@@ -63,6 +66,11 @@ public:
     const QString& StartArguments() const { return startArguments_; }
     // Waits for every running action sequence (tests).
     void WaitForActions();
+
+public slots:
+    // Back from sleep or the clock was set: looks at the tasks now rather
+    // than at the next tick, and counts the next second from here.
+    void CatchUpNow();
 
 signals:
     // The window is gone and the tray icon removed: the program ends with this code.

@@ -15,7 +15,49 @@ using Json = nlohmann::ordered_json;
 // The deepest a valid file goes: file object, task array, task object, value.
 constexpr int kMaxDepth = 3;
 
-struct TooDeep {};
+// Walks the text once without building anything and stops at the first
+// object or list deeper than the limit. The parser's callback mode does the
+// same but rescans the parent list after every element it closes, which made
+// a long list take quadratic time.
+class DepthCheck final : public Json::json_sax_t {
+public:
+    bool tooDeep = false;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return Open(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(); }
+    bool end_array() override { return Close(); }
+    // A syntax fault is left to the real parse, which words it the same way.
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
+        return false;
+    }
+
+private:
+    bool Open()
+    {
+        if (depth_ >= kMaxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        ++depth_;
+        return true;
+    }
+    bool Close()
+    {
+        --depth_;
+        return true;
+    }
+    int depth_ = 0;
+};
 
 const std::string& Name(TaskField field)
 {
@@ -134,24 +176,19 @@ ImportReading ReadExportJson(std::string_view text)
 {
     if (text.size() > kMaxImportBytes)
         return Fail("导入文件太大（最多 " + std::to_string(kMaxImportBytes >> 20) + " MiB）");
+    // Depth first, so a too-deep part before a syntax fault is named as such.
+    DepthCheck depth;
+    Json::sax_parse(text, &depth);
+    if (depth.tooDeep)
+        return Fail("导入文件的结构不对：嵌套太深");
     Json file;
     try {
-        file = Json::parse(
-            text,
-            [](int depth, Json::parse_event_t event, Json&) {
-                if ((event == Json::parse_event_t::object_start ||
-                     event == Json::parse_event_t::array_start) &&
-                    depth >= kMaxDepth)
-                    throw TooDeep{};
-                return true;
-            });
+        file = Json::parse(text);
     } catch (const Json::parse_error& e) {
         return Fail("导入文件不是有效的 JSON（第 " + std::to_string(e.byte) + " 字节附近）");
     } catch (const Json::exception&) {
         // A number past a double's range is thrown as out_of_range, not a parse error.
         return Fail("导入文件不是有效的 JSON（有超出范围的数）");
-    } catch (const TooDeep&) {
-        return Fail("导入文件的结构不对：嵌套太深");
     }
     if (!file.is_object() || file.value("format", Json()) != Json(kExportFormat))
         return Fail("导入文件不是 Vornix时间 的任务导出文件（缺少 \"format\": \"" + std::string(kExportFormat) + "\"）");

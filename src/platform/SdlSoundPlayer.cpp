@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,9 @@ namespace vornix {
 namespace {
 
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// The mixer's hook carries no user pointer; there is one player per program.
+std::atomic<SdlSoundPlayer*> finishedTarget{nullptr};
 
 // WAV or MIDI by the file's first bytes; anything else is not music here.
 Mix_MusicType MusicTypeOf(const std::string& path)
@@ -40,18 +44,68 @@ struct SdlSoundPlayer::Music {
     CHandle<Mix_Music, Mix_FreeMusic> music;
 };
 
-SdlSoundPlayer::SdlSoundPlayer() = default;
+SdlSoundPlayer::SdlSoundPlayer(SleepInhibitor* sleep) : sleep_(sleep) {}
 
 SdlSoundPlayer::~SdlSoundPlayer()
 {
-    std::lock_guard lock(mutex_);
-    if (!opened_)
+    SdlSoundPlayer* self = this;
+    finishedTarget.compare_exchange_strong(self, nullptr);
+    {
+        std::lock_guard lock(mutex_);
+        if (opened_) {
+            // Waits for a hook already running on the mixer's thread.
+            Mix_HaltMusic();
+            current_.reset();
+            Mix_CloseAudio();
+            Mix_Quit();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+    }
+    DropHold();
+}
+
+void SdlSoundPlayer::OnMusicFinished()
+{
+    SdlSoundPlayer* player = finishedTarget.load();
+    if (!player || player->replacing_)
         return;
-    Mix_HaltMusic();
-    current_.reset();
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    try {
+        player->DropHold();
+    } catch (...) {
+        // Nothing may leave a C callback.
+    }
+}
+
+void SdlSoundPlayer::DropHold()
+{
+    std::shared_ptr<SleepHold> hold;
+    {
+        std::lock_guard lock(holdMutex_);
+        ++endings_;
+        hold.swap(hold_);
+    }
+    if (hold)
+        hold->Release();
+}
+
+void SdlSoundPlayer::KeepAwake()
+{
+    if (!sleep_)
+        return;
+    unsigned seen = 0;
+    {
+        std::lock_guard lock(holdMutex_);
+        if (hold_)
+            return;  // the sound before this one still holds
+        seen = endings_;
+    }
+    // Asking logind may take a moment: no lock held meanwhile.
+    std::shared_ptr<SleepHold> hold = sleep_->Hold("正在播放提醒声音");
+    const bool playing = Playing();
+    std::lock_guard lock(holdMutex_);
+    if (playing && endings_ == seen && !hold_)
+        hold_ = std::move(hold);
+    // Otherwise the sound ended already and the hold goes with `hold`.
 }
 
 bool SdlSoundPlayer::EnsureOpen()
@@ -72,6 +126,8 @@ bool SdlSoundPlayer::EnsureOpen()
         return false;
     }
     opened_ = true;
+    finishedTarget = this;
+    Mix_HookMusicFinished(&SdlSoundPlayer::OnMusicFinished);
     return true;
 }
 
@@ -93,10 +149,14 @@ bool SdlSoundPlayer::Play(const std::string& path, int kind, bool repeat)
         LogWarning(LogArea::Sound, "cannot read " + path + ": " + Mix_GetError());
         return false;
     }
-    // One music stream: a new sound replaces the one playing.
+    // One music stream: a new sound replaces the one playing, under the same hold.
+    replacing_ = true;
     Mix_HaltMusic();
+    replacing_ = false;
     if (Mix_PlayMusic(music.get(), repeat ? -1 : 1) != 0) {
         LogWarning(LogArea::Sound, "cannot play " + path + ": " + Mix_GetError());
+        current_.reset();
+        DropHold();
         return false;
     }
     current_ = std::make_unique<Music>();
@@ -111,21 +171,30 @@ bool SdlSoundPlayer::PlayMusic(const std::string& path, bool repeat)
         LogWarning(LogArea::Sound, "cannot play " + path + ": missing, or neither WAV nor MIDI");
         return false;
     }
-    return Play(path, type, repeat);
+    if (!Play(path, type, repeat))
+        return false;
+    KeepAwake();
+    return true;
 }
 
 bool SdlSoundPlayer::PlayMp3(const std::string& path, bool endless)
 {
-    return Play(path, MUS_MP3, endless);
+    if (!Play(path, MUS_MP3, endless))
+        return false;
+    KeepAwake();
+    return true;
 }
 
 void SdlSoundPlayer::StopAll()
 {
-    std::lock_guard lock(mutex_);
-    if (!opened_)
-        return;
-    Mix_HaltMusic();
-    current_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        if (opened_) {
+            Mix_HaltMusic();
+            current_.reset();
+        }
+    }
+    DropHold();
 }
 
 bool SdlSoundPlayer::Playing() const

@@ -164,10 +164,14 @@ void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState>
         services_.power.MonitorOff();
     } else if (s.closeChoice >= 0 && s.closeChoice <= 4) {
         shutdownAnswered = false;
-        Start([this, position, state] { ShutdownCountdown(position, state); });
-        const BoxAnswer answer =
-            ShowReminderBox(services_.boxes, CloseConfirmText(CloseActionName(s.closeChoice)), true);
+        const std::string name = CloseActionName(s.closeChoice);
+        const std::shared_ptr<SleepHold> hold = HoldSleep(services_.sleep, "等待确认【" + name + "】动作");
+        Start([this, position, state, hold] { ShutdownCountdown(position, state, hold); });
+        const BoxAnswer answer = ShowReminderBox(services_.boxes, CloseConfirmText(name), true);
         shutdownAnswered = true;
+        // Our own hold would block the suspend we are about to ask for.
+        if (hold)
+            hold->Release();
         if (answer == BoxAnswer::Yes)
             services_.power.CloseSystem(s.closeChoice + 1, s.forced);
     }
@@ -176,7 +180,8 @@ void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState>
         ShowReminderBox(services_.boxes, s.popup, false);
 }
 
-void ActionRunner::ShutdownCountdown(int /*position*/, std::shared_ptr<const TaskState> state)
+void ActionRunner::ShutdownCountdown(int /*position*/, std::shared_ptr<const TaskState> state,
+                                     std::shared_ptr<SleepHold> hold)
 {
     const std::string name = CloseActionName(state->closeChoice);
     const Clock& clock = services_.clock;
@@ -191,6 +196,8 @@ void ActionRunner::ShutdownCountdown(int /*position*/, std::shared_ptr<const Tas
             }
         }
     }
+    if (hold)
+        hold->Release();
     services_.power.CloseSystem(state->closeChoice + 1, state->forced);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ShellOpener.h"
+#include "platform/SleepInhibitor.h"
 #include "platform/SoundPlayer.h"
 #include "scheduler/PowerControl.h"
 #include "scheduler/SchedulerTick.h"
@@ -48,6 +49,8 @@ struct ActionServices {
     PowerControl& power;
     StatusSink& status;
     const Clock& clock;
+    // Held while a close-system confirmation counts down; none when empty.
+    SleepInhibitor* sleep = nullptr;
 };
 
 // Runs action sequences and countdowns on threads it owns. The destructor
@@ -72,8 +75,10 @@ public:
     // The sequence itself, on the calling thread; a close step starts its
     // countdown on a new thread.
     void RunTaskActions(int position, std::shared_ptr<const TaskState> state);
-    // The countdown itself, on the calling thread.
-    void ShutdownCountdown(int position, std::shared_ptr<const TaskState> state);
+    // The countdown itself, on the calling thread; lets go of the sleep hold
+    // before closing.
+    void ShutdownCountdown(int position, std::shared_ptr<const TaskState> state,
+                           std::shared_ptr<SleepHold> hold = nullptr);
 
 private:
     struct Worker {

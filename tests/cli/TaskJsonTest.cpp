@@ -89,6 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{FileWith(std::string(kGoodTask).insert(1, "\"提醒\":\"x\",")), "第 1 个任务的“提醒”"},
         BadFile{FileWith(TaskWith("提示", "{\"a\":[[[]]]}")), "嵌套太深"},
         BadFile{std::string(100000, '[') , "嵌套太深"},
+        // The depth limit sits exactly under a task's values, and is met before any later fault.
+        BadFile{"[[[]]]", "不是 Vornix时间 的任务导出文件"},
+        BadFile{"[[[[]]]]", "嵌套太深"},
+        BadFile{FileWith(TaskWith("提示", "[]")), "嵌套太深"},
+        BadFile{FileWith(TaskWith("提示", "{}")), "嵌套太深"},
+        BadFile{FileWith(TaskWith("提示", "{\"a\":[[[]]]}")) + "garbage", "嵌套太深"},
+        BadFile{R"({"format":"Vornix时间任务",,"tasks":[[[[]]]]})", "不是有效的 JSON（第 32 字节附近）"},
+        BadFile{FileWith(std::string(kGoodTask) + ",{},{}"), "第 2 个任务的“启动”：缺少这个字段"},
         BadFile{std::string(kMaxImportBytes + 1, ' '), "太大"},
         // Numbers past a double's range: the reader throws a kind of its own.
         BadFile{R"({"format":"Vornix时间任务","version":1e999,"tasks":[]})", "不是有效的 JSON"},

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/EventLog.h"
+#include "fakes/FakeSleepInhibitor.h"
 #include "fakes/TempDir.h"
 #include "platform/SdlSoundPlayer.h"
 
@@ -224,6 +226,64 @@ TEST_F(SoundPlayerTest, NewSoundReplacesTheOldOneAndOneStopEndsIt)
     player_->StopAll();
     EXPECT_FALSE(player_->Playing());
 }
+
+// A reminder sound keeps the machine from idle sleep while it plays, with
+// one hold however many sounds follow each other, and lets go when it ends.
+struct HoldCase {
+    const char* name;
+    std::function<bool(SdlSoundPlayer&, const fs::path& dir)> play;  // true: something plays
+    std::function<void(std::unique_ptr<SdlSoundPlayer>&)> end;
+};
+void PrintTo(const HoldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SoundHoldTest : public SoundPlayerTest, public testing::WithParamInterface<HoldCase> {};
+
+TEST_P(SoundHoldTest, HeldWhilePlaying)
+{
+    const HoldCase& c = GetParam();
+    test::EventLog log;
+    test::FakeSleepInhibitor sleep(&log);
+    player_.reset();
+    player_ = std::make_unique<SdlSoundPlayer>(&sleep);
+    MakeWav(dir_ / "a.wav");
+    MakeMp3(dir_ / "b.mp3");
+    const bool plays = c.play(*player_, dir_);
+    EXPECT_EQ(sleep.Held(), plays ? 1 : 0);
+    c.end(player_);
+    // A sound that ends by itself is told from the mixer's own thread.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sleep.Held() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(sleep.Held(), 0);
+    const std::vector<std::string> expected =
+        plays ? std::vector<std::string>{"hold:正在播放提醒声音", "release"} : std::vector<std::string>{};
+    EXPECT_EQ(log.Events(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sounds, SoundHoldTest,
+    testing::Values(
+        HoldCase{"StopEndsIt",
+                 [](SdlSoundPlayer& p, const fs::path& d) { return p.PlayMusic((d / "a.wav").string(), true); },
+                 [](std::unique_ptr<SdlSoundPlayer>& p) { p->StopAll(); }},
+        HoldCase{"ANewSoundKeepsTheOneHold",
+                 [](SdlSoundPlayer& p, const fs::path& d) {
+                     return p.PlayMusic((d / "a.wav").string(), true) && p.PlayMp3((d / "b.mp3").string(), true);
+                 },
+                 [](std::unique_ptr<SdlSoundPlayer>& p) { p->StopAll(); }},
+        HoldCase{"TheSoundEndingEndsIt",
+                 [](SdlSoundPlayer& p, const fs::path& d) { return p.PlayMusic((d / "a.wav").string(), false); },
+                 [](std::unique_ptr<SdlSoundPlayer>&) {}},
+        HoldCase{"ThePlayerGoingEndsIt",
+                 [](SdlSoundPlayer& p, const fs::path& d) { return p.PlayMp3((d / "b.mp3").string(), true); },
+                 [](std::unique_ptr<SdlSoundPlayer>& p) { p.reset(); }},
+        HoldCase{"NothingPlayedNothingHeld",
+                 [](SdlSoundPlayer& p, const fs::path& d) { return p.PlayMusic((d / "missing.wav").string(), true); },
+                 [](std::unique_ptr<SdlSoundPlayer>& p) { p->StopAll(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vornix

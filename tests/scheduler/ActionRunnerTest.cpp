@@ -14,6 +14,7 @@
 #include "fakes/FakeClock.h"
 #include "fakes/FakePower.h"
 #include "fakes/FakeShell.h"
+#include "fakes/FakeSleepInhibitor.h"
 #include "fakes/FakeSound.h"
 #include "fakes/ManualMessageBoxes.h"
 #include "fakes/TempDir.h"
@@ -404,6 +405,75 @@ TEST_F(ActionRunnerTest, AnsweringEitherBoxStopsBothCountdowns)
     r.WaitAll();
     EXPECT_TRUE(power.Calls().empty());
     EXPECT_EQ(status.Texts().size(), 4u);
+}
+
+// ---------------------------------------------------------------------------
+// The machine may not fall asleep while a close-system confirmation counts
+// down, and the hold is gone before the machine is closed (logind would
+// otherwise refuse our own suspend).
+struct SleepCase {
+    const char* name;
+    int choice;
+    BoxAnswer answer;  // Ok: left unanswered until the countdown ran out
+    std::vector<std::string> events;
+};
+void PrintTo(const SleepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SleepHoldTest : public ActionRunnerTest, public testing::WithParamInterface<SleepCase> {};
+
+TEST_P(SleepHoldTest, HeldWhileTheConfirmationCountsDown)
+{
+    const SleepCase& c = GetParam();
+    test::FakeSleepInhibitor sleep(&log);
+    TaskState s;
+    s.closeChoice = c.choice;
+    const bool runOut = c.answer == BoxAnswer::Ok;
+    runner = std::make_unique<ActionRunner>(
+        ActionServices{sound, shell, boxes, power, status, runOut ? static_cast<const Clock&>(fastClock) : gated, &sleep});
+    runner->Launch(1, s);
+    ASSERT_TRUE(boxes.WaitForCount(1));
+    if (runOut) {
+        ASSERT_TRUE(power.WaitForCount(1));
+        EXPECT_EQ(sleep.Held(), 0);
+        boxes.Answer(0, BoxAnswer::No);
+    } else {
+        ASSERT_TRUE(gated.WaitForSleepers(1));
+        EXPECT_EQ(sleep.Held(), 1);
+        boxes.Answer(0, c.answer);
+        ASSERT_TRUE(test::WaitForAnswered());
+        gated.Release();
+    }
+    runner->WaitAll();
+    EXPECT_EQ(sleep.Held(), 0);
+    std::vector<std::string> seen;
+    for (const std::string& e : log.Events())
+        if (e.rfind("hold", 0) == 0 || e == "release" || e.rfind("close", 0) == 0)
+            seen.push_back(e);
+    EXPECT_EQ(seen, c.events);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SleepHoldTest,
+    testing::Values(SleepCase{"YesReleasesBeforeClosing", 3, BoxAnswer::Yes,
+                              {"hold:等待确认【休眠】动作", "release", "close:4"}},
+                    SleepCase{"NoReleases", 0, BoxAnswer::No, {"hold:等待确认【关机】动作", "release"}},
+                    SleepCase{"RunningOutReleasesBeforeClosing", 1, BoxAnswer::Ok,
+                              {"hold:等待确认【重启】动作", "release", "close:2"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ActionRunnerTest, NoConfirmationNoHold)
+{
+    test::FakeSleepInhibitor sleep(&log);
+    runner = std::make_unique<ActionRunner>(ActionServices{sound, shell, boxes, power, status, gated, &sleep});
+    TaskState s;
+    s.closeChoice = 5;
+    s.open = "x";
+    runner->Launch(1, s);
+    gated.Release();
+    runner->WaitAll();
+    EXPECT_EQ(log.Events(), (std::vector<std::string>{"open:x", "monitor-off"}));
 }
 
 TEST_F(ActionRunnerTest, CopiesAreTheTasksOwn)
