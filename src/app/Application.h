@@ -69,6 +69,8 @@ signals:
 private:
     void SaveSettings();
     void WaitForTrayHost(std::chrono::steady_clock::time_point until);
+    // The status bar cannot be seen: the countdown goes on the tray icon.
+    void ShowCountdownOnTray(const QString& line, bool first);
 
     static constexpr int kTrayPollMs = 250;
 
@@ -77,6 +79,7 @@ private:
     TaskBook book_{db_};
     QString startArguments_;
     std::unique_ptr<MainWindow> window_;
+    bool countdownOnTray_ = false;
     std::unique_ptr<ActionRunner> runner_;  // joined before the window goes
 };
 
