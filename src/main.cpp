@@ -1,7 +1,5 @@
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include <unistd.h>
 
@@ -32,6 +30,7 @@
 #include "platform/qt/DisplayPlatform.h"
 #include "platform/qt/LogindPower.h"
 #include "platform/qt/LogindSleepInhibitor.h"
+#include "platform/qt/ProgramLanguage.h"
 #include "platform/qt/QtMessageBoxes.h"
 #include "platform/qt/SingleCopy.h"
 #include "platform/qt/WakeWatcher.h"
@@ -205,10 +204,8 @@ int main(int originalArgc, char* originalArgv[])
     QGuiApplication::setDesktopFileName(QString::fromUtf8(vornix::kAppId));
     // Hiding the window to the tray or closing the about box must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Qt's own texts (file dialogs, calendar, context menus) in the program's language.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    // Qt's own texts, the calendar, sizes and times in the program's language.
+    vornix::UseProgramLanguage(app);
 
     vornix::QtMessageBoxes boxes;
     if (askForLock) {

@@ -91,6 +91,7 @@ bool Application::Start(const QStringList& arguments)
                                                             *window_, services_.clock, services_.sleep});
     StartScheduler();
 
+    connect(window_.get(), &MainWindow::countdownLine, this, &Application::ShowCountdownOnTray);
     connect(window_.get(), &MainWindow::closeRequested, this, &Application::SaveSettings);
     connect(window_.get(), &MainWindow::ended, this, [this] {
         window_->RunTimer()->stop();
@@ -148,6 +149,22 @@ void Application::Show()
         return;
     }
     window_->show();
+}
+
+void Application::ShowCountdownOnTray(const QString& line, bool first)
+{
+    if (line.isEmpty()) {
+        if (countdownOnTray_)
+            services_.tray.Install(QIcon(), TrayTipText(), {});
+        countdownOnTray_ = false;
+        return;
+    }
+    if (!window_ || (window_->isVisible() && !window_->isMinimized()))
+        return;
+    services_.tray.Install(QIcon(), line.toStdString(), {});
+    countdownOnTray_ = true;
+    if (first)
+        services_.tray.ShowBalloon("时间到了", line.toStdString(), kBalloonInfo);
 }
 
 void Application::WaitForTrayHost(std::chrono::steady_clock::time_point until)

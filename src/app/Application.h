@@ -81,6 +81,8 @@ private:
     // The scheduler's loop, reporting to the window and the tray icon.
     void StartScheduler();
     void WaitForTrayHost(std::chrono::steady_clock::time_point until);
+    // The status bar cannot be seen: the countdown goes on the tray icon.
+    void ShowCountdownOnTray(const QString& line, bool first);
 
     static constexpr int kTrayPollMs = 250;
 
@@ -90,6 +92,7 @@ private:
     QString startArguments_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SchedulerLoop> loop_;  // goes before the window it reports to
+    bool countdownOnTray_ = false;
     std::unique_ptr<ActionRunner> runner_;  // joined before the window goes
 };
 

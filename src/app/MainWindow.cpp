@@ -284,6 +284,13 @@ void MainWindow::SetStatusPart(int part, const std::string& text)
                                   Qt::QueuedConnection);
 }
 
+void MainWindow::CountdownLine(const std::string& text, bool first)
+{
+    const QString shown = QString::fromStdString(text);
+    QMetaObject::invokeMethod(this, [this, shown, first] { emit countdownLine(shown, first); },
+                              Qt::QueuedConnection);
+}
+
 void MainWindow::SetStatusOnGui(int part, const QString& text)
 {
     if (part >= 0 && part < 3)

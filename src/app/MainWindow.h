@@ -79,6 +79,8 @@ public:
 
     // StatusSink: may be called from any thread.
     void SetStatusPart(int part, const std::string& text) override;
+    // Any thread; comes back as countdownLine on the GUI thread.
+    void CountdownLine(const std::string& text, bool first) override;
 
 public slots:
     void OpenFindDialog();
@@ -94,6 +96,8 @@ signals:
     void closeRequested();
     // The window is gone; the program ends.
     void ended();
+    // The close countdown's line (empty once it is over), for the tray.
+    void countdownLine(const QString& text, bool first);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

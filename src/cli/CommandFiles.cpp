@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/AtomicFile.h"
+#include "platform/SystemErrorText.h"
 
 namespace vornix {
 
@@ -27,7 +28,7 @@ using Fd = std::unique_ptr<int, FdCloser>;
 
 std::string Reason()
 {
-    return std::strerror(errno);
+    return SystemErrorText(errno);
 }
 
 }  // namespace
@@ -117,7 +118,7 @@ bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes,
     std::error_code ec;
     if (WriteFileAtomically(path, bytes, 0600, &ec))
         return true;
-    error = "无法写入“" + path.string() + "”：" + ec.message();
+    error = "无法写入“" + path.string() + "”：" + SystemErrorText(ec);
     return false;
 }
 

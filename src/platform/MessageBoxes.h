@@ -1,6 +1,9 @@
 #pragma once
 // Every message box of the program goes through this interface, so tests can
 // answer them and read what was asked.
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace vornix {
@@ -9,6 +12,41 @@ enum class BoxIcon { None, Information, Exclamation, Question };
 enum class BoxButtons { Ok, YesNo };
 enum class BoxAnswer { Ok, Yes, No };
 
+// Takes a box down from another thread (a countdown ran out): its Ask returns
+// as if no button was used, and a click that comes later is no answer.
+class BoxCloser {
+public:
+    void Close()
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_)
+            return;
+        closed_ = true;
+        if (hook_)
+            hook_();
+    }
+    bool Closed() const
+    {
+        std::lock_guard lock(mutex_);
+        return closed_;
+    }
+    // For the boxes: what Close does while the box is up (run at once when it
+    // was closed before). Runs under a lock: it must not block. Cleared with
+    // nullptr before the box goes.
+    void OnClose(std::function<void()> hook)
+    {
+        std::lock_guard lock(mutex_);
+        hook_ = std::move(hook);
+        if (closed_ && hook_)
+            hook_();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    bool closed_ = false;
+    std::function<void()> hook_;
+};
+
 struct BoxRequest {
     std::string caption = "信息：";
     std::string text;
@@ -16,6 +54,12 @@ struct BoxRequest {
     BoxButtons buttons = BoxButtons::Ok;
     // Reminder and close confirmation: above every other window, no owner.
     bool topmost = false;
+    // Yes/No: No is the default button, so a stray Enter refuses.
+    bool noByDefault = false;
+    // Shown without taking the keyboard from the window the user types in.
+    bool keepFocus = false;
+    // Set: the box can be taken down by another thread.
+    std::shared_ptr<BoxCloser> closer;
 };
 
 class MessageBoxes {

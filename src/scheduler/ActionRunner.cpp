@@ -68,7 +68,9 @@ std::string CountdownStoppedText(const std::string& name)
     return "已终止【" + name + "】动作！";
 }
 
-BoxAnswer ShowReminderBox(MessageBoxes& boxes, const std::string& text, bool yesNo)
+namespace {
+
+BoxRequest ReminderRequest(const std::string& text, bool yesNo)
 {
     BoxRequest request;
     request.caption = "时间到了";
@@ -76,8 +78,21 @@ BoxAnswer ShowReminderBox(MessageBoxes& boxes, const std::string& text, bool yes
     request.icon = BoxIcon::Exclamation;
     request.buttons = yesNo ? BoxButtons::YesNo : BoxButtons::Ok;
     request.topmost = true;
-    return boxes.Ask(request);
+    return request;
 }
+
+}  // namespace
+
+BoxAnswer ShowReminderBox(MessageBoxes& boxes, const std::string& text, bool yesNo)
+{
+    return boxes.Ask(ReminderRequest(text, yesNo));
+}
+
+struct ActionRunner::CloseFiring {
+    std::atomic<bool> acted{false};
+    std::shared_ptr<BoxCloser> box = std::make_shared<BoxCloser>();
+    std::shared_ptr<SleepHold> hold;  // idle sleep held off while the box waits
+};
 
 ActionRunner::ActionRunner(const ActionServices& services) : services_(services) {}
 
@@ -163,42 +178,62 @@ void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState>
     if (s.closeChoice == 5) {
         services_.power.MonitorOff();
     } else if (s.closeChoice >= 0 && s.closeChoice <= 4) {
+        auto firing = std::make_shared<CloseFiring>();
         shutdownAnswered = false;
         const std::string name = CloseActionName(s.closeChoice);
-        const std::shared_ptr<SleepHold> hold = HoldSleep(services_.sleep, "等待确认【" + name + "】动作");
-        Start([this, position, state, hold] { ShutdownCountdown(position, state, hold); });
-        const BoxAnswer answer = ShowReminderBox(services_.boxes, CloseConfirmText(name), true);
-        shutdownAnswered = true;
-        // Our own hold would block the suspend we are about to ask for.
-        if (hold)
-            hold->Release();
-        if (answer == BoxAnswer::Yes)
-            services_.power.CloseSystem(s.closeChoice + 1, s.forced);
+        firing->hold = HoldSleep(services_.sleep, "等待确认【" + name + "】动作");
+        Start([this, position, state, firing] { ShutdownCountdown(position, state, firing); });
+        BoxRequest confirm = ReminderRequest(CloseConfirmText(name), true);
+        confirm.noByDefault = true;
+        confirm.keepFocus = true;
+        confirm.closer = firing->box;
+        const BoxAnswer answer = services_.boxes.Ask(confirm);
+        // Taken down by its countdown: nobody answered, the others count on.
+        if (!firing->acted) {
+            shutdownAnswered = true;
+            if (answer == BoxAnswer::Yes)
+                CloseOnce(s, *firing);
+            else if (firing->hold)
+                firing->hold->Release();
+        }
     }
 
     if (!s.popup.empty())
         ShowReminderBox(services_.boxes, s.popup, false);
 }
 
+void ActionRunner::CloseOnce(const TaskState& state, CloseFiring& firing)
+{
+    if (firing.acted.exchange(true))
+        return;
+    firing.box->Close();
+    // Our own hold would block the suspend we are about to ask for.
+    if (firing.hold)
+        firing.hold->Release();
+    services_.power.CloseSystem(state.closeChoice + 1, state.forced);
+}
+
 void ActionRunner::ShutdownCountdown(int /*position*/, std::shared_ptr<const TaskState> state,
-                                     std::shared_ptr<SleepHold> hold)
+                                     std::shared_ptr<CloseFiring> firing)
 {
     const std::string name = CloseActionName(state->closeChoice);
     const Clock& clock = services_.clock;
     for (int i = 1; i <= kCountdownSeconds; ++i) {
-        services_.status.SetStatusPart(2, CountdownText(kCountdownSeconds - i, name));
+        const std::string line = CountdownText(kCountdownSeconds - i, name);
+        services_.status.SetStatusPart(2, line);
+        services_.status.CountdownLine(line, i == 1);
         const std::int64_t start = clock.SteadyMilliseconds();
         while (clock.SteadyMilliseconds() - start < 1000) {
             clock.SleepMilliseconds(kPollMilliseconds);
             if (shutdownAnswered) {
                 services_.status.SetStatusPart(2, CountdownStoppedText(name));
+                services_.status.CountdownLine({}, false);
                 return;
             }
         }
     }
-    if (hold)
-        hold->Release();
-    services_.power.CloseSystem(state->closeChoice + 1, state->forced);
+    services_.status.CountdownLine({}, false);
+    CloseOnce(*state, *firing);
 }
 
 }  // namespace vornix

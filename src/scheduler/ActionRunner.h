@@ -27,6 +27,10 @@ class StatusSink {
 public:
     virtual ~StatusSink() = default;
     virtual void SetStatusPart(int part, const std::string& text) = 0;
+    // The close countdown's line once more (first: its first second), also
+    // given to SetStatusPart; an empty line once the countdown is over. For
+    // where the status bar cannot be seen.
+    virtual void CountdownLine(const std::string& /*text*/, bool /*first*/) {}
 };
 
 // Shared by every running close-system action: false while a confirmation is
@@ -75,12 +79,15 @@ public:
     // The sequence itself, on the calling thread; a close step starts its
     // countdown on a new thread.
     void RunTaskActions(int position, std::shared_ptr<const TaskState> state);
-    // The countdown itself, on the calling thread; lets go of the sleep hold
-    // before closing.
+    // The countdown itself, on the calling thread.
+    // The firing's confirmation box goes down, and its sleep hold is let go, when the countdown acts.
+    struct CloseFiring;
     void ShutdownCountdown(int position, std::shared_ptr<const TaskState> state,
-                           std::shared_ptr<SleepHold> hold = nullptr);
+                           std::shared_ptr<CloseFiring> firing);
 
 private:
+    // The power call, at most once per firing.
+    void CloseOnce(const TaskState& state, CloseFiring& firing);
     struct Worker {
         std::thread thread;
         bool done = false;

@@ -7,6 +7,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CHandle.h"
 #include "platform/TextCodec.h"
+#include "platform/SystemErrorText.h"
 
 namespace vornix {
 
@@ -233,7 +234,7 @@ bool TaskDatabaseFile::Create(const fs::path& path, const std::vector<FieldDef>&
     // one step and a half-written one is never at the path.
     AtomicFile temp(path, 0600);
     if (!temp.IsOpen())
-        return fail(temp.Error().message());
+        return fail(SystemErrorText(temp.Error()));
     {
         sqlite3* raw = nullptr;
         int rc = sqlite3_open_v2(temp.TemporaryPath().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -275,7 +276,7 @@ bool TaskDatabaseFile::Create(const fs::path& path, const std::vector<FieldDef>&
             return fail(sqlite3_errmsg(raw));
     }
     if (!temp.Commit())
-        return fail(temp.Error().message());
+        return fail(SystemErrorText(temp.Error()));
     return Open(path, password);
 }
 

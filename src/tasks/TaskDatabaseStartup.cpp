@@ -1,4 +1,5 @@
 #include "tasks/TaskDatabaseStartup.h"
+#include "platform/SystemErrorText.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,7 +63,7 @@ bool OpenTaskDatabase(TaskDatabase& db, const fs::path& path, std::string_view p
         fs::rename(path, backup, ec);
         if (ec)
             return db.Fail("无法打开任务数据库 " + path.string() + "，也无法把它改名保存：" +
-                           ec.message());
+                           SystemErrorText(ec));
         SyncDirectory(path.parent_path());
         if (movedAside)
             *movedAside = backup;

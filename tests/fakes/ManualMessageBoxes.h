@@ -18,17 +18,44 @@ public:
 
     BoxAnswer Ask(const BoxRequest& request) override
     {
-        std::unique_lock lock(mutex_);
-        const std::size_t index = asked_.size();
-        asked_.push_back(request);
-        answers_.emplace_back();
-        if (log_)
-            log_->Add("box:" + request.text);
-        changed_.notify_all();
-        if (autoAnswer_)
-            return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : *autoAnswer_;
-        changed_.wait(lock, [&] { return answers_[index].has_value(); });
-        return *answers_[index];
+        std::size_t index = 0;
+        {
+            std::lock_guard lock(mutex_);
+            index = asked_.size();
+            asked_.push_back(request);
+            answers_.emplace_back();
+            takenDown_.push_back(false);
+            if (log_)
+                log_->Add("box:" + request.text);
+            changed_.notify_all();
+            if (autoAnswer_)
+                return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : *autoAnswer_;
+        }
+        // A box the program takes down counts as closed without a button.
+        if (request.closer)
+            request.closer->OnClose([this, index, &request] {
+                std::lock_guard lock(mutex_);
+                if (!answers_[index]) {
+                    answers_[index] = request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::No;
+                    takenDown_[index] = true;
+                    changed_.notify_all();
+                }
+            });
+        BoxAnswer answer;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return answers_[index].has_value(); });
+            answer = *answers_[index];
+        }
+        if (request.closer)
+            request.closer->OnClose(nullptr);
+        return answer;
+    }
+    // The box was taken down by the program, not answered.
+    bool TakenDown(std::size_t index) const
+    {
+        std::lock_guard lock(mutex_);
+        return takenDown_.at(index);
     }
 
     // Answers every box from now on (Yes/No boxes with `answer`, OK boxes with OK).
@@ -50,7 +77,9 @@ public:
     void Answer(std::size_t index, BoxAnswer answer)
     {
         std::lock_guard lock(mutex_);
-        answers_.at(index) = answer;
+        if (answers_.at(index))
+            return;  // answered or taken down already: a late click is no answer
+        answers_[index] = answer;
         changed_.notify_all();
     }
     bool WaitForCount(std::size_t n, int timeoutMs = 5000)
@@ -78,6 +107,7 @@ private:
     std::condition_variable changed_;
     std::vector<BoxRequest> asked_;
     std::vector<std::optional<BoxAnswer>> answers_;
+    std::vector<bool> takenDown_;
     std::optional<BoxAnswer> autoAnswer_;
     EventLog* log_;
 };

@@ -127,6 +127,10 @@ TEST_F(ActionRunnerTest, BoxesAreTopmostTimeUpBoxes)
         EXPECT_EQ(box.icon, BoxIcon::Exclamation);
         EXPECT_TRUE(box.topmost);
     }
+    // An Enter typed into another window must not confirm a shutdown.
+    EXPECT_TRUE(asked[0].noByDefault);
+    EXPECT_TRUE(asked[0].keepFocus);
+    EXPECT_NE(asked[0].closer, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -329,7 +333,7 @@ void PrintTo(const LateCase& c, std::ostream* os)
 
 class NoAnswerTest : public ActionRunnerTest, public testing::WithParamInterface<LateCase> {};
 
-TEST_P(NoAnswerTest, ClosesAfterFifteenSecondsWithTheBoxStillOpen)
+TEST_P(NoAnswerTest, ClosesAfterFifteenSecondsAndTakesTheBoxDown)
 {
     const LateCase& c = GetParam();
     TaskState s;
@@ -348,20 +352,50 @@ TEST_P(NoAnswerTest, ClosesAfterFifteenSecondsWithTheBoxStillOpen)
         expected.push_back("时间已到，Vornix将于 " + std::to_string(left) + " 秒后执行【关机】动作");
     EXPECT_EQ(StatusTexts(), expected);
     ASSERT_TRUE(boxes.WaitForCount(1));  // the countdown may run ahead of the box
-    EXPECT_EQ(boxes.OpenCount(), 1u);     // the confirmation stays up
-    EXPECT_EQ(boxes.Asked().size(), 1u);
+    ASSERT_TRUE(boxes.WaitForCount(2));  // the confirmation is gone, the reminder follows
+    EXPECT_TRUE(boxes.TakenDown(0));
+    EXPECT_EQ(boxes.OpenCount(), 1u);  // the reminder only
 
-    boxes.Answer(0, c.late);
-    ASSERT_TRUE(boxes.WaitForCount(2));  // then the reminder
+    boxes.Answer(0, c.late);  // a click that comes too late
     boxes.Answer(1, BoxAnswer::Ok);
     r.WaitAll();
     EXPECT_EQ(power.Calls().size(), static_cast<std::size_t>(c.closeCalls));
     EXPECT_EQ(status.Texts().size(), 15u);
 }
 INSTANTIATE_TEST_SUITE_P(LateAnswer, NoAnswerTest,
-                         testing::Values(LateCase{"LateYesClosesAgain", BoxAnswer::Yes, 2},
+                         testing::Values(LateCase{"LateYesDoesNothing", BoxAnswer::Yes, 1},
                                          LateCase{"LateNoDoesNothing", BoxAnswer::No, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A box implementation that misses the take-down (a click already on its way)
+// still cannot close the machine twice.
+class LateClickBoxes final : public MessageBoxes {
+public:
+    explicit LateClickBoxes(FakePower& power) : power_(power) {}
+    BoxAnswer Ask(const BoxRequest& request) override
+    {
+        if (request.buttons == BoxButtons::Ok)
+            return BoxAnswer::Ok;
+        power_.WaitForCount(1);  // the countdown has acted
+        return BoxAnswer::Yes;
+    }
+
+private:
+    FakePower& power_;
+};
+
+TEST_F(ActionRunnerTest, YesArrivingAfterTheCountdownActedClosesNothingMore)
+{
+    LateClickBoxes late(power);
+    TaskState s;
+    s.closeChoice = 1;
+    {
+        ActionRunner r(ActionServices{sound, shell, late, power, status, fastClock});
+        r.Launch(1, s);
+        r.WaitAll();
+    }
+    EXPECT_EQ(power.Calls(), (std::vector<FakePower::Call>{{2, false}}));
+}
 
 TEST_F(ActionRunnerTest, NoInTimeCancels)
 {

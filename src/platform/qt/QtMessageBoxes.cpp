@@ -68,7 +68,7 @@ QMessageBox* CreateMessageBox(const BoxRequest& request)
     }
     if (request.buttons == BoxButtons::YesNo) {
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box->setDefaultButton(QMessageBox::Yes);
+        box->setDefaultButton(request.noByDefault ? QMessageBox::No : QMessageBox::Yes);
         box->setEscapeButton(QMessageBox::No);
         // The program speaks Chinese; Qt's own button texts would be English.
         box->button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
@@ -81,6 +81,8 @@ QMessageBox* CreateMessageBox(const BoxRequest& request)
     }
     if (request.topmost)
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (request.keepFocus)
+        box->setAttribute(Qt::WA_ShowWithoutActivating);
     return box;
 }
 
@@ -106,8 +108,24 @@ BoxAnswer QtMessageBoxes::Ask(const BoxRequest& request)
             if (shutDown_)
                 return Unanswered(request);
         }
+        if (request.closer && request.closer->Closed())
+            return Unanswered(request);
         std::unique_ptr<QMessageBox> box(CreateMessageBox(request));
+        bool takenDown = false;
+        if (request.closer) {
+            QMessageBox* raw = box.get();
+            request.closer->OnClose([raw, &takenDown] {
+                QMetaObject::invokeMethod(raw, [raw, &takenDown] {
+                    takenDown = true;
+                    raw->close();
+                }, Qt::QueuedConnection);
+            });
+        }
         box->exec();
+        if (request.closer)
+            request.closer->OnClose(nullptr);
+        if (takenDown)
+            return Unanswered(request);
         return AnswerOf(box->standardButton(box->clickedButton()), request);
     }
 
@@ -134,6 +152,11 @@ void QtMessageBoxes::ShowForWorker(std::shared_ptr<Pending> pending)
         if (pending->done)
             return;
     }
+    const std::shared_ptr<BoxCloser> closer = pending->request.closer;
+    if (closer && closer->Closed()) {
+        Forget(pending, Unanswered(pending->request));
+        return;
+    }
     QMessageBox* box = CreateMessageBox(pending->request);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
@@ -142,13 +165,51 @@ void QtMessageBoxes::ShowForWorker(std::shared_ptr<Pending> pending)
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     pending->box = box;
     connect(box, &QMessageBox::finished, this, [this, pending, box] {
-        Finish(pending, AnswerOf(box->standardButton(box->clickedButton()), pending->request));
-        std::lock_guard lock(mutex_);
-        pending_.erase(std::remove(pending_.begin(), pending_.end(), pending), pending_.end());
+        Forget(pending, AnswerOf(box->standardButton(box->clickedButton()), pending->request));
     });
+    if (closer) {
+        // The worker is released at once; the box follows on this thread. The
+        // hook is cleared before the box can go, so `box` is alive here.
+        closer->OnClose([pending, box] {
+            Finish(pending, Unanswered(pending->request));
+            QMetaObject::invokeMethod(box, [box] { box->close(); }, Qt::QueuedConnection);
+        });
+    }
     box->show();
+    MoveOffOtherBoxes(box);
     box->raise();
-    box->activateWindow();
+    if (!pending->request.keepFocus)
+        box->activateWindow();
+}
+
+void QtMessageBoxes::Forget(const std::shared_ptr<Pending>& pending, BoxAnswer answer)
+{
+    Finish(pending, answer);
+    if (pending->request.closer)
+        pending->request.closer->OnClose(nullptr);
+    std::lock_guard lock(mutex_);
+    pending_.erase(std::remove(pending_.begin(), pending_.end(), pending), pending_.end());
+}
+
+void QtMessageBoxes::MoveOffOtherBoxes(QMessageBox* box)
+{
+    constexpr int kStep = 24;
+    std::vector<QPoint> taken;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& p : pending_)
+            if (p->box && p->box != box && p->box->isVisible())
+                taken.push_back(p->box->pos());
+    }
+    QPoint at = box->pos();
+    // Each box due in the same second opens a step lower and to the right.
+    for (std::size_t tries = 0; tries <= taken.size(); ++tries) {
+        if (std::find(taken.begin(), taken.end(), at) == taken.end())
+            break;
+        at += QPoint(kStep, kStep);
+    }
+    if (at != box->pos())
+        box->move(at);
 }
 
 void QtMessageBoxes::Finish(const std::shared_ptr<Pending>& pending, BoxAnswer answer)
@@ -171,6 +232,8 @@ void QtMessageBoxes::Shutdown()
     }
     for (const auto& p : pending) {
         Finish(p, Unanswered(p->request));
+        if (p->request.closer)
+            p->request.closer->OnClose(nullptr);
         if (p->box) {
             p->box->disconnect(this);
             p->box->close();

@@ -37,6 +37,9 @@ private:
     struct Pending;
     void ShowForWorker(std::shared_ptr<Pending> pending);
     static void Finish(const std::shared_ptr<Pending>& pending, BoxAnswer answer);
+    // Finish, and the box is no longer listed.
+    void Forget(const std::shared_ptr<Pending>& pending, BoxAnswer answer);
+    void MoveOffOtherBoxes(QMessageBox* box);
 
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Pending>> pending_;

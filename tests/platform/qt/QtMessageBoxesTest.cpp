@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <atomic>
@@ -173,6 +175,92 @@ TEST(QtMessageBoxes, OnTheGuiThreadTheBoxIsModal)
     EXPECT_EQ(title, QStringLiteral("信息："));
     EXPECT_TRUE(modal);
     EXPECT_TRUE(topmost);
+}
+
+struct DefaultCase {
+    const char* name;
+    BoxButtons buttons;
+    bool noByDefault;
+    bool keepFocus;
+    QMessageBox::StandardButton expectedDefault;
+};
+void PrintTo(const DefaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DefaultButtonTest : public testing::TestWithParam<DefaultCase> {};
+
+TEST_P(DefaultButtonTest, DefaultButtonAndActivation)
+{
+    const DefaultCase& c = GetParam();
+    BoxRequest request = TimeUp(c.buttons);
+    request.noByDefault = c.noByDefault;
+    request.keepFocus = c.keepFocus;
+    std::unique_ptr<QMessageBox> box(CreateMessageBox(request));
+    ASSERT_NE(box->defaultButton(), nullptr);
+    EXPECT_EQ(box->standardButton(box->defaultButton()), c.expectedDefault);
+    EXPECT_EQ(box->testAttribute(Qt::WA_ShowWithoutActivating), c.keepFocus);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Requests, DefaultButtonTest,
+    testing::Values(DefaultCase{"Question", BoxButtons::YesNo, false, false, QMessageBox::Yes},
+                    DefaultCase{"CloseConfirmation", BoxButtons::YesNo, true, true, QMessageBox::No},
+                    DefaultCase{"Notice", BoxButtons::Ok, false, false, QMessageBox::Ok},
+                    DefaultCase{"QuietNotice", BoxButtons::Ok, false, true, QMessageBox::Ok}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TakeDownCase {
+    const char* name;
+    bool closeBeforeShown;
+};
+void PrintTo(const TakeDownCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TakeDownTest : public testing::TestWithParam<TakeDownCase> {};
+
+TEST_P(TakeDownTest, TakenDownBoxAnswersNoAndIgnoresALateClick)
+{
+    const TakeDownCase& c = GetParam();
+    QtMessageBoxes boxes;
+    BoxRequest request = TimeUp(BoxButtons::YesNo);
+    request.closer = std::make_shared<BoxCloser>();
+    if (c.closeBeforeShown)
+        request.closer->Close();
+    Worker worker(boxes, request);
+    QPointer<QMessageBox> box;
+    if (!c.closeBeforeShown) {
+        ASSERT_TRUE(SpinUntil([&] { return boxes.OpenBoxes().size() == 1; }));
+        box = boxes.OpenBoxes()[0];
+        std::thread([closer = request.closer] { closer->Close(); }).join();
+    }
+    ASSERT_TRUE(SpinUntil([&] { return worker.Done(); }));
+    EXPECT_EQ(worker.Answer(), BoxAnswer::No);
+    EXPECT_TRUE(SpinUntil([&] { return boxes.OpenBoxes().empty() && (!box || !box->isVisible()); }));
+    if (box)
+        box->button(QMessageBox::Yes)->click();  // nothing is waiting any more
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.OpenBoxes().empty());
+}
+INSTANTIATE_TEST_SUITE_P(When, TakeDownTest,
+                         testing::Values(TakeDownCase{"WhileShown", false}, TakeDownCase{"BeforeShown", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Reminders due in the same second must not hide one another.
+TEST(QtMessageBoxes, BoxesOpenTogetherDoNotCoverEachOther)
+{
+    QtMessageBoxes boxes;
+    Worker first(boxes, TimeUp(BoxButtons::Ok, "same"));
+    Worker second(boxes, TimeUp(BoxButtons::Ok, "same"));
+    Worker third(boxes, TimeUp(BoxButtons::Ok, "same"));
+    ASSERT_TRUE(SpinUntil([&] { return boxes.OpenBoxes().size() == 3; }));
+    const auto open = boxes.OpenBoxes();
+    for (std::size_t i = 0; i < open.size(); ++i)
+        for (std::size_t j = i + 1; j < open.size(); ++j)
+            EXPECT_NE(open[i]->pos(), open[j]->pos()) << i << " and " << j;
+    boxes.Shutdown();
 }
 
 TEST(QtMessageBoxes, ShutdownReleasesWaitingWorkersAndLaterOnes)

@@ -12,8 +12,18 @@
 #include <memory>
 #include <string>
 
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+
+#include "fakes/FakeShell.h"
+#include "fakes/FakeSound.h"
 #include "platform/qt/LogindPower.h"
 #include "platform/qt/PrivateSessionBus.h"
+#include "platform/qt/QtMessageBoxes.h"
+#include "scheduler/ActionRunner.h"
+#include "scheduler/ActionTestSupport.h"
 #include "scheduler/PowerControl.h"
 
 namespace vornix {
@@ -272,6 +282,72 @@ INSTANTIATE_TEST_SUITE_P(Kinds, NewerLogindTest,
                                          KindCase{"SuspendForced", 4, true, "SuspendWithFlags(16)"},
                                          KindCase{"HibernateForced", 5, true, "HibernateWithFlags(16)"},
                                          KindCase{"RebootForcedFlagRejected", 2, true, "Reboot(false)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A fired shutdown task from the box to logind: the box goes when the countdown
+// acts, and a 是 that comes too late sends nothing more.
+
+class NoMonitor final : public MonitorSwitch {
+public:
+    void MonitorOff() override {}
+};
+
+bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+struct FiringCase {
+    const char* name;
+    bool clickYesEarly;  // 是 within the 15 s; otherwise the countdown runs out
+};
+void PrintTo(const FiringCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CloseFiringTest : public ClassicLogindTest, public testing::WithParamInterface<FiringCase> {};
+
+TEST_P(CloseFiringTest, OnePowerOffPerFiring)
+{
+    const FiringCase& c = GetParam();
+    shutdownAnswered = false;
+    QtMessageBoxes boxes;
+    NoMonitor monitor;
+    SystemPowerControl power(*power_, monitor);
+    test::FakeSound sound;
+    test::FakeShell shell;
+    test::RecordingStatus status;
+    test::GatedClock clock;
+    auto runner = std::make_unique<ActionRunner>(ActionServices{sound, shell, boxes, power, status, clock});
+    TaskState task;
+    task.closeChoice = 0;
+    runner->Launch(1, task);
+
+    ASSERT_TRUE(SpinUntil([&] { return boxes.OpenBoxes().size() == 1; }));
+    QPointer<QMessageBox> box = boxes.OpenBoxes()[0];
+    if (c.clickYesEarly)
+        box->button(QMessageBox::Yes)->click();
+    clock.Release();  // the 15 s pass at once
+    ASSERT_TRUE(SpinUntil([&] { return bus_->CallTexts(QStringLiteral("PowerOff")).size() >= 1; }));
+    EXPECT_TRUE(SpinUntil([&] { return !box || !box->isVisible(); })) << "the box is still up";
+    if (box)
+        box->button(QMessageBox::Yes)->click();  // too late
+    SpinUntil([] { return false; }, 300);
+    runner.reset();
+    EXPECT_EQ(ActionCalls().join(' ').toStdString(), "PowerOff(false)");
+    EXPECT_TRUE(boxes.OpenBoxes().empty());
+}
+INSTANTIATE_TEST_SUITE_P(Answers, CloseFiringTest,
+                         testing::Values(FiringCase{"CountdownRunsOut", false}, FiringCase{"YesInTime", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
