@@ -22,7 +22,12 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 // Exit codes: help and version 0, a wrong command line 2.
 inline constexpr int kExitUsage = 2;
 
-QString HelpText();
+// The command as the user called it, for help and its examples: the base
+// name of arguments[0] ("vornix" when installed). The product's name when
+// that is empty or has characters a shell line would not show as typed.
+QString CommandName(const QString& program);
+
+QString HelpText(const QString& command = QStringLiteral("Vornix时间"));
 QString VersionText();  // "Vornix时间 <version>"
 
 }  // namespace vornix
