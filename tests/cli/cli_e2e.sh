@@ -181,6 +181,16 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 [ -e "$out/home/Vornix时间.lock" ] || fail "the program did not start: $(cat "$out/gui.log")"
+# A task whose sound file is missing when it fires says so in the log.
+run --add --in 1s --audio /no/such-fired.wav
+[ "$rc" = 0 ] && [ "$o" = 4 ] || fail "--add of a task due in 1 s ended with $rc, printed [$o]: $e"
+for _ in $(seq 1 100); do
+    grep -q "cannot find sound file /no/such-fired.wav" "$out/gui.log" && break
+    sleep 0.1
+done
+grep -q "cannot find sound file /no/such-fired.wav" "$out/gui.log" ||
+    fail "the missing sound file was not logged when the task fired: $(cat "$out/gui.log")"
+expect 0 "" --remove 4
 expect 0 4 --add --in 10m --popup 运行中
 expect 0 "" --stop 1
 run --list
