@@ -164,7 +164,8 @@ ParsedCommand ParseTaskCommand(const std::vector<std::string>& args)
 std::string TaskCommandHelp(const std::string& command)
 {
     std::string help =
-        "任务命令（有程序在同一数据文件夹上运行时由它执行，列表立即更新；否则直接改数据库）：\n"
+        "任务命令（有程序在同一数据文件夹上运行时由它执行，列表立即更新；\n"
+        "否则直接改数据库）：\n"
         "  --list [--json]        列出任务：行号、启动(1/0)、目标时间、提示\n"
         "                         例：Vornix时间 --list --json\n"
         "  --add 选项...          添加任务并输出新行号；时间三选一：\n"

@@ -78,6 +78,10 @@ if command -v help2man >/dev/null; then
     grep -q "^\.TH VORNIX" "$out/man.txt" || fail "manual page has no title line"
     grep -q "vornix --list" "$out/man.txt" || fail "manual page examples do not name vornix"
     ! grep -q "Vornix时间 --" "$out/man.txt" || fail "manual page names the build's file, not the command"
+    if command -v man >/dev/null; then
+        said=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$man" 2>&1 >/dev/null)
+        [ -z "$said" ] || fail "man warns about the manual page: $said"
+    fi
 else
     echo "help2man missing: manual page not checked"
 fi
