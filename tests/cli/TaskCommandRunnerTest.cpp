@@ -66,6 +66,18 @@ TEST_F(TaskCommands, AddPrintsTheNewRowAndStoresWhatTheEditorWould)
     EXPECT_TRUE(book_.State(2).forced);
 }
 
+TEST_F(TaskCommands, AddTakesAnIsoTimeAsTheProgramsDate)
+{
+    ASSERT_EQ(Run({"--add", "--time", "2027-01-05T10:00", "--popup", "开会"}).out, "1\n");
+    const CommandOutcome refused = Run({"--add", "--time", "2027-02-30 10:00"});
+    EXPECT_EQ(refused.exitCode, 1);
+    const auto tasks = Stored();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].time, "2027年1月5日 10:00:00");
+    EXPECT_TRUE(tasks[0].fixedPoint);
+    EXPECT_TRUE(book_.State(0).fixedPoint);
+}
+
 TEST_F(TaskCommands, AudioNamedRelativeToTheCallersFolder)
 {
     ASSERT_EQ(Run({"--add", "--in", "5m", "--audio", "sounds/../bell.wav"}).exitCode, 0);
