@@ -1,9 +1,10 @@
 # What `cmake --install` and `cpack` put on a system: the program, its launcher
-# entry, its icon in the hicolor theme and its AppStream metainfo.
+# entry, its icon in the hicolor theme, its AppStream metainfo, its manual
+# page and Debian's copyright and changelog.
 include(GNUInstallDirs)
 
 set(VORNIX_HOMEPAGE "https://vornix.example.com/")
-set(VORNIX_RELEASE_DATE "2024-06-01")
+include(${CMAKE_CURRENT_LIST_DIR}/ReleaseDate.cmake)
 set(VORNIX_DIST_DIR ${CMAKE_SOURCE_DIR}/dist)
 set(VORNIX_DIST_BUILD_DIR ${CMAKE_BINARY_DIR}/dist)
 
@@ -11,6 +12,7 @@ set(VORNIX_DIST_BUILD_DIR ${CMAKE_BINARY_DIR}/dist)
 # cpack calls it) cannot handle the product name as a file name, and a user
 # types it more easily.
 set(VORNIX_COMMAND_NAME vornix)
+set(VORNIX_MAN_SUMMARY "reminders, timers and timed actions from the tray")
 
 configure_file(${VORNIX_DIST_DIR}/app.desktop.in ${VORNIX_DIST_BUILD_DIR}/${VORNIX_APP_ID}.desktop @ONLY)
 configure_file(${VORNIX_DIST_DIR}/app.metainfo.xml.in ${VORNIX_DIST_BUILD_DIR}/${VORNIX_APP_ID}.metainfo.xml @ONLY)
@@ -32,5 +34,37 @@ foreach(size IN ITEMS 16 22 24 32 48 64 128 256)
   install(FILES ${VORNIX_DIST_DIR}/icons/${size}/${VORNIX_APP_ID}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+
+# Debian's documents: the copyright in the machine-readable form and the
+# changelog, compressed as Debian compresses it (no name, no time stamp).
+find_program(VORNIX_GZIP gzip)
+find_program(VORNIX_HELP2MAN help2man)
+configure_file(${VORNIX_DIST_DIR}/changelog.in ${VORNIX_DIST_BUILD_DIR}/changelog @ONLY)
+set(VORNIX_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${VORNIX_COMMAND_NAME})
+install(FILES ${VORNIX_DIST_DIR}/copyright DESTINATION ${VORNIX_DOC_DIR})
+if(VORNIX_GZIP)
+  execute_process(COMMAND ${VORNIX_GZIP} -9n -c ${VORNIX_DIST_BUILD_DIR}/changelog
+    OUTPUT_FILE ${VORNIX_DIST_BUILD_DIR}/changelog.gz)
+  install(FILES ${VORNIX_DIST_BUILD_DIR}/changelog.gz DESTINATION ${VORNIX_DOC_DIR})
+endif()
+
+# The manual page is the program's own --help, made after every link through
+# a link named as installed, so it names the command the user types.
+if(VORNIX_HELP2MAN AND VORNIX_GZIP)
+  add_custom_command(TARGET vornix POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VORNIX_DIST_BUILD_DIR}/man
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:vornix> ${VORNIX_DIST_BUILD_DIR}/man/${VORNIX_COMMAND_NAME}
+    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+      SOURCE_DATE_EPOCH=${VORNIX_RELEASE_EPOCH}
+      ${VORNIX_HELP2MAN} --no-info --section=1 --locale=C.UTF-8 --name=${VORNIX_MAN_SUMMARY}
+      --version-string=${PROJECT_VERSION} --include=${VORNIX_DIST_DIR}/man.h2m
+      --output=${VORNIX_DIST_BUILD_DIR}/man/${VORNIX_COMMAND_NAME}.1
+      ${VORNIX_DIST_BUILD_DIR}/man/${VORNIX_COMMAND_NAME}
+    COMMAND ${VORNIX_GZIP} -9n -f ${VORNIX_DIST_BUILD_DIR}/man/${VORNIX_COMMAND_NAME}.1
+    VERBATIM)
+  install(FILES ${VORNIX_DIST_BUILD_DIR}/man/${VORNIX_COMMAND_NAME}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  message(STATUS "help2man or gzip not found: no manual page")
+endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

@@ -18,7 +18,7 @@ packages=(
   xvfb xauth trayer xdotool imagemagick x11-utils fonts-noto-cjk
   dbus dbus-x11 python3-dbusmock
   xdg-utils
-  desktop-file-utils appstream dpkg-dev
+  desktop-file-utils appstream dpkg-dev help2man lintian
   qt6-wayland weston
   locales
 )

@@ -111,13 +111,13 @@ int main(int originalArgc, char* originalArgv[])
     std::optional<std::string> standardInput;  // for --import -
     switch (line.action) {
     case vornix::CommandLine::Action::Help:
-        Print(stdout, vornix::HelpText());
+        Print(stdout, vornix::HelpText(vornix::CommandName(arguments.value(0))));
         return 0;
     case vornix::CommandLine::Action::Version:
         Print(stdout, vornix::VersionText() + QLatin1Char('\n'));
         return 0;
     case vornix::CommandLine::Action::Error:
-        Print(stderr, line.error + QLatin1Char('\n') + vornix::HelpText());
+        Print(stderr, line.error + QLatin1Char('\n') + vornix::HelpText(vornix::CommandName(arguments.value(0))));
         return vornix::kExitUsage;
     case vornix::CommandLine::Action::Tasks: {
         // A bad task command line is told here, without reaching any copy.

@@ -98,6 +98,9 @@ bool Application::Start(const QStringList& arguments)
         window_->Timer1()->stop();
         window_->Timer2()->stop();
         services_.tray.Remove();
+        // The process ends without unwinding: let go of the database now, so
+        // its journal goes with it instead of staying in the data folder.
+        db_.Close();
         emit finished(0);
     });
 

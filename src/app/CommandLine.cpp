@@ -66,10 +66,22 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     return line;
 }
 
-QString HelpText()
+QString CommandName(const QString& program)
+{
+    const QString name = program.mid(program.lastIndexOf(QLatin1Char('/')) + 1);
+    bool plain = !name.isEmpty() && name.size() <= 64;
+    for (const QChar c : name) {
+        const QChar::Category k = c.category();
+        plain = plain && !c.isSpace() && k != QChar::Other_Control && k != QChar::Other_Format &&
+                k != QChar::Other_NotAssigned && k != QChar::Other_Surrogate;
+    }
+    return plain ? name : QString::fromUtf8(kProductName);
+}
+
+QString HelpText(const QString& command)
 {
     return QStringLiteral(
-        "用法：Vornix时间 [选项] [最小化]\n"
+        "用法：%1 [选项] [最小化]\n"
         "定时提醒与自动执行：按时播放声音、打开文件和网址、关闭系统、弹出提示。\n"
         "\n"
         "  最小化           启动后隐藏在托盘区（没有托盘时最小化窗口）\n"
@@ -82,7 +94,7 @@ QString HelpText()
         "数据文件夹：环境变量 VORNIX_HOME；否则程序所在文件夹里已有任务数据库、\n"
         "设置文件或名为 portable 的文件时就是该文件夹；否则为\n"
         "$XDG_DATA_HOME/Vornix时间（默认 ~/.local/share/Vornix时间）。\n"
-        "\n") + QString::fromStdString(TaskCommandHelp());
+        "\n").arg(command) + QString::fromStdString(TaskCommandHelp(command.toStdString()));
 }
 
 QString ForeignLockText(const QString& folder, const QString& host, qint64 process)

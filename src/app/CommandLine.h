@@ -29,7 +29,12 @@ inline constexpr char kTakeOverLockOption[] = "--take-over-lock";
 // What a start says of a data folder locked from another machine.
 QString ForeignLockText(const QString& folder, const QString& host, qint64 process);
 
-QString HelpText();
+// The command as the user called it, for help and its examples: the base
+// name of arguments[0] ("vornix" when installed). The product's name when
+// that is empty or has characters a shell line would not show as typed.
+QString CommandName(const QString& program);
+
+QString HelpText(const QString& command = QStringLiteral("Vornix时间"));
 QString VersionText();  // "Vornix时间 <version>"
 
 }  // namespace vornix

@@ -110,7 +110,7 @@ std::string Quoted(std::string_view text)
 
 const char kFormsHint[] =
     "（可用的格式：每天 08:30:00、仅一次 08:30:00、星期一三五 08:30:00 [周限一三]、"
-    "2027年1月5日 09:00:00、系统计时 01:30:00、倒计时 5400、正计时 5400）";
+    "2027年1月5日 09:00:00、系统计时 01:30:00、倒计时 5400、正计时 5400；--time 还可写 2027-01-05 09:00:00）";
 
 ScheduleReading ReadTimer(const std::vector<std::string_view>& piece, std::string_view text)
 {
@@ -145,7 +145,55 @@ ScheduleReading ReadTimer(const std::vector<std::string_view>& piece, std::strin
     return r;
 }
 
+// "2027-01-05": four digits for the year, two each for month and day.
+bool LooksLikeIsoDate(std::string_view text)
+{
+    return text.size() >= 5 && AllDigits(text.substr(0, 4)) && text[4] == '-';
+}
+
+bool ReadIsoDate(std::string_view text, double& date)
+{
+    int y = 0, m = 0, d = 0;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !ReadSmall(text.substr(0, 4), y) ||
+        !ReadSmall(text.substr(5, 2), m) || !ReadSmall(text.substr(8, 2), d) || !DaysInMonthOk(y, m, d))
+        return false;
+    date = DateValueOf(y, m, d);
+    return true;
+}
+
 }  // namespace
+
+ScheduleReading ReadTimeOption(std::string_view text)
+{
+    const auto piece = SplitSpaces(text);
+    if (!LooksLikeIsoDate(piece[0]))
+        return ReadScheduleText(text);
+    std::string_view date = piece[0];
+    std::string_view clock;
+    if (const std::size_t t = date.find('T'); t != std::string_view::npos) {
+        clock = date.substr(t + 1);
+        date = date.substr(0, t);
+        if (piece.size() != 1)
+            return Fail("时间文本" + Quoted(text) + "不是程序的格式" + kFormsHint);
+    } else if (piece.size() == 2) {
+        clock = piece[1];
+    } else if (piece.size() == 1) {
+        return Fail("日期" + Quoted(text) + "后请加上时刻，例如 " + ShownInput(text) + " 09:00");
+    } else {
+        return Fail("时间文本" + Quoted(text) + "不是程序的格式" + kFormsHint);
+    }
+    FixedPointSchedule s;
+    s.day = FixedDay::GivenDate;
+    if (!ReadIsoDate(date, s.date))
+        return Fail("日期" + Quoted(date) + "不是有效的日期（年-月-日，100年至9999年）");
+    if (!ReadClockText(clock, s.hour, s.minute, s.second))
+        return Fail("时刻" + Quoted(clock) + "无效（时:分[:秒]，时 0-23，分、秒 0-59）");
+    ScheduleReading r;
+    r.ok = true;
+    r.fixedPoint = true;
+    r.text = ComposeFixedPointTime(s);
+    return r;
+}
 
 bool ReadClockText(std::string_view text, int& hour, int& minute, int& second)
 {

@@ -20,6 +20,11 @@ struct ScheduleReading {
 // leading zeros and the seconds; the stored text has them.
 ScheduleReading ReadScheduleText(std::string_view text);
 
+// What --time takes: the texts above, and a date and time as ISO 8601
+// writes them ("2027-01-05 10:00:00", "2027-01-05T10:00"), stored as the
+// program's date form. A date alone is refused: the time is not guessed.
+ScheduleReading ReadTimeOption(std::string_view text);
+
 // "08:30" or "8:30:15": hours 0-23, minutes and seconds 0-59.
 bool ReadClockText(std::string_view text, int& hour, int& minute, int& second);
 

@@ -161,30 +161,39 @@ ParsedCommand ParseTaskCommand(const std::vector<std::string>& args)
     return {std::move(cmd), {}};
 }
 
-std::string TaskCommandHelp()
+std::string TaskCommandHelp(const std::string& command)
 {
-    return "任务命令（有程序在同一数据文件夹上运行时由它执行，列表立即更新；否则直接改数据库）：\n"
-           "  --list [--json]        列出任务：行号、启动(1/0)、目标时间、提示\n"
-           "                         例：Vornix时间 --list --json\n"
-           "  --add 选项...          添加任务并输出新行号；时间三选一：\n"
-           "      --time 文本        程序的时间格式，例：--time \"星期一三五 08:30:00 周限一三\"\n"
-           "      --in 时长          倒计时，单位 s m h d w，例：--in 90m\n"
-           "      --every-day 时刻   每天，例：--every-day 08:30\n"
-           "      --popup 文本  --audio 文件  --open 文本  --visit 网址  --notes 文本\n"
-           "      --close N [--forced]  关闭系统：1 关机 2 重启 3 注销 4 休眠 5 冬眠 6 关灯\n"
-           "      --loop（循环启动） --stopped（添加后不启动）\n"
-           "                         例：Vornix时间 --add --every-day 08:30 --popup 开会\n"
-           "  --start 行号...        启动任务，例：Vornix时间 --start 1 3\n"
-           "  --stop 行号...         停止任务，例：Vornix时间 --stop 2\n"
-           "  --remove 行号...       删除任务（从最高行起），例：Vornix时间 --remove 2 5\n"
-           "  --export 文件          把全部任务导出为 JSON，例：Vornix时间 --export 任务.json\n"
-           "  --import 文件          导入 JSON 里的全部任务（有一个不对就都不导入），\n"
-           "                         例：Vornix时间 --import 任务.json\n"
-           "  --export-ics 文件      已启动的固定点任务写成 iCalendar 日历，\n"
-           "                         例：Vornix时间 --export-ics 提醒.ics\n"
-           "文件名为 - 时 --export 写到标准输出，--import 从标准输入读（管道或重定向），\n"
-           "                         例：Vornix时间 --export - | ssh 主机 Vornix时间 --import -\n"
-           "输入有误时在标准错误输出一行说明，退出码 1，什么也不保存。\n";
+    std::string help =
+        "任务命令（有程序在同一数据文件夹上运行时由它执行，列表立即更新；\n"
+        "否则直接改数据库）：\n"
+        "  --list [--json]        列出任务：行号、启动(1/0)、目标时间、提示\n"
+        "                         例：Vornix时间 --list --json\n"
+        "  --add 选项...          添加任务并输出新行号；时间三选一：\n"
+        "      --time 文本        程序的时间格式，例：--time \"星期一三五 08:30:00 周限一三\"，\n"
+        "                         或日期和时刻，例：--time \"2027-01-05 09:00\"\n"
+        "      --in 时长          倒计时，单位 s m h d w，例：--in 90m\n"
+        "      --every-day 时刻   每天，例：--every-day 08:30\n"
+        "      --popup 文本  --audio 文件  --open 文本  --visit 网址  --notes 文本\n"
+        "      --close N [--forced]  关闭系统：1 关机 2 重启 3 注销 4 休眠 5 冬眠 6 关灯\n"
+        "      --loop（循环启动） --stopped（添加后不启动）\n"
+        "                         例：Vornix时间 --add --every-day 08:30 --popup 开会\n"
+        "  --start 行号...        启动任务，例：Vornix时间 --start 1 3\n"
+        "  --stop 行号...         停止任务，例：Vornix时间 --stop 2\n"
+        "  --remove 行号...       删除任务（从最高行起），例：Vornix时间 --remove 2 5\n"
+        "  --export 文件          把全部任务导出为 JSON，例：Vornix时间 --export 任务.json\n"
+        "  --import 文件          导入 JSON 里的全部任务（有一个不对就都不导入），\n"
+        "                         例：Vornix时间 --import 任务.json\n"
+        "  --export-ics 文件      已启动的固定点任务写成 iCalendar 日历，\n"
+        "                         例：Vornix时间 --export-ics 提醒.ics\n"
+        "文件名为 - 时 --export 写到标准输出，--import 从标准输入读（管道或重定向），\n"
+        "                         例：Vornix时间 --export - | ssh 主机 Vornix时间 --import -\n"
+        "输入有误时在标准错误输出一行说明，退出码 1，什么也不保存。\n";
+    // Examples are written with the product name; the user calls it as they do.
+    static const std::string kWritten = "Vornix时间 ";
+    for (std::size_t at = help.find(kWritten); at != std::string::npos;
+         at = help.find(kWritten, at + command.size() + 1))
+        help.replace(at, kWritten.size(), command + " ");
+    return help;
 }
 
 }  // namespace vornix

@@ -30,7 +30,8 @@ bool IsTaskCommand(const std::vector<std::string>& arguments);
 
 ParsedCommand ParseTaskCommand(const std::vector<std::string>& arguments);
 
-// The task commands' part of --help, one example each.
-std::string TaskCommandHelp();
+// The task commands' part of --help, one example each, naming the command
+// as the user called it.
+std::string TaskCommandHelp(const std::string& command = "Vornix时间");
 
 }  // namespace vornix

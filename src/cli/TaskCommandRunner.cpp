@@ -5,6 +5,7 @@
 #include "cli/CommandFiles.h"
 #include "cli/ShownInput.h"
 #include "cli/TaskJson.h"
+#include "platform/ShellOpen.h"
 #include "platform/TextCodec.h"
 
 namespace vornix {
@@ -82,6 +83,29 @@ CommandOutcome List(const TaskBook& book, bool json)
     return {0, std::move(out), {}};
 }
 
+// Files named for the sound or to open that are not there now. They may be
+// by the time the task fires (a drive mounted later), so this only warns.
+std::string MissingFileWarnings(const TimeTask& task)
+{
+    std::string warnings;
+    auto warn = [&warnings](const char* option, const std::string& item) {
+        warnings += "注意：" + std::string(option) + " 的“" + ShownInput(item) + "”现在找不到（任务已添加）\n";
+    };
+    std::error_code ec;
+    if (!task.audio.empty() && !std::filesystem::is_regular_file(task.audio, ec))
+        warn("--audio", task.audio);
+    const SystemShellOpener shell;
+    std::string_view list = task.open;
+    while (!list.empty()) {
+        const std::size_t bar = std::min(list.find('|'), list.size());
+        const std::string item(list.substr(0, bar));
+        if (!item.empty() && !shell.CanFind(item))
+            warn("--open", item);
+        list.remove_prefix(std::min(bar + 1, list.size()));
+    }
+    return warnings;
+}
+
 CommandOutcome Add(TaskBook& book, const AddOptions& options, const CommandContext& context)
 {
     const BuiltTask built = BuildTask(options, context.workingDirectory);
@@ -90,7 +114,7 @@ CommandOutcome Add(TaskBook& book, const AddOptions& options, const CommandConte
     const int row = book.Add(*built.task);
     if (row < 0)
         return Failed("没有保存：" + book.LastErrorText());
-    return {0, std::to_string(row + 1) + "\n", {}};
+    return {0, std::to_string(row + 1) + "\n", MissingFileWarnings(*built.task)};
 }
 
 CommandOutcome SetStarted(TaskBook& book, const std::vector<int>& rows, bool started)

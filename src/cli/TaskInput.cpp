@@ -109,7 +109,7 @@ BuiltTask BuildTask(const AddOptions& o, const std::filesystem::path& workingDir
             out.error = "--time " + *problem;
             return out;
         }
-        const ScheduleReading r = ReadScheduleText(*o.time);
+        const ScheduleReading r = ReadTimeOption(*o.time);
         if (!r.ok) {
             out.error = r.error;
             return out;

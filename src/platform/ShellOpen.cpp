@@ -84,7 +84,31 @@ void ReapEndedOrphans()
     });
 }
 
+// "http:", "mailto:", "file:": a scheme of two letters or more, so that a
+// Windows path ("C:\…") is no address.
+bool HasUrlScheme(const std::string& item)
+{
+    const std::size_t colon = item.find(':');
+    if (colon == std::string::npos || colon < 2)
+        return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char c = item[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!(letter || (i > 0 && (digit || c == '+' || c == '-' || c == '.'))))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool SystemShellOpener::CanFind(const std::string& item) const
+{
+    if (item.empty() || Exists(item) || StartsWithWww(item) || HasUrlScheme(item))
+        return true;
+    return !FindOnPath(item).empty();
+}
 
 std::vector<std::string> SystemShellOpener::CommandFor(const std::string& item)
 {

@@ -12,6 +12,7 @@ namespace vornix {
 class SystemShellOpener final : public ShellOpener {
 public:
     void Open(const std::string& item) override;
+    bool CanFind(const std::string& item) const override;
 
     // The argument vector Open would start for an item; empty when there is
     // nothing to start (an empty item).

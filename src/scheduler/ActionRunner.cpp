@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/Log.h"
+
 namespace vornix {
 
 std::atomic<bool> shutdownAnswered{false};
@@ -22,8 +24,26 @@ bool FileExists(const std::string& path)
     return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-// Opens every "|"-separated item in order; an empty item opens nothing.
-void OpenEach(ShellOpener& shell, std::string_view list)
+// A path inside a status bar line: control characters would break it.
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return text;
+}
+
+// A step that cannot be carried out when the task fires is not silent: the
+// log has it and the status bar shows it.
+void Report(StatusSink& status, LogArea area, const std::string& logLine, const std::string& shown)
+{
+    LogWarning(area, logLine);
+    status.SetStatusPart(2, OneLine(shown));
+}
+
+// Opens every "|"-separated item in order; an empty item opens nothing. With
+// a status sink, items that cannot be found are reported instead of opened.
+void OpenEach(ShellOpener& shell, std::string_view list, StatusSink* status = nullptr)
 {
     std::size_t start = 0;
     while (start <= list.size()) {
@@ -31,8 +51,14 @@ void OpenEach(ShellOpener& shell, std::string_view list)
         if (bar == std::string_view::npos)
             bar = list.size();
         if (bar > start) {
+            const std::string item(list.substr(start, bar - start));
+            if (status && !shell.CanFind(item)) {
+                Report(*status, LogArea::Open, "cannot find " + item, "找不到要打开的文件：" + item);
+                start = bar + 1;
+                continue;
+            }
             try {
-                shell.Open(std::string(list.substr(start, bar - start)));
+                shell.Open(item);
             } catch (const std::exception&) {
                 // One item that cannot be opened costs neither the others
                 // nor the steps after them.
@@ -166,12 +192,14 @@ void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState>
     const TaskState& s = *state;
 
     if (FileExists(s.audio)) {
-        if (!services_.sound.PlayMusic(s.audio, true))
-            services_.sound.PlayMp3(s.audio, true);
+        if (!services_.sound.PlayMusic(s.audio, true) && !services_.sound.PlayMp3(s.audio, true))
+            Report(services_.status, LogArea::Sound, "cannot play " + s.audio, "无法播放声音文件：" + s.audio);
+    } else if (!s.audio.empty()) {
+        Report(services_.status, LogArea::Sound, "cannot find sound file " + s.audio, "找不到声音文件：" + s.audio);
     }
 
     if (!s.open.empty())
-        OpenEach(services_.shell, s.open);
+        OpenEach(services_.shell, s.open, &services_.status);
     if (!s.visit.empty())
         OpenEach(services_.shell, s.visit);
 

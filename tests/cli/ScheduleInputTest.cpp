@@ -107,6 +107,65 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"倒计时 5400 (2 时)", "应写作“倒计时 5400 (1.5 时)”"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// --time also takes a date and time as ISO 8601 writes them, stored as the
+// program's date form; everything else reads as the stored forms do.
+struct TimeOption {
+    const char* input;
+    const char* stored;  // nullptr: refused
+    const char* says;    // refused: part of the error line
+};
+
+class TimeOptionInput : public ::testing::TestWithParam<TimeOption> {};
+
+TEST_P(TimeOptionInput, IsoDateAndTimeOrTheProgramsForms)
+{
+    const auto& c = GetParam();
+    const ScheduleReading r = ReadTimeOption(c.input);
+    if (!c.stored) {
+        EXPECT_FALSE(r.ok) << r.text;
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos);
+        return;
+    }
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.text, c.stored);
+    EXPECT_EQ(r.fixedPoint, ReadScheduleText(c.stored).fixedPoint);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, TimeOptionInput,
+    ::testing::Values(
+        TimeOption{"2027-01-05 10:00:00", "2027年1月5日 10:00:00", nullptr},
+        TimeOption{"2027-01-05T10:00", "2027年1月5日 10:00:00", nullptr},
+        TimeOption{"2027-01-05 10:00", "2027年1月5日 10:00:00", nullptr},
+        TimeOption{"2027-12-31T23:59:59", "2027年12月31日 23:59:59", nullptr},
+        TimeOption{"2028-02-29 00:00:00", "2028年2月29日 00:00:00", nullptr},
+        TimeOption{"0100-01-01 09:00", "100年1月1日 09:00:00", nullptr},
+        TimeOption{"2027年1月5日 09:00:00", "2027年1月5日 09:00:00", nullptr},
+        TimeOption{"每天 8:30", "每天 08:30:00", nullptr},
+        TimeOption{"倒计时 5400", "倒计时 5400 (1.5 时)", nullptr},
+        TimeOption{"2027-02-30 10:00", nullptr, "不是有效的日期"},
+        TimeOption{"2027-02-29T10:00", nullptr, "不是有效的日期"},
+        TimeOption{"2027-13-01 10:00", nullptr, "不是有效的日期"},
+        TimeOption{"2027-00-10 10:00", nullptr, "不是有效的日期"},
+        TimeOption{"0099-01-01 10:00", nullptr, "不是有效的日期"},
+        TimeOption{"2027-1-5 10:00", nullptr, "不是有效的日期"},
+        TimeOption{"27-01-05 10:00", nullptr, "不是程序的格式"},
+        TimeOption{"2027-01-05 24:00", nullptr, "无效"},
+        TimeOption{"2027-01-05T24:00:00", nullptr, "无效"},
+        TimeOption{"2027-01-05 10:60", nullptr, "无效"},
+        TimeOption{"2027-01-05T10:00:00Z", nullptr, "无效"},
+        TimeOption{"2027-01-05T10:00:00+08:00", nullptr, "无效"},
+        TimeOption{"2027-01-05 10:00:00.5", nullptr, "无效"},
+        TimeOption{"2027-01-05T", nullptr, "无效"},
+        TimeOption{"2027-01-05 10:00:00 x", nullptr, "不是程序的格式"},
+        TimeOption{"2027-01-05  10:00", nullptr, "不是程序的格式"},
+        TimeOption{"2027-01-05T10:00 10:00", nullptr, "不是程序的格式"},
+        TimeOption{"2027-01-05x 10:00", nullptr, "不是有效的日期"},
+        TimeOption{"2027-01-05", nullptr, "加上时刻"},
+        TimeOption{"", nullptr, "空"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
 struct Duration {
     const char* input;
     bool ok;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "cli/CliTestSupport.h"
 #include "cli/TaskCommandRunner.h"
 #include "cli/TaskJson.h"
@@ -64,11 +66,70 @@ TEST_F(TaskCommands, AddPrintsTheNewRowAndStoresWhatTheEditorWould)
     EXPECT_TRUE(book_.State(2).forced);
 }
 
+TEST_F(TaskCommands, AddTakesAnIsoTimeAsTheProgramsDate)
+{
+    ASSERT_EQ(Run({"--add", "--time", "2027-01-05T10:00", "--popup", "开会"}).out, "1\n");
+    const CommandOutcome refused = Run({"--add", "--time", "2027-02-30 10:00"});
+    EXPECT_EQ(refused.exitCode, 1);
+    const auto tasks = Stored();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].time, "2027年1月5日 10:00:00");
+    EXPECT_TRUE(tasks[0].fixedPoint);
+    EXPECT_TRUE(book_.State(0).fixedPoint);
+}
+
 TEST_F(TaskCommands, AudioNamedRelativeToTheCallersFolder)
 {
     ASSERT_EQ(Run({"--add", "--in", "5m", "--audio", "sounds/../bell.wav"}).exitCode, 0);
     EXPECT_EQ(Stored()[0].audio, (dir_ / "bell.wav").string());
 }
+
+// A file named for the sound or to open that is not there now may be there
+// when the task fires: the task is added, with a warning on stderr.
+struct MissingFileCase {
+    Args options;                 // after --add --in 5m
+    std::vector<std::string> warned;  // each in the warning, in order
+};
+
+class AddWarnsOfMissingFiles : public TaskCommands, public ::testing::WithParamInterface<MissingFileCase> {};
+
+TEST_P(AddWarnsOfMissingFiles, AddedAnyway)
+{
+    std::ofstream(dir_ / "bell.wav") << "x";
+    Args args{"--add", "--in", "5m"};
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+    const CommandOutcome r = Run(args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "1\n");
+    ASSERT_EQ(Stored().size(), 1u);
+    const auto& warned = GetParam().warned;
+    if (warned.empty()) {
+        EXPECT_EQ(r.err, "");
+        return;
+    }
+    std::size_t lines = 0;
+    for (char c : r.err)
+        lines += c == '\n';
+    EXPECT_EQ(lines, warned.size()) << r.err;
+    std::size_t from = 0;
+    for (const std::string& w : warned) {
+        const std::size_t at = r.err.find("“" + w + "”", from);
+        ASSERT_NE(at, std::string::npos) << w << " in " << r.err;
+        from = at;
+    }
+    EXPECT_NE(r.err.find("已添加"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddWarnsOfMissingFiles,
+    ::testing::Values(
+        MissingFileCase{{"--audio", "/no/such.wav"}, {"/no/such.wav"}},
+        MissingFileCase{{"--audio", "bell.wav"}, {}},
+        MissingFileCase{{"--open", "/no/such.doc|/bin/true|/no/other.doc"}, {"/no/such.doc", "/no/other.doc"}},
+        MissingFileCase{{"--audio", "/no/such.mp3", "--open", "/no/such.doc"}, {"/no/such.mp3", "/no/such.doc"}},
+        MissingFileCase{{"--open", "/bin/true|sh"}, {}},
+        MissingFileCase{{"--visit", "http://127.0.0.1/|www.example.com"}, {}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(TaskCommands, ListShowsRowStartedScheduleAndReminder)
 {

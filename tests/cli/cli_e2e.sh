@@ -105,6 +105,25 @@ bad_inputs() {  # bad_inputs <tag>: every case leaves the tasks as they were
     done
 }
 
+step "help names the command as called"
+mkdir -p "$out/bin"
+ln -sf "$exe" "$out/bin/vornix"
+for call in "$out/bin/vornix" vornix; do
+    PATH=$out/bin:$PATH "$call" --help >"$out/help.txt" 2>&1 || fail "$call --help ended with $?"
+    grep -q "^用法：vornix \[选项\]" "$out/help.txt" || fail "$call --help: $(head -1 "$out/help.txt")"
+    grep -q "例：vornix --list --json" "$out/help.txt" || fail "$call --help examples: $(cat "$out/help.txt")"
+    ! grep -q "Vornix时间 -" "$out/help.txt" || fail "$call --help still names Vornix时间"
+    PATH=$out/bin:$PATH "$call" --no-such-option >"$out/o" 2>"$out/e"
+    [ $? = 2 ] && grep -q "^用法：vornix " "$out/e" || fail "$call usage error: $(cat "$out/e")"
+done
+"$exe" --help | grep -q "^用法：$(basename "$exe") " || fail "the build's file is not named in its help"
+
+step "--add warns of a missing sound file and adds the task"
+run --add --in 5m --audio /no/such.wav --popup 缺声音
+[ "$rc" = 0 ] && [ "$o" = 1 ] || fail "--add with a missing sound ended with $rc, printed [$o]: $e"
+echo "$e" | grep -q "“/no/such.wav”" || fail "no warning about the missing sound: [$e]"
+expect 0 "" --remove 1
+
 step "no copy running: add, list, json"
 expect 0 1 --add --every-day 08:30 --popup 开会
 expect 0 2 --add --in 90m --loop --notes "第一行"
@@ -162,6 +181,16 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 [ -e "$out/home/Vornix时间.lock" ] || fail "the program did not start: $(cat "$out/gui.log")"
+# A task whose sound file is missing when it fires says so in the log.
+run --add --in 1s --audio /no/such-fired.wav
+[ "$rc" = 0 ] && [ "$o" = 4 ] || fail "--add of a task due in 1 s ended with $rc, printed [$o]: $e"
+for _ in $(seq 1 100); do
+    grep -q "cannot find sound file /no/such-fired.wav" "$out/gui.log" && break
+    sleep 0.1
+done
+grep -q "cannot find sound file /no/such-fired.wav" "$out/gui.log" ||
+    fail "the missing sound file was not logged when the task fired: $(cat "$out/gui.log")"
+expect 0 "" --remove 4
 expect 0 4 --add --in 10m --popup 运行中
 expect 0 "" --stop 1
 run --list

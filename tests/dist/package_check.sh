@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package with cpack, checks its computed dependencies,
-# unpacks it and runs the unpacked program offscreen: it must create its files
-# and end with 0 on SIGTERM.
-# Usage: package_check.sh <build dir> <output dir> <product name> <version>
+# Builds the Debian package with cpack, checks its computed dependencies, its
+# documents (copyright, changelog, manual page, metainfo date) and lintian's
+# verdict, unpacks it and runs the unpacked program offscreen: it must create
+# its files, end with 0 on SIGTERM and leave no journal beside its database.
+# Usage: package_check.sh <build dir> <output dir> <product name> <version> [<source dir>]
 set -u
-build=$1 out=$2 product=$3 version=$4
+build=$1 out=$2 product=$3 version=$4 source=${5:-}
 for tool in cpack dpkg-deb dpkg-shlibdeps dbus-daemon; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
@@ -43,6 +44,66 @@ desktop=$(ls "$out"/root/usr/share/applications/*.desktop 2>/dev/null | head -1)
 exe=$out/root/usr/bin/$(sed -n 's/^Exec=//p' "$desktop" | awk '{print $1}')
 [ -x "$exe" ] || fail "no $exe in the package"
 
+# Debian's documents for the package.
+doc=$out/root/usr/share/doc/vornix
+[ -f "$doc/copyright" ] || fail "no /usr/share/doc/vornix/copyright"
+[ "$(head -1 "$doc/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "copyright is not in the machine-readable format: $(head -1 "$doc/copyright")"
+for field in Upstream-Name Files Copyright License; do
+    grep -q "^$field: ." "$doc/copyright" || fail "copyright has no $field field"
+done
+[ -f "$doc/changelog.gz" ] || fail "no /usr/share/doc/vornix/changelog.gz"
+gzip -t "$doc/changelog.gz" || fail "changelog.gz is not gzip"
+# gzip -n: neither a file name nor a time stamp in the header.
+header=$(od -An -tx1 -N8 "$doc/changelog.gz" | tr -d ' \n')
+[ "${header:6:2}" = 00 ] && [ "${header:8:8}" = 00000000 ] || fail "changelog.gz header carries a name or time: $header"
+zcat "$doc/changelog.gz" >"$out/changelog"
+if command -v dpkg-parsechangelog >/dev/null; then
+    [ "$(dpkg-parsechangelog -l "$out/changelog" -S Version)" = "$version" ] ||
+        fail "changelog's latest version is not $version: $(head -1 "$out/changelog")"
+    dpkg-parsechangelog -l "$out/changelog" -S Date >/dev/null || fail "changelog's date does not read"
+else
+    head -1 "$out/changelog" | grep -q "^vornix ($version) " || fail "changelog starts: $(head -1 "$out/changelog")"
+fi
+
+# The manual page says what --help says, naming the installed command.
+man=$out/root/usr/share/man/man1/vornix.1.gz
+if command -v help2man >/dev/null; then
+    [ -f "$man" ] || fail "no manual page vornix.1.gz"
+    zcat "$man" | sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' >"$out/man.txt"
+    env -u DISPLAY -u WAYLAND_DISPLAY "$out/root/usr/bin/vornix" --help >"$out/help.txt" || fail "--help ended with $?"
+    for option in $(grep -o -- '--[a-z][a-z-]*' "$out/help.txt" | sort -u); do
+        grep -q -- "$option" "$out/man.txt" || fail "manual page lacks $option"
+    done
+    grep -q "^\.TH VORNIX" "$out/man.txt" || fail "manual page has no title line"
+    grep -q "vornix --list" "$out/man.txt" || fail "manual page examples do not name vornix"
+    ! grep -q "Vornix时间 --" "$out/man.txt" || fail "manual page names the build's file, not the command"
+    if command -v man >/dev/null; then
+        said=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$man" 2>&1 >/dev/null)
+        [ -z "$said" ] || fail "man warns about the manual page: $said"
+    fi
+else
+    echo "help2man missing: manual page not checked"
+fi
+
+# The release date is the build's, not a fixed one.
+metainfo=$(ls "$out"/root/usr/share/metainfo/*.xml | head -1)
+released=$(sed -n 's/.*<release [^>]*date="\([0-9-]*\)".*/\1/p' "$metainfo")
+[ -n "$released" ] || fail "metainfo has no release date"
+if [ -n "$source" ] && [ -z "${SOURCE_DATE_EPOCH:-}" ] && git -C "$source" rev-parse >/dev/null 2>&1; then
+    committed=$(TZ=UTC git -C "$source" log -1 --date=format-local:%Y-%m-%d --format=%cd)
+    [ "$released" = "$committed" ] || fail "metainfo release date $released, last commit $committed"
+fi
+
+if command -v lintian >/dev/null; then
+    lintian --fail-on error --tag-display-limit 0 "$deb" >"$out/lintian.txt" 2>&1
+    lrc=$?
+    cat "$out/lintian.txt"
+    [ "$lrc" = 0 ] || fail "lintian found errors"
+else
+    echo "lintian missing: not run"
+fi
+
 # A bus of our own for both buses, so nothing the program asks reaches the machine.
 bus=$(dbus-daemon --session --print-address=1 --print-pid=1 --fork) || fail "no private bus"
 bus_pid=$(echo "$bus" | sed -n 2p)
@@ -71,4 +132,5 @@ done
 pid=
 [ "$rc" = 0 ] || fail "ended with $rc on SIGTERM"
 [ -f "$out/home/$product.ini" ] || fail "no settings file written on SIGTERM"
+[ ! -e "$out/home/$product.edb-journal" ] || fail "journal left beside the database after a clean end"
 echo "unpacked program created $(ls "$out/home" | tr '\n' ' ')and ended with 0"

@@ -20,6 +20,20 @@ public:
         if (log_)
             log_->Add("open:" + item);
     }
+    bool CanFind(const std::string& item) const override
+    {
+        std::lock_guard lock(mutex_);
+        for (const std::string& m : missing_)
+            if (m == item)
+                return false;
+        return true;
+    }
+    // Items CanFind reports as missing; everything else is found.
+    void SetMissing(std::vector<std::string> items)
+    {
+        std::lock_guard lock(mutex_);
+        missing_ = std::move(items);
+    }
     std::vector<std::string> Opened() const
     {
         std::lock_guard lock(mutex_);
@@ -29,6 +43,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> opened_;
+    std::vector<std::string> missing_;
     EventLog* log_;
 };
 

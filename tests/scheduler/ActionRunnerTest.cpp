@@ -16,6 +16,7 @@
 #include "fakes/FakeShell.h"
 #include "fakes/FakeSleepInhibitor.h"
 #include "fakes/FakeSound.h"
+#include "fakes/LogCapture.h"
 #include "fakes/ManualMessageBoxes.h"
 #include "fakes/TempDir.h"
 #include "scheduler/ActionRunner.h"
@@ -176,6 +177,108 @@ INSTANTIATE_TEST_SUITE_P(
                     AudioCase{"Unplayable", "notes.txt", true, {"music", "mp3"}},
                     AudioCase{"Missing", "no-such-file.wav", false, {}},
                     AudioCase{"Empty", "", false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A sound that cannot be played when the task fires is logged and shown; the
+// other steps still run.
+struct SoundFailureCase {
+    const char* name;
+    const char* file;  // in the test folder
+    enum { Missing, Folder, Unplayable } kind;
+    const char* shown;  // status text before the path
+};
+void PrintTo(const SoundFailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SoundFailureTest : public ActionRunnerTest, public testing::WithParamInterface<SoundFailureCase> {};
+
+TEST_P(SoundFailureTest, LoggedAndShown)
+{
+    const SoundFailureCase& c = GetParam();
+    test::LogCapture logs;
+    TaskState s;
+    if (c.kind == SoundFailureCase::Missing)
+        s.audio = (std::filesystem::path(testing::TempDir()) / "no-such-dir" / c.file).string();
+    else if (c.kind == SoundFailureCase::Folder)
+        s.audio = testing::TempDir();
+    else
+        s.audio = File(c.file);
+    s.open = "next";
+    Runner(gated).Launch(1, s);
+    runner->WaitAll();
+
+    EXPECT_EQ(StatusTexts(), std::vector<std::string>{c.shown + s.audio});
+    const auto logged = logs.In(LogArea::Sound);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].message.find(s.audio), std::string::npos) << logged[0].message;
+    EXPECT_EQ(shell.Opened(), std::vector<std::string>{"next"});
+}
+INSTANTIATE_TEST_SUITE_P(
+    Files, SoundFailureTest,
+    testing::Values(SoundFailureCase{"Missing", "such.wav", SoundFailureCase::Missing, "找不到声音文件："},
+                    SoundFailureCase{"Folder", "", SoundFailureCase::Folder, "找不到声音文件："},
+                    SoundFailureCase{"Unplayable", "notes.txt", SoundFailureCase::Unplayable, "无法播放声音文件："}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ActionRunnerTest, PlayedSoundIsNoFailure)
+{
+    test::LogCapture logs;
+    TaskState s;
+    s.audio = File("ring.wav");
+    Runner(gated).Launch(1, s);
+    runner->WaitAll();
+    EXPECT_TRUE(status.Texts().empty());
+    EXPECT_TRUE(logs.Entries().empty());
+}
+
+// ---------------------------------------------------------------------------
+// An item to open that cannot be found is logged and shown, not handed on;
+// the items after it still open. Web addresses are never checked.
+struct OpenFailureCase {
+    const char* name;
+    const char* open;
+    const char* visit;
+    std::vector<std::string> missing;
+    std::vector<std::string> opened;
+    std::vector<std::string> shown;
+};
+void PrintTo(const OpenFailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OpenFailureTest : public ActionRunnerTest, public testing::WithParamInterface<OpenFailureCase> {};
+
+TEST_P(OpenFailureTest, LoggedAndShown)
+{
+    const OpenFailureCase& c = GetParam();
+    test::LogCapture logs;
+    shell.SetMissing(c.missing);
+    TaskState s;
+    s.open = c.open;
+    s.visit = c.visit;
+    Runner(gated).Launch(1, s);
+    runner->WaitAll();
+
+    EXPECT_EQ(shell.Opened(), c.opened);
+    EXPECT_EQ(StatusTexts(), c.shown);
+    const auto logged = logs.In(LogArea::Open);
+    ASSERT_EQ(logged.size(), c.shown.size());
+    for (std::size_t i = 0; i < logged.size(); ++i)
+        EXPECT_NE(logged[i].message.find(c.missing[i]), std::string::npos) << logged[i].message;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Items, OpenFailureTest,
+    testing::Values(
+        OpenFailureCase{"OneOfThree", "/a.doc|/no/such.doc|/c.doc", "", {"/no/such.doc"},
+                        {"/a.doc", "/c.doc"}, {"找不到要打开的文件：/no/such.doc"}},
+        OpenFailureCase{"TwoMissing", "/x.doc|/y.doc", "", {"/x.doc", "/y.doc"}, {},
+                        {"找不到要打开的文件：/x.doc", "找不到要打开的文件：/y.doc"}},
+        OpenFailureCase{"AllFound", "/a.doc", "http://b.cn", {}, {"/a.doc", "http://b.cn"}, {}},
+        OpenFailureCase{"AddressesNotChecked", "", "http://b.cn", {"http://b.cn"}, {"http://b.cn"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ActionRunnerTest, DirectoryIsNoAudioFile)

@@ -118,6 +118,67 @@ TEST_P(FileModes, OnlyTheUserMayReadThem)
         EXPECT_EQ(opened.mode, 0600u) << opened.name << " as SQLite opened it";
 }
 
+// The journal is kept while the program holds the file; once it lets go
+// nothing but the file itself is left in the folder, and every change made
+// is in it.
+struct JournalCase {
+    const char* label;
+    std::function<void(TaskDatabase&)> work;
+    bool closeExplicitly;  // else the database just goes out of scope
+    std::vector<TimeTask> left;
+};
+
+std::ostream& operator<<(std::ostream& os, const JournalCase& c)
+{
+    return os << c.label;
+}
+
+class JournalAfterClose : public ::testing::TestWithParam<JournalCase> {
+protected:
+    TempDir dir_;
+};
+
+TEST_P(JournalAfterClose, NoJournalLeftAndChangesKept)
+{
+    const JournalCase& c = GetParam();
+    const fs::path path = dir_.Dir() / "Vornix时间.edb";
+    {
+        TaskDatabase db;
+        ASSERT_TRUE(OpenTaskDatabase(db, path, kKey)) << db.LastErrorText();
+        ASSERT_TRUE(db.AppendTask(Sample(1))) << db.LastErrorText();
+        db.Close();
+        ASSERT_TRUE(OpenTaskDatabase(db, path, kKey)) << db.LastErrorText();
+        c.work(db);
+        if (c.closeExplicitly)
+            db.Close();
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.Dir()))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Vornix时间.edb"});
+
+    TaskDatabase again;
+    ASSERT_TRUE(again.Open(path, kKey)) << again.LastErrorText();
+    EXPECT_EQ(again.ReadAllTasks(), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, JournalAfterClose,
+    ::testing::Values(
+        JournalCase{"opened_only", [](TaskDatabase&) {}, true, {Sample(1)}},
+        JournalCase{"after_a_change", [](TaskDatabase& db) { ASSERT_TRUE(db.AppendTask(Sample(2))); }, true,
+                    {Sample(1), Sample(2)}},
+        JournalCase{"after_several_changes",
+                    [](TaskDatabase& db) {
+                        ASSERT_TRUE(db.AppendTasks({Sample(2), Sample(3)}));
+                        ASSERT_TRUE(db.DeleteRecords({2}));
+                        ASSERT_TRUE(db.Purge());
+                    },
+                    true, {Sample(1), Sample(3)}},
+        JournalCase{"destroyed_without_close", [](TaskDatabase& db) { ASSERT_TRUE(db.AppendTask(Sample(4))); },
+                    false, {Sample(1), Sample(4)}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 void ReadableFile(const fs::path& path, const std::string& password)
 {
     ProtectedFile(path, TaskFieldDefs(), password, 1);

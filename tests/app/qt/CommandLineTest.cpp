@@ -79,6 +79,51 @@ TEST(CommandLine, ForeignLockNamesHostProcessAndTheWayOut)
     EXPECT_NE(HelpText().toStdString().find(kTakeOverLockOption), std::string::npos);
 }
 
+// Help and its examples name the command the way it was called: the
+// installed link, the build folder's file, a name found on PATH.
+struct NameCase {
+    const char* name;
+    const char* program;  // arguments[0]
+    const char* command;  // as help names it
+};
+
+class HelpNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(HelpNames, TheCommandAsCalled)
+{
+    const NameCase& c = GetParam();
+    const QString command = CommandName(QString::fromUtf8(c.program));
+    EXPECT_EQ(command.toStdString(), c.command);
+    const std::string help = HelpText(command).toStdString();
+    const std::string name = c.command;
+    for (const std::string& example :
+         {"用法：" + name + " [选项] [最小化]", name + " --list --json", name + " --add --every-day 08:30",
+          name + " --start 1 3", name + " --export - | ssh 主机 " + name + " --import -"})
+        EXPECT_NE(help.find(example), std::string::npos) << example;
+    if (name != "Vornix时间") {
+        EXPECT_EQ(help.find("Vornix时间 -"), std::string::npos) << help;
+        EXPECT_EQ(help.find("Vornix时间 ["), std::string::npos) << help;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, HelpNames,
+    ::testing::Values(NameCase{"Installed", "/usr/bin/vornix", "vornix"},
+                      NameCase{"FoundOnPath", "vornix", "vornix"},
+                      NameCase{"BuildFolder", "./build/Vornix时间", "Vornix时间"},
+                      NameCase{"Renamed", "/opt/tools/提醒", "提醒"},
+                      NameCase{"Empty", "", "Vornix时间"},
+                      NameCase{"FolderOnly", "/usr/bin/", "Vornix时间"},
+                      NameCase{"ControlCharacters", "/tmp/\x1b[31mvornix", "Vornix时间"},
+                      NameCase{"DirectionOverride", "/tmp/vornix\u202Egpj", "Vornix时间"},
+                      NameCase{"Blank", "/tmp/my vornix", "Vornix时间"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, HelpWithoutANameIsTheProducts)
+{
+    EXPECT_EQ(HelpText(), HelpText(QStringLiteral("Vornix时间")));
+}
+
 TEST(CommandLine, VersionNamesProductAndVersion)
 {
     EXPECT_EQ(VersionText().toStdString(), "Vornix时间 1.2.2.729");

@@ -67,6 +67,40 @@ INSTANTIATE_TEST_SUITE_P(Ways, EndTest,
                          ::testing::Values(EndCase{"CloseBox", true, true}, EndCase{"ExitCommand", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The database is let go when the program ends: its journal, kept while the
+// program runs, does not stay behind in the data folder, and the change made
+// last is in the file.
+class EndJournalTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndJournalTest, NoJournalLeftAfterTheEnd)
+{
+    const EndCase& c = GetParam();
+    AppHarness h;
+    h.Seed({MakeTask(true, true, false, "每天 08:30:00", "开会")});
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.app->Book().SetStarted(0, false));
+    std::filesystem::path journal = TaskDatabasePath();
+    journal += "-journal";
+    ASSERT_TRUE(std::filesystem::exists(journal));  // held while running
+    if (c.useCloseBox)
+        h.Window()->close();
+    else
+        ActionNamed(h.Window(), "actionExit")->trigger();
+    ASSERT_EQ(h.finishedCodes, std::vector<int>{0});
+
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    TaskDatabase db;
+    ASSERT_TRUE(OpenTaskDatabase(db, TaskDatabasePath(), TaskDatabasePassword(SettingsFilePath())))
+        << db.LastErrorText();
+    const auto tasks = db.ReadAllTasks();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_FALSE(tasks[0].started);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EndJournalTest,
+                         ::testing::Values(EndCase{"CloseBox", true, true}, EndCase{"ExitCommand", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(EndTest, ExitToolbarButtonLeavesAnOldSettingsFileAsItWas)
 {
     AppHarness h;
