@@ -49,8 +49,9 @@ if(VORNIX_GZIP)
 endif()
 
 # The manual page is the program's own --help, made after every link through
-# a link named as installed, so it names the command the user types.
-if(VORNIX_HELP2MAN AND VORNIX_GZIP)
+# a link named as installed, so it names the command the user types. Not in
+# sanitized builds: a leak report at exit would fail the link step.
+if(VORNIX_HELP2MAN AND VORNIX_GZIP AND NOT VORNIX_SANITIZE AND NOT VORNIX_FUZZ)
   add_custom_command(TARGET vornix POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${VORNIX_DIST_BUILD_DIR}/man
     COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:vornix> ${VORNIX_DIST_BUILD_DIR}/man/${VORNIX_COMMAND_NAME}
@@ -64,7 +65,7 @@ if(VORNIX_HELP2MAN AND VORNIX_GZIP)
     VERBATIM)
   install(FILES ${VORNIX_DIST_BUILD_DIR}/man/${VORNIX_COMMAND_NAME}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
-  message(STATUS "help2man or gzip not found: no manual page")
+  message(STATUS "No manual page: help2man or gzip missing, or a sanitized build")
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

@@ -68,7 +68,9 @@ fi
 
 # The manual page says what --help says, naming the installed command.
 man=$out/root/usr/share/man/man1/vornix.1.gz
-if command -v help2man >/dev/null; then
+if grep -qE '^VORNIX_(SANITIZE|FUZZ):BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+    echo "sanitized build: no manual page made, none checked"
+elif command -v help2man >/dev/null; then
     [ -f "$man" ] || fail "no manual page vornix.1.gz"
     zcat "$man" | sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' >"$out/man.txt"
     env -u DISPLAY -u WAYLAND_DISPLAY "$out/root/usr/bin/vornix" --help >"$out/help.txt" || fail "--help ended with $?"
