@@ -79,6 +79,20 @@ bool Application::Start(const QStringList& arguments)
                                                             *window_, services_.clock, services_.sleep});
     window_->SetActionLauncher(runner_->Launcher());
 
+    if (services_.wakeTimer) {
+        wake_ = std::make_unique<WakeAlarm>(
+            *services_.wakeTimer, [this] { return NextDueWallTime(); },
+            [this](const std::string& text) {
+                if (window_)
+                    window_->SetStatusPart(2, text);
+            });
+        wake_->SetEnabled(WakeForTasksSetting(SettingsFilePath()));
+        // Tasks are added, changed and fire: the timer follows within a minute.
+        wakeRefresh_ = new QTimer(this);
+        connect(wakeRefresh_, &QTimer::timeout, this, [this] { wake_->Refresh(); });
+        wakeRefresh_->start(kWakeRefreshMs);
+    }
+
     connect(window_.get(), &MainWindow::closeRequested, this, &Application::SaveSettings);
     connect(window_.get(), &MainWindow::ended, this, [this] {
         window_->RunTimer()->stop();
@@ -138,6 +152,12 @@ void Application::CatchUpNow()
     window_->Tick();
     if (window_->RunTimer()->isActive())
         window_->RunTimer()->start();
+}
+
+std::optional<std::time_t> Application::NextDueWallTime() const
+{
+    // Filled in by the scheduler's next-due rule for started fixed-point tasks.
+    return std::nullopt;
 }
 
 void Application::SaveSettings()

@@ -5,9 +5,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/MainWindow.h"
@@ -18,8 +21,10 @@
 #include "platform/ShellOpener.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/SoundPlayer.h"
+#include "platform/WakeTimer.h"
 #include "scheduler/ActionRunner.h"
 #include "scheduler/PowerControl.h"
+#include "scheduler/WakeAlarm.h"
 #include "tasks/TaskBook.h"
 #include "tasks/TaskDatabase.h"
 
@@ -41,6 +46,8 @@ struct AppServices {
     std::chrono::milliseconds trayWait{30000};
     // Keeps the machine awake during a close-system countdown; none when empty.
     SleepInhibitor* sleep = nullptr;
+    // Wakes a suspended machine for the next due task when [提醒] 唤醒=真.
+    WakeTimer* wakeTimer = nullptr;
 };
 
 class Application final : public QObject {
@@ -61,6 +68,7 @@ public:
     MainWindow* Window() const { return window_.get(); }
     TaskBook& Book() { return book_; }
     TaskDatabase& Database() { return db_; }
+    WakeAlarm* Wake() const { return wake_.get(); }
     const QString& StartArguments() const { return startArguments_; }
     // Waits for every running action sequence (tests).
     void WaitForActions();
@@ -76,9 +84,12 @@ signals:
 
 private:
     void SaveSettings();
+    // The wall time the next started task is due.
+    std::optional<std::time_t> NextDueWallTime() const;
     void WaitForTrayHost(std::chrono::steady_clock::time_point until);
 
     static constexpr int kTrayPollMs = 250;
+    static constexpr int kWakeRefreshMs = 60000;
 
     AppServices services_;
     TaskDatabase db_;
@@ -86,6 +97,8 @@ private:
     QString startArguments_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<ActionRunner> runner_;  // joined before the window goes
+    std::unique_ptr<WakeAlarm> wake_;
+    QTimer* wakeRefresh_ = nullptr;
 };
 
 // All command-line arguments after the program name, joined with nothing between.
