@@ -24,6 +24,9 @@ install(CODE "
     execute_process(COMMAND \"${CMAKE_STRIP}\"
       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${VORNIX_COMMAND_NAME}\")
   endif()")
+# The wake-up helper lives outside the PATH; the package gives it
+# CAP_WAKE_ALARM in its postinst (see README).
+install(TARGETS vornix-wake RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vornix)
 install(FILES ${VORNIX_DIST_BUILD_DIR}/${VORNIX_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${VORNIX_DIST_BUILD_DIR}/${VORNIX_APP_ID}.metainfo.xml

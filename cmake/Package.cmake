@@ -24,5 +24,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "timgm6mb-soundfont, qt6-wayland, qt6-translations-l10n, fonts-noto-cjk")
 
+# setcap (libcap2-bin) gives the wake-up helper its capability at install:
+# a .deb cannot carry file capabilities itself.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, libcap2-bin")
+set(VORNIX_WAKE_HELPER_PATH ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/vornix/vornix-wake)
+configure_file(${VORNIX_DIST_DIR}/debian/postinst.in ${VORNIX_DIST_BUILD_DIR}/debian/postinst @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${VORNIX_DIST_BUILD_DIR}/debian/postinst)
+
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -33,6 +33,7 @@
 #include "platform/qt/ProgramLanguage.h"
 #include "platform/qt/QtMessageBoxes.h"
 #include "platform/qt/SingleCopy.h"
+#include "platform/qt/WakeHelperProcess.h"
 #include "platform/qt/WakeWatcher.h"
 #include "platform/qt/X11Monitor.h"
 
@@ -238,12 +239,13 @@ int main(int originalArgc, char* originalArgv[])
                                          : x11Monitor;
     vornix::SystemPowerControl power(desktopPower, monitor);
     vornix::QtTrayIcon tray;
+    vornix::WakeHelperProcess wakeTimer({vornix::WakeHelperProcess::HelperPath()});
 
     vornix::Application program(vornix::AppServices{
         boxes, vornix::SystemClock::Instance(), sound, shell, power, tray,
         [] { return vornix::AutostartEnabled(); },
         [](bool on) { return vornix::WriteAutostart(on, vornix::ExecutablePath()); },
-        TrayWait(), &sleepInhibitor});
+        TrayWait(), &sleepInhibitor, &wakeTimer});
     // Listening from here on: a later start during start-up is answered once the loop runs.
     if (!single.Listen(vornix::LaterStartAnswer(program)))
         vornix::LogWarning(vornix::LogArea::Instance,

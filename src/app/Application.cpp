@@ -5,6 +5,8 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <ctime>
+
 #include "find/FindSettings.h"
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
@@ -91,6 +93,20 @@ bool Application::Start(const QStringList& arguments)
                                                             *window_, services_.clock, services_.sleep});
     StartScheduler();
 
+    if (services_.wakeTimer) {
+        wake_ = std::make_unique<WakeAlarm>(
+            *services_.wakeTimer, [this] { return NextDueWallTime(); },
+            [this](const std::string& text) {
+                if (window_)
+                    window_->SetStatusPart(2, text);
+            });
+        wake_->SetEnabled(WakeForTasksSetting(SettingsFilePath()));
+        // Tasks are added, changed and fire: the timer follows within a minute.
+        wakeRefresh_ = new QTimer(this);
+        connect(wakeRefresh_, &QTimer::timeout, this, [this] { wake_->Refresh(); });
+        wakeRefresh_->start(kWakeRefreshMs);
+    }
+
     connect(window_.get(), &MainWindow::countdownLine, this, &Application::ShowCountdownOnTray);
     connect(window_.get(), &MainWindow::closeRequested, this, &Application::SaveSettings);
     connect(window_.get(), &MainWindow::ended, this, [this] {
@@ -137,6 +153,9 @@ void Application::StartScheduler()
     loop_->UpdateNext();
     loop_->SetNextLineOut([this](const std::string& line) {
         services_.tray.Install(QIcon(), TrayTipText(line), {});
+        // A new next task moves the wake-up alarm with it.
+        if (wake_)
+            wake_->Refresh();
     });
     loop_->WatchModel(window->Model());
     window->AttachScheduler(loop_.get());
@@ -196,6 +215,29 @@ void Application::CatchUpNow()
 {
     if (loop_)
         loop_->CatchUpNow();
+}
+
+std::optional<std::time_t> Application::NextDueWallTime() const
+{
+    if (!loop_)
+        return std::nullopt;
+    const std::optional<NextReminder> next = loop_->Core().Next();
+    if (!next)
+        return std::nullopt;
+    // The zone decides which instant a local time is (an hour repeated at the
+    // end of summer time: the first one, so the machine is awake for both).
+    std::tm local{};
+    local.tm_year = next->due.year - 1900;
+    local.tm_mon = next->due.month - 1;
+    local.tm_mday = next->due.day;
+    local.tm_hour = next->due.hour;
+    local.tm_min = next->due.minute;
+    local.tm_sec = next->due.second;
+    local.tm_isdst = -1;
+    const std::time_t wall = std::mktime(&local);
+    if (wall == static_cast<std::time_t>(-1))
+        return std::nullopt;
+    return wall;
 }
 
 void Application::SaveSettings()

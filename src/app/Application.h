@@ -5,9 +5,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/MainWindow.h"
@@ -19,8 +22,10 @@
 #include "platform/ShellOpener.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/SoundPlayer.h"
+#include "platform/WakeTimer.h"
 #include "scheduler/ActionRunner.h"
 #include "scheduler/PowerControl.h"
+#include "scheduler/WakeAlarm.h"
 #include "tasks/TaskBook.h"
 #include "tasks/TaskDatabase.h"
 
@@ -42,6 +47,8 @@ struct AppServices {
     std::chrono::milliseconds trayWait{30000};
     // Keeps the machine awake during a close-system countdown; none when empty.
     SleepInhibitor* sleep = nullptr;
+    // Wakes a suspended machine for the next due task when [提醒] 唤醒=真.
+    WakeTimer* wakeTimer = nullptr;
 };
 
 class Application final : public QObject {
@@ -63,6 +70,7 @@ public:
     SchedulerLoop* Loop() const { return loop_.get(); }
     TaskBook& Book() { return book_; }
     TaskDatabase& Database() { return db_; }
+    WakeAlarm* Wake() const { return wake_.get(); }
     const QString& StartArguments() const { return startArguments_; }
     // Waits for every running action sequence (tests).
     void WaitForActions();
@@ -80,11 +88,14 @@ private:
     void SaveSettings();
     // The scheduler's loop, reporting to the window and the tray icon.
     void StartScheduler();
+    // The wall time the next started task is due.
+    std::optional<std::time_t> NextDueWallTime() const;
     void WaitForTrayHost(std::chrono::steady_clock::time_point until);
     // The status bar cannot be seen: the countdown goes on the tray icon.
     void ShowCountdownOnTray(const QString& line, bool first);
 
     static constexpr int kTrayPollMs = 250;
+    static constexpr int kWakeRefreshMs = 60000;
 
     AppServices services_;
     TaskDatabase db_;
@@ -94,6 +105,8 @@ private:
     std::unique_ptr<SchedulerLoop> loop_;  // goes before the window it reports to
     bool countdownOnTray_ = false;
     std::unique_ptr<ActionRunner> runner_;  // joined before the window goes
+    std::unique_ptr<WakeAlarm> wake_;
+    QTimer* wakeRefresh_ = nullptr;
 };
 
 // All command-line arguments after the program name, joined with nothing between.

@@ -36,6 +36,7 @@ struct AppHarness {
     std::vector<bool> autostartWrites;
     std::vector<int> finishedCodes;
     std::chrono::milliseconds trayWait{30000};
+    WakeTimer* wakeTimer = nullptr;
     std::unique_ptr<Application> app;
 
     ~AppHarness() { Stop(); }
@@ -58,7 +59,7 @@ struct AppHarness {
                 autostartOn = on;
                 return true;
             },
-            trayWait});
+            trayWait, nullptr, wakeTimer});
         QObject::connect(app.get(), &Application::finished, [this](int code) { finishedCodes.push_back(code); });
         if (!app->Start(args))
             return false;

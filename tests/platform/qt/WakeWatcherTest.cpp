@@ -162,9 +162,13 @@ TEST(SleepInhibitorWithoutLogind, GivesNothingAndDoesNotWait)
 }
 
 // Setting the clock to what it already says still counts as a change for
-// the kernel; needs CAP_SYS_TIME, which tests as root have.
+// the kernel; needs CAP_SYS_TIME. It also resets the kernel's NTP state, so
+// it runs only when asked for (VORNIX_TEST_SET_CLOCK=1), not on a shared
+// machine by default.
 TEST(WakeWatcherClock, SettingTheClockCountsAsWaking)
 {
+    if (qgetenv("VORNIX_TEST_SET_CLOCK") != "1")
+        GTEST_SKIP() << "sets the system clock: run with VORNIX_TEST_SET_CLOCK=1";
     WakeWatcher watcher(QDBusConnection(QStringLiteral("vornix-not-connected")));
     watcher.Start();
     ASSERT_TRUE(watcher.WatchingClock());
