@@ -84,11 +84,13 @@ void TickAfter(benchmark::State& state, std::int64_t gap)
     VectorList list;
     SetClock clock;
     std::size_t fired = 0;
+    std::size_t missed = 0;
     for (auto _ : state) {
         state.PauseTiming();
         list.states = tasks;
         Scheduler scheduler(list, clock);
         scheduler.SetActionLauncher([&](int, const TaskState&) { ++fired; });
+        scheduler.SetMissedSink([&](const MissedReport& m) { missed += m.total; });
         clock.wall = kNow - gap;
         scheduler.Tick();
         clock.wall = kNow;
@@ -96,7 +98,10 @@ void TickAfter(benchmark::State& state, std::int64_t gap)
         scheduler.Tick();
     }
     SetLogSink({});
-    benchmark::DoNotOptimize(fired);
+    // What one tick did: fired within the window, reported as missed.
+    const double n_ = static_cast<double>(state.iterations());
+    state.counters["fired"] = static_cast<double>(fired) / n_;
+    state.counters["missed"] = static_cast<double>(missed) / n_;
     state.SetItemsProcessed(state.iterations() * n);
 }
 

@@ -28,17 +28,21 @@ void SchedulerLoop::WatchModel(QAbstractItemModel* model)
 
 void SchedulerLoop::Tick()
 {
-    const LocalTime now = scheduler_.Tick();
-    // A fired task has a new next time (or none); not worked out every second.
-    if (scheduler_.Fired())
-        TasksChanged();
-    if (tickOut_)
-        tickOut_(now);
+    Report(scheduler_.Tick());
 }
 
 void SchedulerLoop::CatchUpNow()
 {
-    Tick();
+    Report(scheduler_.CatchUpNow());
+}
+
+void SchedulerLoop::Report(const LocalTime& now)
+{
+    // A fired or missed task has a new next time (or none); not worked out every second.
+    if (scheduler_.Changed())
+        TasksChanged();
+    if (tickOut_)
+        tickOut_(now);
 }
 
 void SchedulerLoop::TasksChanged()

@@ -44,6 +44,8 @@ public slots:
     void UpdateNext();
 
 private:
+    void Report(const LocalTime& now);
+
     BookTaskList list_;
     Scheduler scheduler_;
     QTimer* timer_ = nullptr;

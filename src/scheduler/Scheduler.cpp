@@ -160,9 +160,19 @@ void Scheduler::Fire(int row, std::int64_t bootMs)
         launch_(row + 1, *state);
 }
 
+LocalTime Scheduler::CatchUpNow()
+{
+    if (lastHandled_ && clock_.WallSeconds() == *lastHandled_) {
+        fired_ = missed_ = false;
+        return clock_.LocalNow();
+    }
+    return Tick();
+}
+
 LocalTime Scheduler::Tick()
 {
     fired_ = false;
+    missed_ = false;
     const std::int64_t wall = clock_.WallSeconds();
     const std::int64_t bootMs = clock_.BootMilliseconds();
     const int selected = list_.FirstSelectedRow();
@@ -236,6 +246,7 @@ void Scheduler::HandleGap(std::int64_t from, std::int64_t to, std::int64_t now, 
     }
     if (missed.total == 0)
         return;
+    missed_ = true;
     for (const MissedTask& m : missed.first)
         LogWarning(LogArea::Scheduler, "missed task " + std::to_string(m.position) + " due at " + MomentText(m.due) +
                                            ", more than " + std::to_string(catchUpSeconds_ / 60) + " minutes ago");

@@ -74,10 +74,13 @@ public:
     // One tick: the seconds since the last handled one, then this one.
     // Returns the local time of this tick, for the caption.
     LocalTime Tick();
-    // The same at once, out of turn (after a wake-up or a change of the clock).
-    LocalTime CatchUpNow() { return Tick(); }
+    // The same at once, out of turn (after a wake-up or a change of the
+    // clock); nothing when this second was handled already.
+    LocalTime CatchUpNow();
     // True when the last tick fired a task.
     bool Fired() const { return fired_; }
+    // True when the last tick fired a task or left one out.
+    bool Changed() const { return fired_ || missed_; }
 
     // The started clock-time task that fires next from now on (ties: the
     // first in list order).
@@ -94,6 +97,7 @@ private:
     int catchUpSeconds_ = kDefaultCatchUpMinutes * 60;
     std::optional<std::int64_t> lastHandled_;  // wall seconds
     bool fired_ = false;
+    bool missed_ = false;
     // Rows fired by the catch-up in this tick: their exact evaluation is skipped.
     std::vector<char> caughtUp_;
 };

@@ -113,6 +113,7 @@ TEST(LogAreas, NamesAreCategories)
     EXPECT_STREQ(LogAreaName(LogArea::Update), "vornix.update");
     EXPECT_STREQ(LogAreaName(LogArea::Power), "vornix.power");
     EXPECT_STREQ(LogAreaName(LogArea::Instance), "vornix.instance");
+    EXPECT_STREQ(LogAreaName(LogArea::Scheduler), "vornix.scheduler");
 }
 
 }  // namespace

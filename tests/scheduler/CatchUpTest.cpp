@@ -352,3 +352,46 @@ TEST(NextReminderTest, NamesTheEarliestStartedClockTimeTask)
 
 }  // namespace
 }  // namespace vornix
+
+namespace vornix {
+namespace {
+
+// A wake-up or clock-change signal in a second the tick already handled
+// counts no timer twice and fires nothing again.
+TEST(CatchUpNow, InAHandledSecondDoesNothing)
+{
+    test::FakeClock clock(DateValueOf(2027, 5, 3, 8, 0, 0));
+    Rig setup;
+    setup.list.states.push_back(Task("倒计时 3 (3 秒)", false, false));
+    setup.list.selected = 0;
+    Scheduler scheduler(setup.list, clock);
+    setup.Wire(scheduler);
+    clock.AdvanceSeconds(1);
+    scheduler.Tick();
+    scheduler.CatchUpNow();
+    scheduler.CatchUpNow();
+    clock.AdvanceSeconds(1);
+    scheduler.Tick();
+    EXPECT_TRUE(setup.fired.empty());
+    EXPECT_EQ(setup.list.status1.back(), "1 秒");
+}
+
+// After a gap the scheduler says so when it fired or left out a task, so the
+// next reminder is worked out again.
+TEST(CatchUpNow, AGapWithAMissedTaskCountsAsAChange)
+{
+    test::FakeClock clock(DateValueOf(2027, 5, 3, 8, 29, 55));
+    Rig setup;
+    setup.list.states.push_back(Task("每天 08:30:00", true, false));
+    Scheduler scheduler(setup.list, clock);
+    setup.Wire(scheduler);
+    scheduler.Tick();
+    EXPECT_FALSE(scheduler.Changed());
+    clock.SleepSeconds(3600);
+    scheduler.CatchUpNow();
+    EXPECT_TRUE(setup.fired.empty());
+    EXPECT_TRUE(scheduler.Changed());
+}
+
+}  // namespace
+}  // namespace vornix

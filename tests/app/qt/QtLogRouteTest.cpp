@@ -44,5 +44,20 @@ TEST(QtLogRoute, WarningsReachTheirCategory)
     EXPECT_EQ(seen[1].category, "vornix.power");
 }
 
+// A reminder the catch-up left out is logged under its own category.
+TEST(QtLogRoute, MissedRemindersReachTheSchedulerCategory)
+{
+    seen.clear();
+    const QtMessageHandler old = qInstallMessageHandler(Record);
+    RouteLogIntoQt();
+    LogWarning(LogArea::Scheduler, "missed task 3 due at 2024年1月1日 08:30:00");
+    SetLogSink({});
+    qInstallMessageHandler(old);
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].type, QtWarningMsg);
+    EXPECT_EQ(seen[0].category, "vornix.scheduler");
+}
+
 }  // namespace
 }  // namespace vornix
