@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "tasks/DateValue.h"
+
 namespace vornix {
 
 std::atomic<bool> shutdownAnswered{false};
@@ -68,7 +70,9 @@ std::string CountdownStoppedText(const std::string& name)
     return "已终止【" + name + "】动作！";
 }
 
-BoxAnswer ShowReminderBox(MessageBoxes& boxes, const std::string& text, bool yesNo)
+namespace {
+
+BoxRequest TimeUpBox(const std::string& text, bool yesNo)
 {
     BoxRequest request;
     request.caption = "时间到了";
@@ -76,7 +80,20 @@ BoxAnswer ShowReminderBox(MessageBoxes& boxes, const std::string& text, bool yes
     request.icon = BoxIcon::Exclamation;
     request.buttons = yesNo ? BoxButtons::YesNo : BoxButtons::Ok;
     request.topmost = true;
-    return boxes.Ask(request);
+    return request;
+}
+
+}  // namespace
+
+BoxAnswer ShowReminderBox(MessageBoxes& boxes, const std::string& text, bool yesNo)
+{
+    return boxes.Ask(TimeUpBox(text, yesNo));
+}
+
+ReminderRequest ReminderOf(const std::string& text, const std::string& notes,
+                           std::vector<int> snoozeMinutes)
+{
+    return ReminderRequest{TimeUpBox(text, false), notes, std::move(snoozeMinutes)};
 }
 
 ActionRunner::ActionRunner(const ActionServices& services) : services_(services) {}
@@ -172,8 +189,17 @@ void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState>
             services_.power.CloseSystem(s.closeChoice + 1, s.forced);
     }
 
-    if (!s.popup.empty())
-        ShowReminderBox(services_.boxes, s.popup, false);
+    if (!s.popup.empty()) {
+        if (!services_.snoozes) {
+            ShowReminderBox(services_.boxes, s.popup, false);
+            return;
+        }
+        const int minutes =
+            services_.boxes.AskReminder(ReminderOf(s.popup, s.notes, services_.snoozes->Choices()));
+        if (minutes > 0)
+            services_.snoozes->Add(s.popup, s.audio, s.notes, minutes,
+                                   DateValueOf(services_.clock.LocalNow()));
+    }
 }
 
 void ActionRunner::ShutdownCountdown(int /*position*/, std::shared_ptr<const TaskState> state)
