@@ -7,6 +7,8 @@
 
 #include "find/FindSettings.h"
 #include "platform/AppPaths.h"
+#include "platform/Log.h"
+#include "tasks/DateValue.h"
 #include "tasks/TaskDatabasePassword.h"
 #include "tasks/TaskDatabaseStartup.h"
 
@@ -31,6 +33,9 @@ Application::Application(AppServices services, QObject* parent)
 Application::~Application()
 {
     runner_.reset();
+    // A reminder put off just before the end is kept for the next start.
+    if (db_.IsOpen())
+        snoozes_.StoreNew(SnoozeStorage());
     if (window_)
         window_->SetActionLauncher({});
 }
@@ -68,6 +73,12 @@ bool Application::Start(const QStringList& arguments)
         return false;
     }
 
+    std::vector<SnoozeRow> snoozed;
+    if (!db_.ReadSnoozes(snoozed))
+        LogWarning(LogArea::Database, db_.LastErrorText());
+    snoozes_.Load(std::move(snoozed));
+    snoozes_.SetLastMinutes(ReadSnoozeMinutes(SettingsFilePath()));
+
     window_->AutostartAction()->setChecked(services_.autostartEnabled && services_.autostartEnabled());
 
     LoadFindSettings(TheFindSettings(), SettingsFilePath());
@@ -76,7 +87,7 @@ bool Application::Start(const QStringList& arguments)
 
     runner_ = std::make_unique<ActionRunner>(ActionServices{services_.sound, services_.shell,
                                                             services_.boxes, services_.power,
-                                                            *window_, services_.clock});
+                                                            *window_, services_.clock, &snoozes_});
     window_->SetActionLauncher(runner_->Launcher());
 
     connect(window_.get(), &MainWindow::closeRequested, this, &Application::SaveSettings);
@@ -88,6 +99,7 @@ bool Application::Start(const QStringList& arguments)
         emit finished(0);
     });
 
+    connect(window_->RunTimer(), &QTimer::timeout, this, &Application::CheckSnoozes);
     window_->RunTimer()->start();
     window_->Timer1()->start();
 
@@ -129,6 +141,40 @@ void Application::WaitForActions()
 {
     if (runner_)
         runner_->WaitAll();
+}
+
+SnoozeStore Application::SnoozeStorage()
+{
+    return {[this](SnoozeRow& row) {
+                if (db_.AddSnooze(row))
+                    return true;
+                LogWarning(LogArea::Database, db_.LastErrorText());
+                return false;
+            },
+            [this](std::int64_t id) {
+                if (db_.RemoveSnooze(id))
+                    return true;
+                LogWarning(LogArea::Database, db_.LastErrorText());
+                return false;
+            }};
+}
+
+void Application::CheckSnoozes()
+{
+    if (!window_ || !db_.IsOpen())
+        return;
+    const auto due = snoozes_.TakeDue(DateValueOf(services_.clock.LocalNow()), SnoozeStorage());
+    if (snoozes_.TakeLastMinutesChanged())
+        WriteSnoozeMinutes(SettingsFilePath(), snoozes_.LastMinutes());
+    if (!runner_)
+        return;
+    for (const SnoozeRow& row : due) {
+        TaskState state;
+        state.popup = row.text;
+        state.audio = row.audio;
+        state.notes = row.notes;
+        runner_->Launch(0, std::move(state));
+    }
 }
 
 void Application::SaveSettings()

@@ -19,6 +19,7 @@
 #include "platform/SoundPlayer.h"
 #include "scheduler/ActionRunner.h"
 #include "scheduler/PowerControl.h"
+#include "scheduler/Snoozes.h"
 #include "tasks/TaskBook.h"
 #include "tasks/TaskDatabase.h"
 
@@ -61,6 +62,10 @@ public:
     const QString& StartArguments() const { return startArguments_; }
     // Waits for every running action sequence (tests).
     void WaitForActions();
+    // Once a second with the tick: stores new snoozes, shows those due again.
+    void CheckSnoozes();
+    // Reminders put off; their earliest due time counts as next due.
+    const SnoozeList& Snoozes() const { return snoozes_; }
 
 signals:
     // The window is gone and the tray icon removed: the program ends with this code.
@@ -68,6 +73,7 @@ signals:
 
 private:
     void SaveSettings();
+    SnoozeStore SnoozeStorage();
     void WaitForTrayHost(std::chrono::steady_clock::time_point until);
 
     static constexpr int kTrayPollMs = 250;
@@ -77,6 +83,7 @@ private:
     TaskBook book_{db_};
     QString startArguments_;
     std::unique_ptr<MainWindow> window_;
+    SnoozeList snoozes_;
     std::unique_ptr<ActionRunner> runner_;  // joined before the window goes
 };
 

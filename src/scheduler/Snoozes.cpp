@@ -4,6 +4,8 @@
 #include <charconv>
 #include <utility>
 
+#include "platform/ProfileFile.h"
+
 namespace vornix {
 
 std::vector<int> SnoozeChoices(int lastMinutes)
@@ -23,6 +25,21 @@ int SnoozeMinutesOf(const std::string& text)
     if (ec != std::errc() || ptr != end || value < 1 || value > kSnoozeMaxMinutes)
         return kDefaultSnoozeMinutes;
     return value;
+}
+
+bool ReminderByNotification(const std::filesystem::path& settings)
+{
+    return ReadProfileString(settings, "提醒", "方式", "窗口") == "通知";
+}
+
+int ReadSnoozeMinutes(const std::filesystem::path& settings)
+{
+    return SnoozeMinutesOf(ReadProfileString(settings, "提醒", "稍后分钟", ""));
+}
+
+bool WriteSnoozeMinutes(const std::filesystem::path& settings, int minutes)
+{
+    return WriteProfileString(settings, "提醒", "稍后分钟", std::to_string(minutes));
 }
 
 SnoozeList::SnoozeList(int lastMinutes)
@@ -100,6 +117,19 @@ std::vector<SnoozeRow> SnoozeList::TakeDue(double now, const SnoozeStore& store)
     for (const SnoozeRow& row : due)
         if (row.id > 0 && store.remove)
             store.remove(row.id);
+    StoreNew(store);
+    return due;
+}
+
+void SnoozeList::SetLastMinutes(int minutes)
+{
+    std::lock_guard lock(mutex_);
+    if (minutes >= 1 && minutes <= kSnoozeMaxMinutes)
+        lastMinutes_ = minutes;
+}
+
+void SnoozeList::StoreNew(const SnoozeStore& store)
+{
     // Store outside the lock: workers may add answers meanwhile.
     std::vector<SnoozeRow> fresh;
     {
@@ -119,7 +149,6 @@ std::vector<SnoozeRow> SnoozeList::TakeDue(double now, const SnoozeStore& store)
                 break;
             }
     }
-    return due;
 }
 
 bool SnoozeList::TakeLastMinutesChanged()

@@ -1,6 +1,7 @@
 #pragma once
 // Reminders put off for a while ("稍后提醒"): kept here until due, written to
 // the task database from the GUI thread, handed back to be shown again.
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,12 @@ inline constexpr int kDefaultSnoozeMinutes = 5;
 std::vector<int> SnoozeChoices(int lastMinutes);
 // A stored length, or the default when it is no whole number of minutes within a day.
 int SnoozeMinutesOf(const std::string& text);
+
+// The settings file's [提醒] section: 方式=通知 sends reminders to the
+// desktop's notifications (anything else: the box); 稍后分钟 is the length used last.
+bool ReminderByNotification(const std::filesystem::path& settings);
+int ReadSnoozeMinutes(const std::filesystem::path& settings);
+bool WriteSnoozeMinutes(const std::filesystem::path& settings, int minutes);
 
 // Where snoozes are kept across a restart (the task database).
 struct SnoozeStore {
@@ -41,6 +48,10 @@ public:
     // Stores what was added since, and takes out (from the store too) and
     // returns those due at `now`, earliest first.
     std::vector<SnoozeRow> TakeDue(double now, const SnoozeStore& store);
+    // Stores what was added and not stored yet.
+    void StoreNew(const SnoozeStore& store);
+    // The length read from the settings at start (not a change to save).
+    void SetLastMinutes(int minutes);
     // True once after the length used last changed (to save it).
     bool TakeLastMinutesChanged();
 
