@@ -27,7 +27,9 @@
 #include "platform/SdlSoundPlayer.h"
 #include "platform/ShellOpen.h"
 #include "platform/Version.h"
+#include "scheduler/Snoozes.h"
 #include "platform/qt/CompositorMonitor.h"
+#include "platform/qt/DesktopNotifications.h"
 #include "platform/qt/DesktopPower.h"
 #include "platform/qt/DisplayPlatform.h"
 #include "platform/qt/LogindPower.h"
@@ -152,7 +154,10 @@ int main(int argc, char* argv[])
     if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
 
-    vornix::QtMessageBoxes boxes;
+    vornix::QtMessageBoxes windowBoxes;
+    // Reminders go to the desktop's notifications when the settings say so.
+    vornix::DesktopNotifications boxes(windowBoxes, QDBusConnection::sessionBus());
+    boxes.SetEnabled(vornix::ReminderByNotification(vornix::SettingsFilePath()));
     vornix::SdlSoundPlayer sound;
     vornix::SystemShellOpener shell;
     vornix::LogindPower logind;
