@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/BusService.h"
 #include "app/CommandLine.h"
 #include "app/HandOverAnswer.h"
 #include "app/QtLogRoute.h"
 #include "app/QtTrayIcon.h"
 #include "app/TerminationSignal.h"
+#include "cli/BusCommand.h"
 #include "cli/DirectCommand.h"
 #include "platform/AppPaths.h"
 #include "platform/Autostart.h"
@@ -28,6 +30,7 @@
 #include "platform/ShellOpen.h"
 #include "platform/Version.h"
 #include "scheduler/Snoozes.h"
+#include "tasks/DateValue.h"
 #include "platform/qt/CompositorMonitor.h"
 #include "platform/qt/DesktopNotifications.h"
 #include "platform/qt/DesktopPower.h"
@@ -193,6 +196,17 @@ int main(int argc, char* argv[])
         return 0;
     }
     program.Show();
+    // Scripts reach the tasks on the session bus; without one the program runs as before.
+    vornix::BusService tasksOnBus(program.Book(), [&program] {
+        const auto due = program.Snoozes().EarliestDue();
+        return due ? vornix::DateText(*due) : std::string();
+    });
+    program.SetFiredListener([&tasksOnBus](int position, const std::string& text) {
+        emit tasksOnBus.TaskFired(static_cast<uint>(position), QString::fromStdString(text));
+    });
+    std::string busWhy;
+    if (!tasksOnBus.Register(QDBusConnection::sessionBus(), busWhy))
+        vornix::LogWarning(vornix::LogArea::Instance, "D-Bus " + std::string(vornix::kBusName) + ": " + busWhy);
     QObject::connect(&termination, &vornix::TerminationSignal::received, program.Window(),
                      [&program] { program.Window()->close(); });
     app.exec();

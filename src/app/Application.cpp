@@ -88,7 +88,11 @@ bool Application::Start(const QStringList& arguments)
     runner_ = std::make_unique<ActionRunner>(ActionServices{services_.sound, services_.shell,
                                                             services_.boxes, services_.power,
                                                             *window_, services_.clock, &snoozes_});
-    window_->SetActionLauncher(runner_->Launcher());
+    window_->SetActionLauncher([this](int position, TaskState copy) {
+        if (firedListener_)
+            firedListener_(position, copy.popup);
+        runner_->Launch(position, std::move(copy));
+    });
 
     connect(window_.get(), &MainWindow::closeRequested, this, &Application::SaveSettings);
     connect(window_.get(), &MainWindow::ended, this, [this] {

@@ -64,6 +64,11 @@ public:
     void WaitForActions();
     // Once a second with the tick: stores new snoozes, shows those due again.
     void CheckSnoozes();
+    // Told of every task the tick fires (1-based position, reminder text), on the GUI thread.
+    void SetFiredListener(std::function<void(int position, const std::string& popup)> listener)
+    {
+        firedListener_ = std::move(listener);
+    }
     // Reminders put off; their earliest due time counts as next due.
     const SnoozeList& Snoozes() const { return snoozes_; }
 
@@ -84,6 +89,7 @@ private:
     QString startArguments_;
     std::unique_ptr<MainWindow> window_;
     SnoozeList snoozes_;
+    std::function<void(int, const std::string&)> firedListener_;
     std::unique_ptr<ActionRunner> runner_;  // joined before the window goes
 };
 
