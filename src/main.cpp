@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -76,6 +77,16 @@ void Print(std::FILE* to, const std::string& text)
 std::vector<std::string> RawArguments(int argc, char* argv[])
 {
     return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+// The session names its bus in the environment, or systemd's user bus is at
+// its usual place. Anything else would start a bus of its own (autolaunch).
+bool SessionHasBus()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(QString::fromLocal8Bit(runtime) + QStringLiteral("/bus")).exists();
 }
 
 }  // namespace
@@ -159,8 +170,13 @@ int main(int argc, char* argv[])
 
     vornix::QtMessageBoxes windowBoxes;
     // Reminders go to the desktop's notifications when the settings say so.
-    vornix::DesktopNotifications boxes(windowBoxes, QDBusConnection::sessionBus());
-    boxes.SetEnabled(vornix::ReminderByNotification(vornix::SettingsFilePath()));
+    // Only a bus the session names is used, never one launched for us.
+    const bool sessionBus = SessionHasBus();
+    const bool notify = vornix::ReminderByNotification(vornix::SettingsFilePath());
+    vornix::DesktopNotifications boxes(windowBoxes, notify && sessionBus
+                                                        ? QDBusConnection::sessionBus()
+                                                        : QDBusConnection(QStringLiteral("vornix-no-bus")));
+    boxes.SetEnabled(notify);
     vornix::SdlSoundPlayer sound;
     vornix::SystemShellOpener shell;
     vornix::LogindPower logind;
@@ -205,7 +221,7 @@ int main(int argc, char* argv[])
         emit tasksOnBus.TaskFired(static_cast<uint>(position), QString::fromStdString(text));
     });
     std::string busWhy;
-    if (!tasksOnBus.Register(QDBusConnection::sessionBus(), busWhy))
+    if (sessionBus && !tasksOnBus.Register(QDBusConnection::sessionBus(), busWhy))
         vornix::LogWarning(vornix::LogArea::Instance, "D-Bus " + std::string(vornix::kBusName) + ": " + busWhy);
     QObject::connect(&termination, &vornix::TerminationSignal::received, program.Window(),
                      [&program] { program.Window()->close(); });
