@@ -106,6 +106,21 @@ echo '不是 JSON' | "$exe" --import - 2>"$out/cli-e" >/dev/null
 [ -s "$out/cli-e" ] || fail "the command line took no JSON"
 refused "$(head -n1 "$out/cli-e")" Import "'不是 JSON'"
 
+step "signals: a task fires, the list changes"
+gdbus monitor --session --dest "$name" >"$out/monitor" 2>&1 &
+monitor=$!
+sleep 0.5
+call Add "{'in': <'1s'>, 'popup': <'到点了'>}"
+[ "$o" = "(uint32 3,)" ] || fail "Add: $o $e"
+for _ in $(seq 1 50); do
+    grep -q "TaskFired" "$out/monitor" && break
+    sleep 0.1
+done
+kill "$monitor" 2>/dev/null
+wait "$monitor" 2>/dev/null
+grep -q "$iface.ListChanged ()" "$out/monitor" || fail "no ListChanged: $(cat "$out/monitor")"
+grep -q "$iface.TaskFired (uint32 3, '到点了')" "$out/monitor" || fail "no TaskFired: $(cat "$out/monitor")"
+
 kill -TERM "$gui"
 wait "$gui"
 gui=
