@@ -100,6 +100,8 @@ bool Application::Start(const QStringList& arguments)
         window_->Timer1()->stop();
         window_->Timer2()->stop();
         services_.tray.Remove();
+        // The process may end without destructors: keep a snooze answered just now.
+        snoozes_.StoreNew(SnoozeStorage());
         emit finished(0);
     });
 
