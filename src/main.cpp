@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -13,11 +14,14 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/BusService.h"
+#include "app/SchedulerLoop.h"
 #include "app/CommandLine.h"
 #include "app/HandOverAnswer.h"
 #include "app/QtLogRoute.h"
 #include "app/QtTrayIcon.h"
 #include "app/TerminationSignal.h"
+#include "cli/BusCommand.h"
 #include "cli/DirectCommand.h"
 #include "platform/AppPaths.h"
 #include "platform/Autostart.h"
@@ -25,7 +29,10 @@
 #include "platform/SdlSoundPlayer.h"
 #include "platform/ShellOpen.h"
 #include "platform/Version.h"
+#include "scheduler/Snoozes.h"
+#include "tasks/DateValue.h"
 #include "platform/qt/CompositorMonitor.h"
+#include "platform/qt/DesktopNotifications.h"
 #include "platform/qt/DesktopPower.h"
 #include "platform/qt/DisplayPlatform.h"
 #include "platform/qt/LogindPower.h"
@@ -85,6 +92,27 @@ bool AskOnTerminal(const QString& question)
     if (!std::fgets(answer, sizeof answer, stdin))
         return false;
     return answer[0] == 'y' || answer[0] == 'Y';
+}
+
+// The session names its bus in the environment, or systemd's user bus is at
+// its usual place. Anything else would start a bus of its own (autolaunch).
+bool SessionHasBus()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(QString::fromLocal8Bit(runtime) + QStringLiteral("/bus")).exists();
+}
+
+// The next reminder for the bus: the next task the scheduler fires or the
+// earliest snoozed reminder, whichever comes first; "" for none.
+std::string NextDueText(vornix::Application& program)
+{
+    if (program.Loop())
+        if (const auto next = program.Loop()->Next())
+            return vornix::DateText(next->due);
+    const std::optional<double> due = program.Snoozes().EarliestDue();
+    return due ? vornix::DateText(*due) : std::string();
 }
 
 }  // namespace
@@ -208,7 +236,7 @@ int main(int originalArgc, char* originalArgv[])
     // Qt's own texts, the calendar, sizes and times in the program's language.
     vornix::UseProgramLanguage(app);
 
-    vornix::QtMessageBoxes boxes;
+    vornix::QtMessageBoxes windowBoxes;
     if (askForLock) {
         // Before the event loop runs: nothing else is going on yet.
         vornix::BoxRequest box;
@@ -218,13 +246,21 @@ int main(int originalArgc, char* originalArgv[])
                        .toStdString();
         box.icon = vornix::BoxIcon::Exclamation;
         box.buttons = vornix::BoxButtons::YesNo;
-        if (boxes.Ask(box) != vornix::BoxAnswer::Yes)
+        if (windowBoxes.Ask(box) != vornix::BoxAnswer::Yes)
             return 1;
         if (!single.TakeOverLock()) {
             Print(stderr, "无法接管数据文件夹 " + dataFolder.string() + " 的锁\n");
             return 1;
         }
     }
+    // Reminders go to the desktop's notifications when the settings say so.
+    // Only a bus the session names is used, never one launched for us.
+    const bool sessionBus = SessionHasBus();
+    const bool notify = vornix::ReminderByNotification(vornix::SettingsFilePath());
+    vornix::DesktopNotifications boxes(windowBoxes, notify && sessionBus
+                                                        ? QDBusConnection::sessionBus()
+                                                        : QDBusConnection(QStringLiteral("vornix-no-bus")));
+    boxes.SetEnabled(notify);
     vornix::LogindSleepInhibitor sleepInhibitor;
     vornix::SdlSoundPlayer sound(&sleepInhibitor);
     vornix::SystemShellOpener shell;
@@ -266,6 +302,14 @@ int main(int originalArgc, char* originalArgv[])
     vornix::WakeWatcher wake;
     QObject::connect(&wake, &vornix::WakeWatcher::wokeUp, &program, &vornix::Application::CatchUpNow);
     wake.Start();
+    // Scripts reach the tasks on the session bus; without one the program runs as before.
+    vornix::BusService tasksOnBus(program.Book(), [&program] { return NextDueText(program); });
+    program.SetFiredListener([&tasksOnBus](int position, const std::string& text) {
+        emit tasksOnBus.TaskFired(static_cast<uint>(position), QString::fromStdString(text));
+    });
+    std::string busWhy;
+    if (sessionBus && !tasksOnBus.Register(QDBusConnection::sessionBus(), busWhy))
+        vornix::LogWarning(vornix::LogArea::Instance, "D-Bus " + std::string(vornix::kBusName) + ": " + busWhy);
     QObject::connect(&termination, &vornix::TerminationSignal::received, program.Window(),
                      [&program] { program.Window()->close(); });
     app.exec();

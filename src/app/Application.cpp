@@ -12,6 +12,8 @@
 #include "app/TaskListView.h"
 #include "platform/AppPaths.h"
 #include "platform/ProfileFile.h"
+#include "platform/Log.h"
+#include "tasks/DateValue.h"
 #include "tasks/TaskDatabasePassword.h"
 #include "tasks/TaskDatabaseStartup.h"
 
@@ -38,6 +40,9 @@ Application::~Application()
     if (loop_)
         loop_->Core().SetActionLauncher({});
     runner_.reset();
+    // A reminder put off just before the end is kept for the next start.
+    if (db_.IsOpen())
+        snoozes_.StoreNew(SnoozeStorage());
     if (window_)
         window_->AttachScheduler(nullptr);
     loop_.reset();
@@ -82,6 +87,12 @@ bool Application::Start(const QStringList& arguments)
         return false;
     }
 
+    std::vector<SnoozeRow> snoozed;
+    if (!db_.ReadSnoozes(snoozed))
+        LogWarning(LogArea::Database, db_.LastErrorText());
+    snoozes_.Load(std::move(snoozed));
+    snoozes_.SetLastMinutes(ReadSnoozeMinutes(SettingsFilePath()));
+
     window_->AutostartAction()->setChecked(services_.autostartEnabled && services_.autostartEnabled());
 
     LoadFindSettings(TheFindSettings(), SettingsFilePath());
@@ -90,7 +101,8 @@ bool Application::Start(const QStringList& arguments)
 
     runner_ = std::make_unique<ActionRunner>(ActionServices{services_.sound, services_.shell,
                                                             services_.boxes, services_.power,
-                                                            *window_, services_.clock, services_.sleep});
+                                                            *window_, services_.clock, services_.sleep,
+                                                            &snoozes_});
     StartScheduler();
 
     if (services_.wakeTimer) {
@@ -114,12 +126,15 @@ bool Application::Start(const QStringList& arguments)
         window_->Timer1()->stop();
         window_->Timer2()->stop();
         services_.tray.Remove();
+        // The process may end without destructors: keep a snooze answered just now.
+        snoozes_.StoreNew(SnoozeStorage());
         // The process ends without unwinding: let go of the database now, so
         // its journal goes with it instead of staying in the data folder.
         db_.Close();
         emit finished(0);
     });
 
+    connect(window_->RunTimer(), &QTimer::timeout, this, &Application::CheckSnoozes);
     window_->RunTimer()->start();
     window_->Timer1()->start();
 
@@ -142,7 +157,11 @@ void Application::StartScheduler()
     list.SetSelectedRowSource([window] { return window->List()->CurrentSelectedRow(); });
     list.SetStatusOut([window](int part, const std::string& text) { window->SetStatusPart(part, text); });
     Scheduler& core = loop_->Core();
-    core.SetActionLauncher(runner_->Launcher());
+    core.SetActionLauncher([this](int position, TaskState copy) {
+        if (firedListener_)
+            firedListener_(position, copy.popup);
+        runner_->Launch(position, std::move(copy));
+    });
     core.SetCatchUpMinutes(
         ParseCatchUpMinutes(ReadProfileString(SettingsFilePath(), "提醒", "补提醒分钟", "10")));
     core.SetMissedSink([window](const MissedReport& missed) {
@@ -156,6 +175,14 @@ void Application::StartScheduler()
         // A new next task moves the wake-up alarm with it.
         if (wake_)
             wake_->Refresh();
+    });
+    loop_->SetOtherNext([this]() -> std::optional<NextReminder> {
+        const std::optional<SnoozeRow> snoozed = snoozes_.Earliest();
+        if (!snoozed)
+            return std::nullopt;
+        TaskState shown;
+        shown.popup = snoozed->text;
+        return NextReminder{0, TaskFirstText(shown), LocalTimeOf(snoozed->due)};
     });
     loop_->WatchModel(window->Model());
     window->AttachScheduler(loop_.get());
@@ -221,7 +248,7 @@ std::optional<std::time_t> Application::NextDueWallTime() const
 {
     if (!loop_)
         return std::nullopt;
-    const std::optional<NextReminder> next = loop_->Core().Next();
+    const std::optional<NextReminder> next = loop_->Next();
     if (!next)
         return std::nullopt;
     // The zone decides which instant a local time is (an hour repeated at the
@@ -238,6 +265,46 @@ std::optional<std::time_t> Application::NextDueWallTime() const
     if (wall == static_cast<std::time_t>(-1))
         return std::nullopt;
     return wall;
+}
+
+SnoozeStore Application::SnoozeStorage()
+{
+    return {[this](SnoozeRow& row) {
+                if (db_.AddSnooze(row))
+                    return true;
+                LogWarning(LogArea::Database, db_.LastErrorText());
+                return false;
+            },
+            [this](std::int64_t id) {
+                if (db_.RemoveSnooze(id))
+                    return true;
+                LogWarning(LogArea::Database, db_.LastErrorText());
+                return false;
+            }};
+}
+
+void Application::CheckSnoozes()
+{
+    if (!window_ || !db_.IsOpen())
+        return;
+    const auto due = snoozes_.TakeDue(DateValueOf(services_.clock.LocalNow()), SnoozeStorage());
+    // A reminder put off or shown again moves the next one on the tray tip.
+    const std::optional<double> earliest = snoozes_.EarliestDue();
+    if (loop_ && earliest != shownSnoozeDue_) {
+        shownSnoozeDue_ = earliest;
+        loop_->TasksChanged();
+    }
+    if (snoozes_.TakeLastMinutesChanged())
+        WriteSnoozeMinutes(SettingsFilePath(), snoozes_.LastMinutes());
+    if (!runner_)
+        return;
+    for (const SnoozeRow& row : due) {
+        TaskState state;
+        state.popup = row.text;
+        state.audio = row.audio;
+        state.notes = row.notes;
+        runner_->Launch(0, std::move(state));
+    }
 }
 
 void Application::SaveSettings()

@@ -26,6 +26,7 @@
 #include "scheduler/ActionRunner.h"
 #include "scheduler/PowerControl.h"
 #include "scheduler/WakeAlarm.h"
+#include "scheduler/Snoozes.h"
 #include "tasks/TaskBook.h"
 #include "tasks/TaskDatabase.h"
 
@@ -74,6 +75,15 @@ public:
     const QString& StartArguments() const { return startArguments_; }
     // Waits for every running action sequence (tests).
     void WaitForActions();
+    // Once a second with the tick: stores new snoozes, shows those due again.
+    void CheckSnoozes();
+    // Told of every task the tick fires (1-based position, reminder text), on the GUI thread.
+    void SetFiredListener(std::function<void(int position, const std::string& popup)> listener)
+    {
+        firedListener_ = std::move(listener);
+    }
+    // Reminders put off; their earliest due time counts as next due.
+    const SnoozeList& Snoozes() const { return snoozes_; }
 
 public slots:
     // Back from sleep or the clock was set: looks at the tasks now rather
@@ -90,6 +100,7 @@ private:
     void StartScheduler();
     // The wall time the next started task is due.
     std::optional<std::time_t> NextDueWallTime() const;
+    SnoozeStore SnoozeStorage();
     void WaitForTrayHost(std::chrono::steady_clock::time_point until);
     // The status bar cannot be seen: the countdown goes on the tray icon.
     void ShowCountdownOnTray(const QString& line, bool first);
@@ -104,6 +115,9 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SchedulerLoop> loop_;  // goes before the window it reports to
     bool countdownOnTray_ = false;
+    SnoozeList snoozes_;
+    std::optional<double> shownSnoozeDue_;  // the earliest snooze the next line knows of
+    std::function<void(int, const std::string&)> firedListener_;
     std::unique_ptr<ActionRunner> runner_;  // joined before the window goes
     std::unique_ptr<WakeAlarm> wake_;
     QTimer* wakeRefresh_ = nullptr;

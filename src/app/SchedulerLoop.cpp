@@ -50,9 +50,19 @@ void SchedulerLoop::TasksChanged()
     nextTimer_->start();
 }
 
+std::optional<NextReminder> SchedulerLoop::Next() const
+{
+    std::optional<NextReminder> next = scheduler_.Next();
+    if (otherNext_)
+        if (std::optional<NextReminder> other = otherNext_())
+            if (!next || LocalSecondOf(other->due) < LocalSecondOf(next->due))
+                next = std::move(other);
+    return next;
+}
+
 void SchedulerLoop::UpdateNext()
 {
-    const std::string line = NextReminderLine(scheduler_.Next());
+    const std::string line = NextReminderLine(Next());
     if (nextKnown_ && line == nextLine_)
         return;
     nextKnown_ = true;

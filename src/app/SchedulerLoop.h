@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Clock.h"
@@ -32,6 +33,10 @@ public:
     void WatchModel(QAbstractItemModel* model);
 
     std::string NextLine() const { return nextLine_; }
+    // Reminders due besides the tasks (snoozed ones) count as next too.
+    void SetOtherNext(std::function<std::optional<NextReminder>()> other) { otherNext_ = std::move(other); }
+    // The next task or other reminder, whichever comes first.
+    std::optional<NextReminder> Next() const;
 
 public slots:
     // One tick: the seconds since the last handled one, then this one.
@@ -52,6 +57,7 @@ private:
     QTimer* nextTimer_ = nullptr;
     std::function<void(const LocalTime&)> tickOut_;
     std::function<void(const std::string&)> nextOut_;
+    std::function<std::optional<NextReminder>()> otherNext_;
     std::string nextLine_;
     bool nextKnown_ = false;
 };

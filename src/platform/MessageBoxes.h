@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vornix {
 
@@ -62,6 +63,15 @@ struct BoxRequest {
     std::shared_ptr<BoxCloser> closer;
 };
 
+// A reminder: the box, the task's notes (a desktop notification shows them
+// as its body) and the snooze lengths offered, in minutes, the one used last
+// first; none offered when empty.
+struct ReminderRequest {
+    BoxRequest box;
+    std::string notes;
+    std::vector<int> snoozeMinutes;
+};
+
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
@@ -69,6 +79,13 @@ public:
     // from a worker thread, the GUI thread stays free and several boxes can be
     // open at once, each worker waiting for its own answer.
     virtual BoxAnswer Ask(const BoxRequest& request) = 0;
+    // A reminder, blocking like Ask. The minutes chosen to put it off for, or
+    // 0 when it was closed as done. Boxes without a snooze button show it plain.
+    virtual int AskReminder(const ReminderRequest& request)
+    {
+        Ask(request.box);
+        return 0;
+    }
 };
 
 }  // namespace vornix

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/Log.h"
+#include "tasks/DateValue.h"
 
 namespace vornix {
 
@@ -96,7 +97,7 @@ std::string CountdownStoppedText(const std::string& name)
 
 namespace {
 
-BoxRequest ReminderRequest(const std::string& text, bool yesNo)
+BoxRequest TimeUpBox(const std::string& text, bool yesNo)
 {
     BoxRequest request;
     request.caption = "时间到了";
@@ -111,7 +112,13 @@ BoxRequest ReminderRequest(const std::string& text, bool yesNo)
 
 BoxAnswer ShowReminderBox(MessageBoxes& boxes, const std::string& text, bool yesNo)
 {
-    return boxes.Ask(ReminderRequest(text, yesNo));
+    return boxes.Ask(TimeUpBox(text, yesNo));
+}
+
+ReminderRequest ReminderOf(const std::string& text, const std::string& notes,
+                           std::vector<int> snoozeMinutes)
+{
+    return ReminderRequest{TimeUpBox(text, false), notes, std::move(snoozeMinutes)};
 }
 
 struct ActionRunner::CloseFiring {
@@ -211,7 +218,7 @@ void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState>
         const std::string name = CloseActionName(s.closeChoice);
         firing->hold = HoldSleep(services_.sleep, "等待确认【" + name + "】动作");
         Start([this, position, state, firing] { ShutdownCountdown(position, state, firing); });
-        BoxRequest confirm = ReminderRequest(CloseConfirmText(name), true);
+        BoxRequest confirm = TimeUpBox(CloseConfirmText(name), true);
         confirm.noByDefault = true;
         confirm.keepFocus = true;
         confirm.closer = firing->box;
@@ -226,8 +233,17 @@ void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState>
         }
     }
 
-    if (!s.popup.empty())
-        ShowReminderBox(services_.boxes, s.popup, false);
+    if (!s.popup.empty()) {
+        if (!services_.snoozes) {
+            ShowReminderBox(services_.boxes, s.popup, false);
+            return;
+        }
+        const int minutes =
+            services_.boxes.AskReminder(ReminderOf(s.popup, s.notes, services_.snoozes->Choices()));
+        if (minutes > 0)
+            services_.snoozes->Add(s.popup, s.audio, s.notes, minutes,
+                                   DateValueOf(services_.clock.LocalNow()));
+    }
 }
 
 void ActionRunner::CloseOnce(const TaskState& state, CloseFiring& firing)

@@ -17,6 +17,7 @@
 #include "platform/SoundPlayer.h"
 #include "scheduler/PowerControl.h"
 #include "scheduler/SchedulerTick.h"
+#include "scheduler/Snoozes.h"
 #include "tasks/TaskState.h"
 
 namespace vornix {
@@ -45,6 +46,9 @@ std::string CountdownStoppedText(const std::string& name);
 
 // Caption "时间到了", exclamation icon, above every window; OK or Yes/No.
 BoxAnswer ShowReminderBox(MessageBoxes& boxes, const std::string& text, bool yesNo);
+// The reminder of a task (OK box) with its notes and the snooze lengths.
+ReminderRequest ReminderOf(const std::string& text, const std::string& notes,
+                           std::vector<int> snoozeMinutes);
 
 struct ActionServices {
     SoundPlayer& sound;
@@ -55,6 +59,8 @@ struct ActionServices {
     const Clock& clock;
     // Held while a close-system confirmation counts down; none when empty.
     SleepInhibitor* sleep = nullptr;
+    // Where a reminder put off goes; none: the reminder box has no snooze.
+    SnoozeList* snoozes = nullptr;
 };
 
 // Runs action sequences and countdowns on threads it owns. The destructor

@@ -670,4 +670,152 @@ bool TaskDatabase::AppendTasks(const std::vector<TimeTask>& tasks)
     return ok;
 }
 
+namespace {
+
+constexpr const char* kSnoozeColumns = "id, due, minutes, text, audio, notes";
+
+std::string ColumnText(sqlite3_stmt* st, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, column)))
+                : std::string();
+}
+
+}  // namespace
+
+bool TaskDatabase::ReadSnoozes(std::vector<SnoozeRow>& rows) const
+{
+    rows.clear();
+    if (!impl_->Db()) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    sqlite3_stmt* exists =
+        impl_->Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'snoozes'");
+    if (!exists || sqlite3_step(exists) != SQLITE_ROW) {
+        impl_->FailDb("读取稍后提醒失败");
+        if (exists)
+            sqlite3_reset(exists);
+        return false;
+    }
+    const bool present = sqlite3_column_int(exists, 0) > 0;
+    sqlite3_reset(exists);
+    if (!present)
+        return true;
+    // Lengths are checked before a text is copied: the file may come from anywhere.
+    const std::string limit = std::to_string(kSnoozeTextMaxBytes);
+    sqlite3_stmt* st = impl_->Prepare(
+        std::string("SELECT ") + kSnoozeColumns + " FROM snoozes WHERE length(CAST(text AS BLOB)) <= " +
+        limit + " AND length(CAST(audio AS BLOB)) <= " + limit +
+        " AND length(CAST(notes AS BLOB)) <= " + limit + " ORDER BY due, id LIMIT " +
+        std::to_string(kSnoozeMaxRows));
+    if (!st) {
+        impl_->FailDb("读取稍后提醒失败");
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        SnoozeRow row;
+        row.id = sqlite3_column_int64(st, 0);
+        row.due = sqlite3_column_double(st, 1);
+        const sqlite3_int64 minutes = sqlite3_column_int64(st, 2);
+        row.minutes = minutes >= 0 && minutes <= kSnoozeMaxMinutes ? static_cast<int>(minutes) : 0;
+        row.text = ColumnText(st, 3);
+        row.audio = ColumnText(st, 4);
+        row.notes = ColumnText(st, 5);
+        if (SnoozeRowAcceptable(row))
+            rows.push_back(std::move(row));
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+        impl_->FailDb("读取稍后提醒失败");
+        rows.clear();
+        return false;
+    }
+    return true;
+}
+
+bool TaskDatabase::AddSnooze(SnoozeRow& row)
+{
+    if (!impl_->Db()) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    if (!SnoozeRowAcceptable(row)) {
+        impl_->Fail("稍后提醒的时间或文字超出范围");
+        return false;
+    }
+    sqlite3_int64 id = 0;
+    const auto failed = [&] {
+        impl_->FailDb("保存稍后提醒失败");
+        return false;
+    };
+    const bool ok = impl_->InTransaction("保存稍后提醒失败", [&] {
+        if (!impl_->Exec("CREATE TABLE IF NOT EXISTS snoozes (id INTEGER PRIMARY KEY, "
+                         "due REAL NOT NULL, minutes INTEGER NOT NULL, text TEXT NOT NULL, "
+                         "audio TEXT NOT NULL, notes TEXT NOT NULL)"))
+            return failed();
+        sqlite3_stmt* count = impl_->Prepare("SELECT count(*) FROM snoozes");
+        if (!count || sqlite3_step(count) != SQLITE_ROW) {
+            if (count)
+                sqlite3_reset(count);
+            return failed();
+        }
+        const sqlite3_int64 n = sqlite3_column_int64(count, 0);
+        sqlite3_reset(count);
+        if (n >= kSnoozeMaxRows) {
+            impl_->Fail("稍后提醒太多了");
+            return false;
+        }
+        sqlite3_stmt* st = impl_->Prepare(
+            "INSERT INTO snoozes (due, minutes, text, audio, notes) VALUES (?, ?, ?, ?, ?)");
+        if (!st)
+            return failed();
+        sqlite3_bind_double(st, 1, row.due);
+        sqlite3_bind_int(st, 2, row.minutes);
+        sqlite3_bind_text(st, 3, row.text.data(), static_cast<int>(row.text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 4, row.audio.data(), static_cast<int>(row.audio.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 5, row.notes.data(), static_cast<int>(row.notes.size()), SQLITE_TRANSIENT);
+        const bool done = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+        if (!done)
+            return failed();
+        id = sqlite3_last_insert_rowid(impl_->Db());
+        return true;
+    });
+    if (!ok)
+        return false;
+    row.id = id;
+    return true;
+}
+
+bool TaskDatabase::RemoveSnooze(std::int64_t id)
+{
+    if (!impl_->Db()) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    sqlite3_stmt* exists =
+        impl_->Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'snoozes'");
+    if (!exists || sqlite3_step(exists) != SQLITE_ROW) {
+        impl_->FailDb("删除稍后提醒失败");
+        if (exists)
+            sqlite3_reset(exists);
+        return false;
+    }
+    const bool present = sqlite3_column_int(exists, 0) > 0;
+    sqlite3_reset(exists);
+    if (!present)
+        return true;
+    return impl_->InTransaction("删除稍后提醒失败", [&] {
+        sqlite3_stmt* st = impl_->Prepare("DELETE FROM snoozes WHERE id = ?");
+        if (!st)
+            return false;
+        sqlite3_bind_int64(st, 1, id);
+        const bool done = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+        return done;
+    });
+}
+
 }  // namespace vornix

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tasks/SnoozeRow.h"
 #include "tasks/TimeTask.h"
 
 namespace vornix {
@@ -105,6 +106,15 @@ public:
     bool AppendTasks(const std::vector<TimeTask>& tasks);
     // Marks several records deleted in one transaction.
     bool DeleteRecords(const std::vector<int>& records);
+
+    // Snoozed reminders, in a table of their own (made on the first add) that
+    // the record operations never touch, so a copy that knows nothing of it
+    // still opens the file. Read earliest first, at most kSnoozeMaxRows, rows
+    // outside the limits skipped. Add refuses a row outside them, or one too
+    // many, and sets row.id.
+    bool ReadSnoozes(std::vector<SnoozeRow>& rows) const;
+    bool AddSnooze(SnoozeRow& row);
+    bool RemoveSnooze(std::int64_t id);
 
 private:
     friend bool OpenTaskDatabase(TaskDatabase&, const std::filesystem::path&, std::string_view,

@@ -41,4 +41,11 @@ done
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo names no release $version"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "metainfo launches no $id.desktop"
 grep -q "<screenshot type=\"default\">" "$metainfo" || fail "metainfo has no screenshot"
+iface=$share/dbus-1/interfaces/$id.Tasks.xml
+[ -f "$iface" ] || fail "no D-Bus interface file $iface"
+/usr/bin/python3 -c 'import sys, xml.etree.ElementTree as E
+i = E.parse(sys.argv[1]).getroot().find("interface")
+assert i.get("name") == sys.argv[2] + ".Tasks", i.get("name")
+assert {m.get("name") for m in i.findall("method")} == {"List", "Add", "Start", "Stop", "Remove", "Export", "Import", "NextDue"}
+' "$iface" "$id" || fail "the D-Bus interface file does not name the methods"
 echo "installed and validated: $(find "$stage" -type f | wc -l) files"

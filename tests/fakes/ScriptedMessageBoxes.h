@@ -38,6 +38,33 @@ public:
     // Runs once inside the next Ask(), before it answers (same thread).
     void WhileNextBoxIsOpen(std::function<void()> happen) { whileOpen_ = std::move(happen); }
 
+    // A reminder is recorded as its box too; it is answered with the next
+    // queued snooze length (0: closed as done), else as done.
+    int AskReminder(const ReminderRequest& request) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            reminders_.push_back(request);
+        }
+        Ask(request.box);
+        std::lock_guard lock(mutex_);
+        if (snoozes_.empty())
+            return 0;
+        const int minutes = snoozes_.front();
+        snoozes_.pop_front();
+        return minutes;
+    }
+    void QueueSnooze(int minutes)
+    {
+        std::lock_guard lock(mutex_);
+        snoozes_.push_back(minutes);
+    }
+    std::vector<ReminderRequest> Reminders() const
+    {
+        std::lock_guard lock(mutex_);
+        return reminders_;
+    }
+
     void Queue(BoxAnswer answer)
     {
         std::lock_guard lock(mutex_);
@@ -69,6 +96,8 @@ private:
     std::deque<BoxAnswer> script_;
     std::vector<BoxRequest> asked_;
     std::function<void()> whileOpen_;
+    std::deque<int> snoozes_;
+    std::vector<ReminderRequest> reminders_;
     BoxAnswer fallback_;
     bool holdAnswers_ = false;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tasks/DateValue.h"
 #include "tasks/FaultyFileLayer.h"
 #include "tasks/TaskDatabase.h"
 #include "tasks/TaskDatabaseFiles.h"
@@ -36,6 +37,53 @@ TEST(FixtureWriter, WritesTheSampleFileWhenAsked)
     TaskDatabase db;
     ASSERT_TRUE(OpenTaskDatabase(db, target, kKey)) << db.LastErrorText();
     ASSERT_TRUE(db.AppendTasks(FixtureTasks())) << db.LastErrorText();
+}
+
+// The snoozed reminder in tasks-with-snooze.edb.
+SnoozeRow FixtureSnooze()
+{
+    SnoozeRow row;
+    row.id = 1;
+    row.due = DateValueOf(2024, 1, 1, 8, 5, 0);
+    row.minutes = 5;
+    row.text = "提醒 稍后";
+    row.audio = "/usr/share/sounds/提醒.mp3";
+    row.notes = "备注 稍后";
+    return row;
+}
+
+// tasks-with-snooze.edb is the sample file with one snoozed reminder, written
+// by the system library build:
+//   VORNIX_WRITE_SNOOZE_FIXTURE=tests/data/tasks-with-snooze.edb <build>/tests/tasks/test_tasks \
+//     --gtest_filter='FixtureWriter.*'
+// It is in the list below: the record reading that copies without snoozes
+// have opens it unchanged.
+TEST(FixtureWriter, WritesTheSnoozeSampleWhenAsked)
+{
+    const char* target = std::getenv("VORNIX_WRITE_SNOOZE_FIXTURE");
+    if (!target)
+        GTEST_SKIP() << "VORNIX_WRITE_SNOOZE_FIXTURE not set";
+    std::error_code ec;
+    fs::remove(target, ec);
+    TaskDatabase db;
+    ASSERT_TRUE(OpenTaskDatabase(db, target, kKey)) << db.LastErrorText();
+    ASSERT_TRUE(db.AppendTasks(FixtureTasks())) << db.LastErrorText();
+    SnoozeRow row = FixtureSnooze();
+    ASSERT_TRUE(db.AddSnooze(row)) << db.LastErrorText();
+}
+
+TEST(SnoozeFixture, KeepsItsSnoozeForThisVersion)
+{
+    const char* data = std::getenv("VORNIX_TEST_DATA");
+    ASSERT_NE(data, nullptr) << "VORNIX_TEST_DATA not set";
+    TempDir dir;
+    const fs::path path = dir.Dir() / "Vornix时间.edb";
+    fs::copy_file(fs::path(data) / "tasks-with-snooze.edb", path);
+    TaskDatabase db;
+    ASSERT_TRUE(OpenTaskDatabase(db, path, kKey)) << db.LastErrorText();
+    std::vector<SnoozeRow> rows;
+    ASSERT_TRUE(db.ReadSnoozes(rows)) << db.LastErrorText();
+    EXPECT_EQ(rows, std::vector<SnoozeRow>{FixtureSnooze()});
 }
 
 // A file one SQLCipher release wrote opens under the other, and stays readable
@@ -69,9 +117,15 @@ TEST_P(FileFromEitherLibrary, OpensWithItsTasksAndTakesNewOnes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FileFromEitherLibrary,
-                         ::testing::Values("tasks-sqlcipher3.edb", "tasks-sqlcipher4.edb"),
+                         ::testing::Values("tasks-sqlcipher3.edb", "tasks-sqlcipher4.edb",
+                                           "tasks-with-snooze.edb"),
                          [](const auto& info) {
-                             return std::string(info.param).substr(6, 10);
+                             std::string name = std::string(info.param).substr(6);
+                             name.resize(name.size() - 4);  // ".edb"
+                             for (char& c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
                          });
 
 // The file, its journal, its backups and anything made on the way are the

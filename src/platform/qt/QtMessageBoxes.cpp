@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 
 #include <algorithm>
@@ -11,6 +12,8 @@ namespace vornix {
 
 struct QtMessageBoxes::Pending {
     BoxRequest request;
+    std::vector<int> snooze;
+    int snoozeChosen = 0;
     std::mutex mutex;
     std::condition_variable answered;
     bool done = false;
@@ -86,6 +89,31 @@ QMessageBox* CreateMessageBox(const BoxRequest& request)
     return box;
 }
 
+namespace {
+constexpr char kSnoozeProperty[] = "vornixSnoozeMinutes";
+}
+
+void AddSnoozeButtons(QMessageBox* box, const std::vector<int>& minutes)
+{
+    bool first = true;
+    for (int m : minutes) {
+        const QString text = first ? QStringLiteral("稍后提醒 %1 分钟").arg(m)
+                                   : QStringLiteral("%1 分钟").arg(m);
+        QAbstractButton* button = box->addButton(text, QMessageBox::ActionRole);
+        button->setProperty(kSnoozeProperty, m);
+        first = false;
+    }
+}
+
+int SnoozeChosen(QMessageBox* box)
+{
+    QAbstractButton* clicked = box->clickedButton();
+    if (!clicked)
+        return 0;
+    const QVariant m = clicked->property(kSnoozeProperty);
+    return m.isValid() ? m.toInt() : 0;
+}
+
 QtMessageBoxes::QtMessageBoxes(QObject* parent) : QObject(parent)
 {
     if (auto* app = QCoreApplication::instance())
@@ -99,6 +127,18 @@ QtMessageBoxes::~QtMessageBoxes()
 
 BoxAnswer QtMessageBoxes::Ask(const BoxRequest& request)
 {
+    return Show(request, {}, nullptr);
+}
+
+int QtMessageBoxes::AskReminder(const ReminderRequest& request)
+{
+    int minutes = 0;
+    Show(request.box, request.snoozeMinutes, &minutes);
+    return minutes;
+}
+
+BoxAnswer QtMessageBoxes::Show(const BoxRequest& request, const std::vector<int>& snooze, int* minutes)
+{
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return Unanswered(request);
 
@@ -111,6 +151,7 @@ BoxAnswer QtMessageBoxes::Ask(const BoxRequest& request)
         if (request.closer && request.closer->Closed())
             return Unanswered(request);
         std::unique_ptr<QMessageBox> box(CreateMessageBox(request));
+        AddSnoozeButtons(box.get(), snooze);
         bool takenDown = false;
         if (request.closer) {
             QMessageBox* raw = box.get();
@@ -126,11 +167,14 @@ BoxAnswer QtMessageBoxes::Ask(const BoxRequest& request)
             request.closer->OnClose(nullptr);
         if (takenDown)
             return Unanswered(request);
+        if (minutes)
+            *minutes = SnoozeChosen(box.get());
         return AnswerOf(box->standardButton(box->clickedButton()), request);
     }
 
     auto pending = std::make_shared<Pending>();
     pending->request = request;
+    pending->snooze = snooze;
     {
         std::lock_guard lock(mutex_);
         if (shutDown_)
@@ -142,6 +186,8 @@ BoxAnswer QtMessageBoxes::Ask(const BoxRequest& request)
     // Only this worker waits; `this` is not touched again, it may be gone by now.
     std::unique_lock lock(pending->mutex);
     pending->answered.wait(lock, [&] { return pending->done; });
+    if (minutes)
+        *minutes = pending->snoozeChosen;
     return pending->answer;
 }
 
@@ -158,6 +204,7 @@ void QtMessageBoxes::ShowForWorker(std::shared_ptr<Pending> pending)
         return;
     }
     QMessageBox* box = CreateMessageBox(pending->request);
+    AddSnoozeButtons(box, pending->snooze);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     // Changing the modality drops the stay-on-top hint; put it back.
@@ -165,6 +212,11 @@ void QtMessageBoxes::ShowForWorker(std::shared_ptr<Pending> pending)
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     pending->box = box;
     connect(box, &QMessageBox::finished, this, [this, pending, box] {
+        {
+            std::lock_guard lock(pending->mutex);
+            if (!pending->done)
+                pending->snoozeChosen = SnoozeChosen(box);
+        }
         Forget(pending, AnswerOf(box->standardButton(box->clickedButton()), pending->request));
     });
     if (closer) {

@@ -25,6 +25,8 @@ public:
     ~QtMessageBoxes() override;
 
     BoxAnswer Ask(const BoxRequest& request) override;
+    // The box with a "稍后提醒" button per length offered.
+    int AskReminder(const ReminderRequest& request) override;
 
     // Program end: answers every open box (No, or OK) and every later request
     // at once, so no worker is left waiting. Called on quit by itself.
@@ -35,6 +37,7 @@ public:
 
 private:
     struct Pending;
+    BoxAnswer Show(const BoxRequest& request, const std::vector<int>& snooze, int* minutes);
     void ShowForWorker(std::shared_ptr<Pending> pending);
     static void Finish(const std::shared_ptr<Pending>& pending, BoxAnswer answer);
     // Finish, and the box is no longer listed.
@@ -48,5 +51,9 @@ private:
 
 // Builds the box for a request (not shown): caption, text, icon, buttons, flags.
 QMessageBox* CreateMessageBox(const BoxRequest& request);
+// Adds a snooze button per length (the first "稍后提醒 N 分钟", then "N 分钟").
+void AddSnoozeButtons(QMessageBox* box, const std::vector<int>& minutes);
+// The length of the snooze button that closed the box, 0 for any other way.
+int SnoozeChosen(QMessageBox* box);
 
 }  // namespace vornix

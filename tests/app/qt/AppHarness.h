@@ -38,6 +38,8 @@ struct AppHarness {
     std::chrono::milliseconds trayWait{30000};
     WakeTimer* wakeTimer = nullptr;
     std::unique_ptr<Application> app;
+    // Boxes the program asks instead of `boxes` (a layer over them), if set.
+    MessageBoxes* boxesInUse = nullptr;
 
     ~AppHarness() { Stop(); }
 
@@ -53,7 +55,7 @@ struct AppHarness {
     bool Start(QStringList args = {QStringLiteral("Vornix时间")}, bool manualTicks = true)
     {
         app = std::make_unique<Application>(AppServices{
-            boxes, clock, sound, shell, power, tray, [this] { return autostartOn; },
+            boxesInUse ? *boxesInUse : boxes, clock, sound, shell, power, tray, [this] { return autostartOn; },
             [this](bool on) {
                 autostartWrites.push_back(on);
                 autostartOn = on;

@@ -79,6 +79,24 @@ public:
         return StartMockProcess(service, {QStringLiteral("--system"), QStringLiteral("--template"), name});
     }
 
+    // Starts one of python-dbusmock's session service templates (e.g.
+    // "notification_daemon"), with its parameters as JSON text ("" for none).
+    bool StartSessionTemplate(const QString& service, const QString& name, const QString& parameters = {})
+    {
+        QStringList args{QStringLiteral("--session"), QStringLiteral("--template"), name};
+        if (!parameters.isEmpty())
+            args << QStringLiteral("--parameters") << parameters;
+        return StartMockProcess(service, args);
+    }
+
+    // Emits a signal from a mock's object.
+    QDBusMessage EmitSignal(const QString& service, const QString& path, const QString& interface,
+                            const QString& name, const QString& signature, const QVariantList& args)
+    {
+        return CallMock(service, path, QStringLiteral("EmitSignal"),
+                        {interface, name, signature, QVariant::fromValue(args)});
+    }
+
     void StopMocks()
     {
         for (auto& [service, mock] : mocks_) {

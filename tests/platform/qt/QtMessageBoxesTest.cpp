@@ -126,6 +126,66 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"EscapeOnNoticeIsOk", BoxButtons::Ok, QMessageBox::NoButton, BoxAnswer::Ok}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The reminder box: a snooze button per length, the one used last first;
+// OK or Escape means done.
+struct SnoozeButtonCase {
+    const char* name;
+    const char* press;  // button text; nullptr: Escape
+    int minutes;
+};
+void PrintTo(const SnoozeButtonCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReminderBoxTest : public testing::TestWithParam<SnoozeButtonCase> {};
+
+TEST_P(ReminderBoxTest, SnoozeButtonsGiveTheirLength)
+{
+    const SnoozeButtonCase& c = GetParam();
+    QtMessageBoxes boxes;
+    std::atomic<int> minutes{-1};
+    std::thread worker([&] {
+        minutes = boxes.AskReminder(ReminderRequest{TimeUp(BoxButtons::Ok, "喝水"), "一杯", {10, 5, 30}});
+    });
+    struct Join {
+        QtMessageBoxes& boxes;
+        std::thread& t;
+        ~Join()
+        {
+            boxes.Shutdown();
+            t.join();
+        }
+    } join{boxes, worker};
+    ASSERT_TRUE(SpinUntil([&] { return boxes.OpenBoxes().size() == 1; }));
+    QMessageBox* box = boxes.OpenBoxes()[0];
+    QStringList texts;
+    QAbstractButton* pressed = nullptr;
+    for (QAbstractButton* b : box->buttons()) {
+        if (box->buttonRole(b) == QMessageBox::ActionRole)
+            texts << b->text();
+        if (c.press && b->text() == QString::fromUtf8(c.press))
+            pressed = b;
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("稍后提醒 10 分钟"), QStringLiteral("5 分钟"),
+                                  QStringLiteral("30 分钟")}));
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok)) << "Enter means done";
+    if (c.press) {
+        ASSERT_NE(pressed, nullptr);
+        pressed->click();
+    } else {
+        box->reject();
+    }
+    ASSERT_TRUE(SpinUntil([&] { return minutes != -1; }));
+    EXPECT_EQ(minutes, c.minutes);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, ReminderBoxTest,
+    testing::Values(SnoozeButtonCase{"LastUsed", "稍后提醒 10 分钟", 10},
+                    SnoozeButtonCase{"Five", "5 分钟", 5}, SnoozeButtonCase{"Thirty", "30 分钟", 30},
+                    SnoozeButtonCase{"OkIsDone", "确定", 0}, SnoozeButtonCase{"EscapeIsDone", nullptr, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(QtMessageBoxes, SeveralOpenAtOnceEachWorkerGetsItsOwnAnswer)
 {
     QtMessageBoxes boxes;

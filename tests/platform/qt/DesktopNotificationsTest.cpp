@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QElapsedTimer>
+#include <QVariantMap>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "fakes/ScriptedMessageBoxes.h"
+#include "platform/qt/DesktopNotifications.h"
+#include "platform/qt/PrivateSessionBus.h"
+
+namespace vornix {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+
+bool SpinUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+ReminderRequest Reminder()
+{
+    BoxRequest box;
+    box.caption = "时间到了";
+    box.text = "喝水\r\n两杯";
+    box.icon = BoxIcon::Exclamation;
+    box.topmost = true;
+    return ReminderRequest{box, "备注 <b>粗</b> & 细", {10, 5, 30}};
+}
+
+// How the server ends the notification, and what the reminder counts as.
+struct EndCase {
+    const char* name;
+    const char* signal;  // "ActionInvoked" or "NotificationClosed"
+    QVariant argument;   // the action key or the closing reason
+    int minutes;
+};
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NotificationEnd : public ::testing::TestWithParam<EndCase> {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        bus_ = test::PrivateSessionBus::Start(QStringLiteral("vornix-notifications"), &why);
+        if (!bus_)
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(bus_->StartSessionTemplate(
+            kService, QStringLiteral("notification_daemon"),
+            QStringLiteral(R"({"capabilities": "body body-markup actions persistence"})")));
+    }
+
+    std::unique_ptr<test::PrivateSessionBus> bus_;
+};
+
+TEST_P(NotificationEnd, OneNotifyWithBothActionsThenTheAnswer)
+{
+    const EndCase& c = GetParam();
+    test::ScriptedMessageBoxes boxes;
+    DesktopNotifications notifications(boxes, bus_->connection());
+    notifications.SetEnabled(true);
+    std::atomic<int> minutes{-1};
+    std::thread worker([&] { minutes = notifications.AskReminder(Reminder()); });
+    struct Join {
+        DesktopNotifications& n;
+        std::thread& t;
+        ~Join()
+        {
+            n.Shutdown();
+            t.join();
+        }
+    } join{notifications, worker};
+
+    QList<QVariantList> calls;
+    ASSERT_TRUE(SpinUntil([&] {
+        calls = bus_->CallArguments(kService, kPath, QStringLiteral("Notify"));
+        return !calls.isEmpty();
+    }));
+    ASSERT_EQ(calls.size(), 1);
+    const QVariantList& a = calls[0];
+    ASSERT_EQ(a.size(), 8);
+    EXPECT_EQ(a[0].toString(), QStringLiteral("Vornix时间"));
+    EXPECT_EQ(a[1].toUInt(), 0u);
+    EXPECT_EQ(a[2].toString(), QStringLiteral("com.example.vornix.time"));
+    EXPECT_EQ(a[3].toString(), QStringLiteral("喝水\n两杯"));
+    // The server reads markup: the notes stay plain text.
+    EXPECT_EQ(a[4].toString(), QStringLiteral("备注 &lt;b&gt;粗&lt;/b&gt; &amp; 细"));
+    EXPECT_EQ(a[5].toStringList(), (QStringList{QStringLiteral("snooze"), QStringLiteral("稍后提醒"),
+                                                QStringLiteral("default"), QStringLiteral("知道了")}));
+    const QVariantMap hints = qdbus_cast<QVariantMap>(a[6].value<QDBusArgument>());
+    EXPECT_EQ(hints.value(QStringLiteral("urgency")).userType(), QMetaType::UChar);
+    EXPECT_EQ(hints.value(QStringLiteral("urgency")).toInt(), 2);
+    EXPECT_EQ(hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("com.example.vornix.time"));
+    EXPECT_TRUE(hints.value(QStringLiteral("resident")).toBool());
+    EXPECT_EQ(minutes, -1) << "waits for the server";
+    EXPECT_TRUE(boxes.Asked().empty()) << "no box beside the notification";
+
+    const QDBusMessage emitted =
+        bus_->EmitSignal(kService, kPath, kService, QString::fromUtf8(c.signal),
+                         c.argument.userType() == QMetaType::QString ? QStringLiteral("us") : QStringLiteral("uu"),
+                         {QVariant::fromValue(uint(1)), c.argument});
+    ASSERT_NE(emitted.type(), QDBusMessage::ErrorMessage) << emitted.errorMessage().toStdString();
+    ASSERT_TRUE(SpinUntil([&] { return minutes != -1; }));
+    EXPECT_EQ(minutes, c.minutes);
+    EXPECT_TRUE(boxes.Asked().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, NotificationEnd,
+    ::testing::Values(EndCase{"SnoozeTakesTheLengthUsedLast", "ActionInvoked", QStringLiteral("snooze"), 10},
+                      EndCase{"KnownIsDone", "ActionInvoked", QStringLiteral("default"), 0},
+                      EndCase{"UnknownKeyIsDone", "ActionInvoked", QStringLiteral("whatever"), 0},
+                      EndCase{"ExpiredCountsAsShown", "NotificationClosed", QVariant::fromValue(uint(1)), 0},
+                      EndCase{"DismissedIsDone", "NotificationClosed", QVariant::fromValue(uint(2)), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where a notification could not carry the reminder, the box shows it.
+struct FallbackCase {
+    const char* name;
+    const char* capabilities;  // nullptr: no server on the bus
+};
+void PrintTo(const FallbackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NotificationFallback : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(NotificationFallback, TheBoxShowsTheReminder)
+{
+    QString why;
+    auto bus = test::PrivateSessionBus::Start(QStringLiteral("vornix-notifications-fallback"), &why);
+    if (!bus)
+        GTEST_SKIP() << why.toStdString();
+    if (GetParam().capabilities) {
+        ASSERT_TRUE(bus->StartSessionTemplate(
+            kService, QStringLiteral("notification_daemon"),
+            QStringLiteral(R"({"capabilities": "%1"})").arg(QString::fromUtf8(GetParam().capabilities))));
+    }
+    test::ScriptedMessageBoxes boxes;
+    boxes.QueueSnooze(30);
+    DesktopNotifications notifications(boxes, bus->connection());
+    notifications.SetEnabled(true);
+    std::atomic<int> minutes{-1};
+    std::thread worker([&] { minutes = notifications.AskReminder(Reminder()); });
+    const bool answered = SpinUntil([&] { return minutes != -1; });
+    if (!answered)
+        notifications.Shutdown();
+    worker.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(minutes, 30);
+    ASSERT_EQ(boxes.Reminders().size(), 1u);
+    EXPECT_EQ(boxes.Reminders()[0].box.text, "喝水\r\n两杯");
+    if (GetParam().capabilities) {
+        EXPECT_TRUE(bus->CallArguments(kService, kPath, QStringLiteral("Notify")).isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, NotificationFallback,
+                         ::testing::Values(FallbackCase{"NoServer", nullptr},
+                                           FallbackCase{"NoActions", "body body-markup persistence"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DesktopNotifications, OffMeansTheBox)
+{
+    test::ScriptedMessageBoxes boxes;
+    boxes.QueueSnooze(5);
+    DesktopNotifications notifications(boxes, QDBusConnection(QStringLiteral("nowhere")));
+    int minutes = -1;
+    std::thread worker([&] { minutes = notifications.AskReminder(Reminder()); });
+    worker.join();
+    EXPECT_EQ(minutes, 5);
+    EXPECT_EQ(boxes.Reminders().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vornix

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/EventLog.h"
+#include "fakes/FakeClock.h"
+#include "fakes/FakePower.h"
+#include "fakes/FakeShell.h"
+#include "fakes/FakeSound.h"
+#include "fakes/ScriptedMessageBoxes.h"
+#include "fakes/TempDir.h"
+#include "scheduler/ActionRunner.h"
+#include "scheduler/Snoozes.h"
+#include "tasks/DateValue.h"
+#include "ActionTestSupport.h"
+
+namespace vornix {
+namespace {
+
+constexpr double kMinute = 1.0 / 1440.0;
+
+struct ChoiceCase {
+    const char* label;
+    std::string stored;          // the settings value
+    std::vector<int> offered;
+};
+
+std::ostream& operator<<(std::ostream& os, const ChoiceCase& c)
+{
+    return os << c.label;
+}
+
+class Choices : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(Choices, LastUsedFirstThenTheFixedLengths)
+{
+    EXPECT_EQ(SnoozeList(SnoozeMinutesOf(GetParam().stored)).Choices(), GetParam().offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, Choices,
+    ::testing::Values(ChoiceCase{"Missing", "", {5, 10, 30}},
+                      ChoiceCase{"Ten", "10", {10, 5, 30}},
+                      ChoiceCase{"Thirty", "30", {30, 5, 10}},
+                      ChoiceCase{"OtherLength", "15", {15, 5, 10, 30}},
+                      ChoiceCase{"ADay", "1440", {1440, 5, 10, 30}},
+                      ChoiceCase{"MoreThanADay", "1441", {5, 10, 30}},
+                      ChoiceCase{"Zero", "0", {5, 10, 30}},
+                      ChoiceCase{"Negative", "-5", {5, 10, 30}},
+                      ChoiceCase{"Fraction", "7.5", {5, 10, 30}},
+                      ChoiceCase{"Text", "十", {5, 10, 30}},
+                      ChoiceCase{"Huge", "99999999999999999999", {5, 10, 30}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct FakeStore {
+    std::vector<SnoozeRow> stored;
+    std::vector<std::int64_t> removed;
+    bool refuse = false;
+    std::int64_t next = 1;
+
+    SnoozeStore Port()
+    {
+        return {[this](SnoozeRow& row) {
+                    if (refuse)
+                        return false;
+                    row.id = next++;
+                    stored.push_back(row);
+                    return true;
+                },
+                [this](std::int64_t id) {
+                    removed.push_back(id);
+                    return true;
+                }};
+    }
+};
+
+TEST(SnoozeList, StoresOnceAndHandsBackWhenDue)
+{
+    const double now = DateValueOf(2024, 1, 1, 8, 0, 0);
+    SnoozeList list;
+    FakeStore store;
+    list.Add("喝水", "/a.mp3", "备注", 5, now);
+    list.Add("开会", "", "", 10, now);
+    ASSERT_TRUE(list.EarliestDue());
+    EXPECT_DOUBLE_EQ(*list.EarliestDue(), now + 5 * kMinute);
+    EXPECT_TRUE(list.TakeLastMinutesChanged());
+    EXPECT_FALSE(list.TakeLastMinutesChanged());
+    EXPECT_EQ(list.LastMinutes(), 10);
+
+    EXPECT_TRUE(list.TakeDue(now + 4 * kMinute + 59.0 / 86400, store.Port()).empty());
+    EXPECT_EQ(store.stored.size(), 2u);
+    EXPECT_TRUE(list.TakeDue(now + 4 * kMinute, store.Port()).empty());
+    EXPECT_EQ(store.stored.size(), 2u) << "stored once";
+
+    const auto due = list.TakeDue(now + 5 * kMinute, store.Port());
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].text, "喝水");
+    EXPECT_EQ(due[0].audio, "/a.mp3");
+    EXPECT_EQ(due[0].notes, "备注");
+    EXPECT_EQ(store.removed, std::vector<std::int64_t>{1});
+    EXPECT_EQ(list.Count(), 1u);
+
+    // A clock that jumped far ahead hands back everything at once, earliest first.
+    list.Add("后加", "", "", 1, now);
+    const auto rest = list.TakeDue(now + 1.0, store.Port());
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[0].text, "后加");
+    EXPECT_EQ(rest[1].text, "开会");
+    EXPECT_FALSE(list.EarliestDue());
+}
+
+TEST(SnoozeList, ARefusedStoreKeepsItForThisRunWithoutRetrying)
+{
+    const double now = DateValueOf(2024, 1, 1, 8, 0, 0);
+    SnoozeList list;
+    FakeStore store;
+    store.refuse = true;
+    list.Add("喝水", "", "", 5, now);
+    list.TakeDue(now, store.Port());
+    store.refuse = false;
+    list.TakeDue(now, store.Port());
+    EXPECT_TRUE(store.stored.empty());
+    const auto due = list.TakeDue(now + 5 * kMinute, store.Port());
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_TRUE(store.removed.empty());
+}
+
+TEST(SnoozeList, LoadedRowsComeBackAndAreRemovedFromTheStore)
+{
+    const double now = DateValueOf(2024, 1, 1, 8, 0, 0);
+    SnoozeList list;
+    FakeStore store;
+    SnoozeRow row;
+    row.id = 7;
+    row.due = now - kMinute;  // due while the program was not running
+    row.minutes = 5;
+    row.text = "过期";
+    list.Load({row});
+    const auto due = list.TakeDue(now, store.Port());
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(store.removed, std::vector<std::int64_t>{7});
+    EXPECT_TRUE(store.stored.empty());
+}
+
+// The reminder step: with a snooze list the box offers its lengths and a
+// chosen one puts the reminder off from the time of the answer.
+struct RunnerCase {
+    const char* label;
+    int answer;  // minutes chosen, 0 done
+    std::size_t snoozed;
+};
+
+std::ostream& operator<<(std::ostream& os, const RunnerCase& c)
+{
+    return os << c.label;
+}
+
+class ReminderStep : public ::testing::TestWithParam<RunnerCase> {};
+
+TEST_P(ReminderStep, SnoozeOrDone)
+{
+    test::EventLog log;
+    test::FakeSound sound{&log};
+    test::FakeShell shell{&log};
+    test::ScriptedMessageBoxes boxes;
+    test::FakePower power{&log};
+    test::RecordingStatus status;
+    test::FakeClock clock{DateValueOf(2024, 1, 1, 8, 0, 0)};
+    SnoozeList list(10);
+    boxes.QueueSnooze(GetParam().answer);
+    {
+        ActionRunner runner(ActionServices{sound, shell, boxes, power, status, clock, &list});
+        TaskState s;
+        s.popup = "起床了";
+        s.notes = "备注";
+        s.audio = "/no/such.mp3";
+        runner.Launch(1, s);
+        runner.WaitAll();
+    }
+    const auto reminders = boxes.Reminders();
+    ASSERT_EQ(reminders.size(), 1u);
+    EXPECT_EQ(reminders[0].box.text, "起床了");
+    EXPECT_EQ(reminders[0].box.caption, "时间到了");
+    EXPECT_EQ(reminders[0].box.buttons, BoxButtons::Ok);
+    EXPECT_TRUE(reminders[0].box.topmost);
+    EXPECT_EQ(reminders[0].notes, "备注");
+    EXPECT_EQ(reminders[0].snoozeMinutes, (std::vector<int>{10, 5, 30}));
+    ASSERT_EQ(list.Count(), GetParam().snoozed);
+    if (GetParam().snoozed) {
+        EXPECT_DOUBLE_EQ(*list.EarliestDue(), DateValueOf(2024, 1, 1, 8, GetParam().answer, 0));
+        FakeStore store;
+        const auto due = list.TakeDue(DateValueOf(2024, 1, 1, 9, 0, 0), store.Port());
+        ASSERT_EQ(due.size(), 1u);
+        EXPECT_EQ(due[0].audio, "/no/such.mp3");
+        EXPECT_EQ(due[0].notes, "备注");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ReminderStep,
+                         ::testing::Values(RunnerCase{"Done", 0, 0}, RunnerCase{"FiveMinutes", 5, 1},
+                                           RunnerCase{"ThirtyMinutes", 30, 1}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace vornix
