@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -281,6 +282,27 @@ TEST(SingleCopy, CommandTakingLongerThanTheWaitIsStillAnswered)
     const auto reply = Await(result);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->out, "done\n");
+    EXPECT_EQ(served, 1);
+}
+
+// A command answered later from the event loop: the caller hears that the
+// copy is working meanwhile and still takes the reply that follows.
+TEST(SingleCopy, DeferredAnswerArrivesAfterKeepAlives)
+{
+    test::TempHome home;
+    SingleCopy first(home.Dir());
+    ASSERT_TRUE(first.TryLock());
+    int served = 0;
+    ASSERT_TRUE(first.ListenDeferred([&served](const HandOverRequest&, SingleCopy::Answer answer) {
+        ++served;
+        QTimer::singleShot(2500, [answer] { answer(HandOverReply{0, "imported\n", ""}); });
+    }));
+
+    SingleCopy second(home.Dir());
+    auto result = std::async(std::launch::async, [&] { return second.Deliver({"/", {"--import", "x"}}, 300); });
+    const SingleCopy::Delivery delivery = Await(result);
+    ASSERT_EQ(delivery.outcome, SingleCopy::Delivery::Outcome::Answered);
+    EXPECT_EQ(delivery.reply.out, "imported\n");
     EXPECT_EQ(served, 1);
 }
 
