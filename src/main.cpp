@@ -283,7 +283,7 @@ int main(int originalArgc, char* originalArgv[])
         [](bool on) { return vornix::WriteAutostart(on, vornix::ExecutablePath()); },
         TrayWait(), &sleepInhibitor, &wakeTimer});
     // Listening from here on: a later start during start-up is answered once the loop runs.
-    if (!single.Listen(vornix::LaterStartAnswer(program)))
+    if (!single.ListenDeferred(vornix::LaterStartAnswer(program)))
         vornix::LogWarning(vornix::LogArea::Instance,
                            "cannot listen on " + single.SocketPath().toStdString() +
                                ": later starts will not reach this copy");

@@ -1,10 +1,13 @@
 #include "app/HandOverAnswer.h"
 
+#include <QThreadPool>
 #include <QWidget>
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "cli/DirectCommand.h"
+#include "cli/TaskCommand.h"
+#include "cli/TaskCommandRunner.h"
 
 namespace vornix {
 
@@ -36,11 +39,40 @@ HandOverReply AnswerHandOver(QWidget* window, const HandOverRequest& request, Ta
     return {};
 }
 
-std::function<HandOverReply(const HandOverRequest&)> LaterStartAnswer(Application& program)
+std::function<void(const HandOverRequest&, HandOverAnswerCall)> LaterStartAnswer(Application& program)
 {
     // Runs from the event loop, on the GUI thread, where the book and its list live.
-    return [&program](const HandOverRequest& request) {
-        return AnswerHandOver(program.Window(), request, program.Window() ? &program.Book() : nullptr);
+    return [&program](const HandOverRequest& request, HandOverAnswerCall answer) {
+        QWidget* window = program.Window();
+        std::optional<CommandSteps> steps;
+        if (window) {
+            const ParsedCommand parsed = ParseTaskCommand(request.arguments);
+            if (parsed.command) {
+                CommandContext context;
+                context.workingDirectory = request.workingDirectory;
+                context.standardInput = request.input;
+                steps = LongCommandSteps(program.Book(), *parsed.command, context);
+            }
+        }
+        if (!steps) {
+            answer(AnswerHandOver(window, request, window ? &program.Book() : nullptr));
+            return;
+        }
+        QThreadPool::globalInstance()->start([&program, steps = std::move(*steps), answer] {
+            steps.work();
+            // The program outlives its event loop; a call posted after that is never run.
+            QMetaObject::invokeMethod(
+                &program,
+                [&program, finish = steps.finish, answer] {
+                    if (!program.Window()) {
+                        answer({1, {}, "Vornix时间正在退出，命令没有执行\n"});
+                        return;
+                    }
+                    const CommandOutcome done = finish(program.Book());
+                    answer({done.exitCode, done.out, done.err});
+                },
+                Qt::QueuedConnection);
+        });
     };
 }
 

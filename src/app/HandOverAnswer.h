@@ -15,7 +15,11 @@ class TaskBook;
 // is; a task command runs on the book (none: refused) and leaves the window alone.
 HandOverReply AnswerHandOver(QWidget* window, const HandOverRequest& request, TaskBook* book = nullptr);
 
-// The answer of a started program to later starts, for SingleCopy::Listen.
-std::function<HandOverReply(const HandOverRequest&)> LaterStartAnswer(Application& program);
+// The answer of a started program to later starts, for SingleCopy::ListenDeferred.
+// A command that reads or writes a file or formats the whole list does that
+// on a worker thread, so the window and the tick keep running; its changes
+// to the book are made back on the GUI thread, and `answer` is called there.
+using HandOverAnswerCall = std::function<void(HandOverReply)>;
+std::function<void(const HandOverRequest&, HandOverAnswerCall)> LaterStartAnswer(Application& program);
 
 }  // namespace vornix

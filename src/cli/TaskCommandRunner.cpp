@@ -1,6 +1,7 @@
 #include "cli/TaskCommandRunner.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "cli/CommandFiles.h"
 #include "cli/ShownInput.h"
@@ -69,19 +70,6 @@ CommandOutcome Write(const std::string& name, const std::string& bytes, const Co
     return done;
 }
 
-CommandOutcome List(const TaskBook& book, bool json)
-{
-    const std::vector<TimeTask> tasks = AllTasks(book);
-    if (json)
-        return {0, TasksToJson(tasks), {}};
-    std::string out;
-    for (std::size_t i = 0; i < tasks.size(); ++i) {
-        const TimeTask& t = tasks[i];
-        out += std::to_string(i + 1) + '\t' + (t.started ? '1' : '0') + '\t' + OneLine(t.time) + '\t' +
-               OneLine(t.popup) + '\n';
-    }
-    return {0, std::move(out), {}};
-}
 
 // Files named for the sound or to open that are not there now. They may be
 // by the time the task fires (a drive mounted later), so this only warns.
@@ -140,19 +128,28 @@ CommandOutcome Remove(TaskBook& book, std::vector<int> rows)
     return {};
 }
 
-CommandOutcome Import(TaskBook& book, const std::string& name, const CommandContext& context)
+// Reading and checking the file: no book needed.
+ImportReading ReadImport(const std::string& name, const CommandContext& context)
 {
     std::filesystem::path path;
     std::string bytes, error;
+    ImportReading failed;
     if (name == "-") {
-        if (!context.standardInput)
-            return Failed("--import - 没有收到标准输入");
+        if (!context.standardInput) {
+            failed.error = "--import - 没有收到标准输入";
+            return failed;
+        }
         bytes = *context.standardInput;
     } else if (!ResolveCommandPath(name, context.workingDirectory, path, error) ||
                !ReadSmallFile(path, kMaxImportBytes, bytes, error)) {
-        return Failed(error);
+        failed.error = error;
+        return failed;
     }
-    ImportReading reading = ReadExportJson(bytes);
+    return ReadExportJson(bytes);
+}
+
+CommandOutcome AddImported(TaskBook& book, const ImportReading& reading)
+{
     if (!reading.ok)
         return Failed(reading.error);
     const int first = book.AddAll(reading.tasks);
@@ -165,9 +162,28 @@ CommandOutcome Import(TaskBook& book, const std::string& name, const CommandCont
     return {0, out + "\n", {}};
 }
 
-CommandOutcome ExportIcs(const TaskBook& book, const std::string& name, const CommandContext& context)
+CommandOutcome Import(TaskBook& book, const std::string& name, const CommandContext& context)
 {
-    const CalendarFeed feed = WriteCalendar(AllTasks(book), context.calendar());
+    return AddImported(book, ReadImport(name, context));
+}
+
+CommandOutcome ListTasks(const std::vector<TimeTask>& tasks, bool json)
+{
+    if (json)
+        return {0, TasksToJson(tasks), {}};
+    std::string out;
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        const TimeTask& t = tasks[i];
+        out += std::to_string(i + 1) + '\t' + (t.started ? '1' : '0') + '\t' + OneLine(t.time) + '\t' +
+               OneLine(t.popup) + '\n';
+    }
+    return {0, std::move(out), {}};
+}
+
+CommandOutcome ExportIcsTasks(const std::vector<TimeTask>& tasks, const std::string& name,
+                              const CommandContext& context)
+{
+    const CalendarFeed feed = WriteCalendar(tasks, context.calendar());
     CommandOutcome done;
     for (const LeftOutTask& t : feed.leftOut)
         done.err += "没有写入日历：第 " + std::to_string(t.row) + " 行“" + t.time + "”，" + t.reason + "\n";
@@ -179,16 +195,51 @@ CommandOutcome ExportIcs(const TaskBook& book, const std::string& name, const Co
 CommandOutcome RunTaskCommand(TaskBook& book, const TaskCommand& c, const CommandContext& context)
 {
     switch (c.kind) {
-    case CommandKind::List: return List(book, c.json);
+    case CommandKind::List: return ListTasks(AllTasks(book), c.json);
     case CommandKind::Add: return Add(book, c.add, context);
     case CommandKind::Start: return SetStarted(book, c.rows, true);
     case CommandKind::Stop: return SetStarted(book, c.rows, false);
     case CommandKind::Remove: return Remove(book, c.rows);
     case CommandKind::Export: return Write(c.file, ExportToJson(AllTasks(book)), context, {});
     case CommandKind::Import: return Import(book, c.file, context);
-    case CommandKind::ExportIcs: return ExportIcs(book, c.file, context);
+    case CommandKind::ExportIcs: return ExportIcsTasks(AllTasks(book), c.file, context);
     }
     return Failed("未知命令");
+}
+
+std::optional<CommandSteps> LongCommandSteps(const TaskBook& book, const TaskCommand& c,
+                                             const CommandContext& context)
+{
+    auto outcome = std::make_shared<CommandOutcome>();
+    auto done = [outcome](TaskBook&) { return std::move(*outcome); };
+    switch (c.kind) {
+    case CommandKind::List:
+    case CommandKind::Export:
+    case CommandKind::ExportIcs: {
+        // A copy of the tasks now; formatting and writing happen elsewhere.
+        auto tasks = std::make_shared<const std::vector<TimeTask>>(AllTasks(book));
+        return CommandSteps{[outcome, tasks, c, context] {
+                                if (c.kind == CommandKind::List)
+                                    *outcome = ListTasks(*tasks, c.json);
+                                else if (c.kind == CommandKind::Export)
+                                    *outcome = Write(c.file, ExportToJson(*tasks), context, {});
+                                else
+                                    *outcome = ExportIcsTasks(*tasks, c.file, context);
+                            },
+                            done};
+    }
+    case CommandKind::Import: {
+        auto reading = std::make_shared<ImportReading>();
+        return CommandSteps{[reading, c, context] { *reading = ReadImport(c.file, context); },
+                            [reading](TaskBook& b) { return AddImported(b, *reading); }};
+    }
+    case CommandKind::Add:
+    case CommandKind::Start:
+    case CommandKind::Stop:
+    case CommandKind::Remove:
+        break;
+    }
+    return std::nullopt;
 }
 
 CommandOutcome RunTaskCommandLine(TaskBook& book, const std::vector<std::string>& arguments,

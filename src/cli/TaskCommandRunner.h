@@ -32,6 +32,18 @@ struct CommandContext {
 
 CommandOutcome RunTaskCommand(TaskBook& book, const TaskCommand& command, const CommandContext& context);
 
+// A command that reads or writes a file, or formats the whole list, in two
+// steps: `work` touches no book and may run on any thread; `finish` runs on
+// the book's thread afterwards and gives the outcome. The tasks a listing or
+// an export shows are those of the moment the steps were made.
+struct CommandSteps {
+    std::function<void()> work;
+    std::function<CommandOutcome(TaskBook&)> finish;
+};
+// Nothing for a command that is quick on the book's thread (run it at once).
+std::optional<CommandSteps> LongCommandSteps(const TaskBook& book, const TaskCommand& command,
+                                             const CommandContext& context);
+
 // Parses and runs; a bad command line is a failed command.
 CommandOutcome RunTaskCommandLine(TaskBook& book, const std::vector<std::string>& arguments,
                                   const CommandContext& context);

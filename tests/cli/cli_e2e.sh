@@ -229,5 +229,16 @@ run --list </dev/null
 run --take-over-lock --list </dev/null
 [ "$rc" = 0 ] || fail "--take-over-lock did not take the lock over ($rc): $e"
 [ ! -e "$lock" ] || fail "the taken-over lock was left behind"
+# On a terminal the same question is asked: no keeps the lock, yes takes it over.
+if command -v script >/dev/null; then
+    printf '4242\nVornix时间\n另一台电脑\n' >"$lock"
+    printf 'n\n' | script -qec "'$exe' --list" /dev/null >"$out/tty" 2>&1
+    rc=$?
+    [ "$rc" = 1 ] && [ -s "$lock" ] || fail "no on the terminal did not keep the lock ($rc): $(cat "$out/tty")"
+    grep -q '接管吗' "$out/tty" || fail "the terminal was not asked: $(cat "$out/tty")"
+    printf 'y\n' | script -qec "'$exe' --list" /dev/null >"$out/tty" 2>&1
+    rc=$?
+    [ "$rc" = 0 ] && [ ! -e "$lock" ] || fail "yes on the terminal did not take the lock over ($rc): $(cat "$out/tty")"
+fi
 
 echo "all task command checks passed"

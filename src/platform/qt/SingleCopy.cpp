@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -159,6 +160,12 @@ SingleCopy::SingleCopy(const std::filesystem::path& dataDirectory, QObject* pare
         folder_ = dataDirectory;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     legacyPath_ = HandOverSocketPath(folder_, runtime ? runtime : "", ::getuid());
+    // Only in a folder of our own that no one else can write (not /tmp, not
+    // a runtime folder of someone else).
+    struct stat place {};
+    if (::lstat(legacyPath_.parent_path().c_str(), &place) != 0 || !S_ISDIR(place.st_mode) ||
+        place.st_uid != ::getuid() || (place.st_mode & 022) != 0)
+        legacyPath_.clear();
     socketPath_ = QString::fromStdString("@" + HandOverAddress(folder_, ::getuid(), 0));
     // Only a dead holder makes the lock stale, never its age: a copy may run for months.
     lock_->setStaleLockTime(0);
@@ -335,7 +342,8 @@ SingleCopy::Delivery SingleCopy::Deliver(const HandOverRequest& request, int tim
     std::vector<std::string> addresses;
     for (int slot = 0; slot < kHandOverSlots; ++slot)
         addresses.push_back("@" + HandOverAddress(folder_, ::getuid(), slot));
-    addresses.push_back(legacyPath_.string());  // a copy started before an upgrade
+    if (!legacyPath_.empty())
+        addresses.push_back(legacyPath_.string());  // a copy started before an upgrade
     Delivery result;
     for (const std::string& address : addresses) {
         sockaddr_un to{};

@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(h_.Start());
         running_ = std::make_unique<SingleCopy>(AppDirectory());
         ASSERT_TRUE(running_->TryLock());
-        ASSERT_TRUE(running_->Listen(LaterStartAnswer(*h_.app)));
+        ASSERT_TRUE(running_->ListenDeferred(LaterStartAnswer(*h_.app)));
     }
 
     HandOverReply LaterStart(const Args& arguments, std::optional<std::string> input = std::nullopt)
@@ -120,6 +120,34 @@ TEST_F(RunningCopy, ImportFromStandardInputGoesThroughTheRunningCopy)
     ASSERT_EQ(Model().rowCount(), 4);
     EXPECT_EQ(Cell(2, 3), "开会");
     EXPECT_EQ(Cell(3, 2), "倒计时 5400 (1.5 时)");
+}
+
+// Reading an import, writing an export or a calendar feed and formatting the
+// list happen off the GUI thread: the answer comes after the event loop has
+// turned, and the tasks changed meanwhile by the window are kept.
+TEST_F(RunningCopy, LongCommandsAnswerAfterTheEventLoopTurns)
+{
+    ASSERT_EQ(LaterStart({"--add", "--every-day", "08:30", "--popup", "开会"}).exitCode, 0);
+    ASSERT_EQ(LaterStart({"--export", "tasks.json"}).exitCode, 0);
+    const std::vector<Args> commands = {{"--import", "tasks.json"}, {"--export", "again.json"},
+                                        {"--export-ics", "feed.ics"},  {"--list"},
+                                        {"--list", "--json"},          {"--export", "-"}};
+    auto handler = LaterStartAnswer(*h_.app);
+    for (const Args& command : commands) {
+        std::optional<HandOverReply> reply;
+        handler({h_.home.Dir().string(), command}, [&reply](HandOverReply r) { reply = std::move(r); });
+        EXPECT_FALSE(reply) << command.front() << " was carried out on the GUI thread";
+        QElapsedTimer timer;
+        timer.start();
+        while (!reply && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(reply) << command.front();
+        EXPECT_EQ(reply->exitCode, 0) << reply->err;
+    }
+    ASSERT_EQ(Model().rowCount(), 2);
+    EXPECT_EQ(Cell(1, 3), "开会");
+    EXPECT_TRUE(std::filesystem::exists(h_.home.Dir() / "again.json"));
+    EXPECT_TRUE(std::filesystem::exists(h_.home.Dir() / "feed.ics"));
 }
 
 TEST_F(RunningCopy, ATaskCommandLeavesTheWindowAsItIs)

@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -207,6 +208,55 @@ TEST_F(NoRuntimeFolder, CopyStartedAfterASquatterIsStillReached)
     EXPECT_EQ(squatter.Received(), "");
 }
 
+// A copy of an older version, started before an upgrade, listens where it
+// always did and answers at once: a later start still reaches it.
+TEST(SingleCopy, OlderCopyInTheRuntimeFolderIsStillReached)
+{
+    test::TempHome home;
+    test::TempDir runtime("vornix-run");  // ours, mode 0700
+    std::optional<std::string> saved;
+    if (const char* r = std::getenv("XDG_RUNTIME_DIR"))
+        saved = r;
+    ::setenv("XDG_RUNTIME_DIR", runtime.Dir().c_str(), 1);
+    SingleCopy older(home.Dir());
+    ASSERT_TRUE(older.TryLock());
+    const auto path = HandOverSocketPath(std::filesystem::canonical(home.Dir()), runtime.Dir().string(), ::getuid());
+    const std::string script = R"(
+import socket, sys
+s = socket.socket(socket.AF_UNIX)
+s.bind(sys.argv[1])
+s.listen(4)
+open(sys.argv[2], "w").close()
+def field(b):
+    return len(b).to_bytes(4, "big") + b
+payload = field(b"vornix-reply-1") + field(b"0") + field(b"old\n") + field(b"")
+c, _ = s.accept()
+c.recv(65536)
+c.sendall(len(payload).to_bytes(4, "big") + payload)
+c.close()
+)";
+    const auto ready = runtime.Dir() / "ready";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/usr/bin/python3", "python3", "-c", script.c_str(), path.c_str(), ready.c_str(),
+                static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i)
+        QThread::msleep(10);
+    SingleCopy later(home.Dir());
+    auto result = std::async(std::launch::async, [&] { return ClaimDataFolder(later, {"/", {"--list"}}, 1000); });
+    const ClaimResult claim = Await(result);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    if (saved)
+        ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_EQ(claim.role, ClaimResult::Role::HandedOver);
+    EXPECT_EQ(claim.reply.out, "old\n");
+}
+
 // cron, ssh and `env -u XDG_RUNTIME_DIR` meet the copy started from the desktop.
 class EveryEnvironment : public ::testing::TestWithParam<const char*> {};
 
@@ -281,6 +331,27 @@ TEST(SingleCopy, CommandTakingLongerThanTheWaitIsStillAnswered)
     const auto reply = Await(result);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->out, "done\n");
+    EXPECT_EQ(served, 1);
+}
+
+// A command answered later from the event loop: the caller hears that the
+// copy is working meanwhile and still takes the reply that follows.
+TEST(SingleCopy, DeferredAnswerArrivesAfterKeepAlives)
+{
+    test::TempHome home;
+    SingleCopy first(home.Dir());
+    ASSERT_TRUE(first.TryLock());
+    int served = 0;
+    ASSERT_TRUE(first.ListenDeferred([&served](const HandOverRequest&, SingleCopy::Answer answer) {
+        ++served;
+        QTimer::singleShot(2500, [answer] { answer(HandOverReply{0, "imported\n", ""}); });
+    }));
+
+    SingleCopy second(home.Dir());
+    auto result = std::async(std::launch::async, [&] { return second.Deliver({"/", {"--import", "x"}}, 300); });
+    const SingleCopy::Delivery delivery = Await(result);
+    ASSERT_EQ(delivery.outcome, SingleCopy::Delivery::Outcome::Answered);
+    EXPECT_EQ(delivery.reply.out, "imported\n");
     EXPECT_EQ(served, 1);
 }
 
