@@ -5,6 +5,7 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/MainWindow.h"
 #include "cli/DirectCommand.h"
 #include "cli/TaskCommand.h"
 #include "cli/TaskCommandRunner.h"
@@ -27,7 +28,13 @@ HandOverReply AnswerHandOver(QWidget* window, const HandOverRequest& request, Ta
     case CommandLine::Action::Tasks:
         if (!book)
             return {1, {}, "Vornix时间正在启动，任务列表还没有准备好\n"};
-        return AnswerTaskCommand(*book, request);
+    {
+        HandOverReply reply = AnswerTaskCommand(*book, request);
+        // Changed cells are shown whole, as after a change made in the window.
+        if (auto* main = qobject_cast<MainWindow*>(window))
+            main->FitColumns();
+        return reply;
+    }
     case CommandLine::Action::Window:
         break;
     }

@@ -95,6 +95,15 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
         text->setTextFormat(Qt::PlainText);
         text->setMinimumWidth(0);
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (part == 2) {
+            // Wide enough for its first text and a whole countdown line; the
+            // window grows with it where the font needs it.
+            const QFontMetrics metrics(text->font());
+            text->setMinimumWidth(std::max(metrics.horizontalAdvance(text->text()),
+                                           metrics.horizontalAdvance(QString::fromStdString(
+                                               CountdownText(15, CloseActionName(0))))) +
+                                  2 * text->margin() + 2);
+        }
         layout->addWidget(picture);
         layout->addWidget(text, 1);
         statusText_[static_cast<std::size_t>(part)] = text;

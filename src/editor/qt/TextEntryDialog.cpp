@@ -1,5 +1,7 @@
 #include "editor/qt/TextEntryDialog.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
@@ -122,6 +124,11 @@ TextEntryDialog::TextEntryDialog(const TextEntryOptions& options, MessageBoxes& 
     : QDialog(parent), ui_(std::make_unique<Ui::TextEntryDialog>()), boxes_(boxes), files_(files)
 {
     ui_->setupUi(this);
+    // Buttons keep their designed widths unless the font needs more.
+    for (QPushButton* button : {ui_->按钮打开文件, ui_->按钮另存文件, ui_->按钮确认, ui_->按钮取消})
+        button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
+    ui_->按钮另存文件->move(std::max(ui_->按钮另存文件->x(), ui_->按钮打开文件->width() + 8),
+                          ui_->按钮另存文件->y());
     prompt_ = options.prompt;
     ui_->编辑框提示->setText(ToBox(options.prompt));
     setWindowTitle(QString::fromStdString(options.caption));
@@ -145,7 +152,7 @@ TextEntryDialog::TextEntryDialog(const TextEntryOptions& options, MessageBoxes& 
         w = options.contentWidth + 10;
     if (options.inputHeight != 0) {
         const int wrap = options.contentWidth != 0 ? options.contentWidth : ui_->编辑框提示->width();
-        h = MeasureTextHeight(options.prompt, wrap) + options.inputHeight +
+        h = PromptHeight(wrap) + options.inputHeight +
             ui_->外形框按钮容器->height() + 10;
     }
     resize(w, h);
@@ -175,6 +182,16 @@ bool TextEntryDialog::Changed() const
     return ui_->编辑框输入区->toPlainText() != initialPlain_;
 }
 
+int TextEntryDialog::PromptHeight(int width) const
+{
+    // The designed 12 pixels a line are for a smaller font than most desktops
+    // have: grown to what the font needs, never shrunk.
+    const int designed = MeasureTextHeight(prompt_, width);
+    if (prompt_.empty())
+        return designed;
+    return std::max(designed, ui_->编辑框提示->heightForWidth(width));
+}
+
 void TextEntryDialog::LayOut()
 {
     const int cw = width();
@@ -188,7 +205,7 @@ void TextEntryDialog::LayOut()
     confirm->move(cancel->x() - 5 - confirm->width(), confirm->y());
 
     QLabel* prompt = ui_->编辑框提示;
-    prompt->setGeometry(5, prompt->y(), w, MeasureTextHeight(prompt_, w));
+    prompt->setGeometry(5, prompt->y(), w, PromptHeight(w));
     const int bottom = prompt_.empty() ? 0 : prompt->y() + prompt->height();
     ui_->编辑框输入区->setGeometry(5, bottom + 7, w, frame->y() - (bottom + 7));
     prompt->setVisible(!prompt_.empty());

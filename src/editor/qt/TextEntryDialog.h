@@ -80,6 +80,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    int PromptHeight(int width) const;
     void LayOut();
     void ReadFileIntoBox(bool readTitle);
     void PickFileNames();

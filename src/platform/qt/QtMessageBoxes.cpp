@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -22,6 +23,8 @@ struct QtMessageBoxes::Pending {
 };
 
 namespace {
+
+constexpr int kTitleBarButtonsRoom = 100;
 
 // What a box that was closed without a button, or never shown, counts as:
 // a question is refused, a notice acknowledged.
@@ -86,6 +89,13 @@ QMessageBox* CreateMessageBox(const BoxRequest& request)
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (request.keepFocus)
         box->setAttribute(Qt::WA_ShowWithoutActivating);
+    // The box sizes itself to its text; the title bar needs room for the
+    // caption too (and the window buttons), or the caption is cut.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const int titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle()) + kTitleBarButtonsRoom;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    }
     return box;
 }
 

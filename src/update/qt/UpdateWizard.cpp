@@ -1,5 +1,7 @@
 #include "update/qt/UpdateWizard.h"
 
+#include "platform/qt/FitTexts.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -135,6 +137,7 @@ UpdateWizard::UpdateWizard(WizardServices services, QWidget* parent)
                 Opener().Open(target.toStdString());
         });
     ui_->截图->installEventFilter(this);
+    GrowToShowTexts(this);
 }
 
 UpdateWizard::~UpdateWizard() = default;

@@ -1,8 +1,10 @@
 // Start-up: the form, the filled list, the tray icon, the timers and the
 // "最小化" start.
 #include <QHeaderView>
+#include <QLayout>
 #include <QMenuBar>
 
+#include <algorithm>
 #include <fstream>
 #include <QMenu>
 #include <QStatusBar>
@@ -77,7 +79,12 @@ TEST_P(StartupTest, ShowsHeadersRowsChecksAndInitialTexts)
                                           : TrayTipText() + "\r\n下一个：2024年1月1日 08:30:00 起床");
     EXPECT_TRUE(h.tray.balloons.empty());
     EXPECT_EQ(w->pos(), QPoint(50, 50));
-    EXPECT_EQ(w->size(), QSize(672, 422));
+    // As designed, wider only where the font needs it for the status bar texts.
+    EXPECT_EQ(w->height(), 422);
+    if (w->minimumSizeHint().width() <= 672)
+        EXPECT_EQ(w->width(), 672);
+    else
+        EXPECT_GT(w->width(), 672);
 }
 
 INSTANTIATE_TEST_SUITE_P(

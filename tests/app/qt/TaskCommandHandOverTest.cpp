@@ -1,3 +1,4 @@
+#include <QHeaderView>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -70,6 +71,22 @@ TEST_F(RunningCopy, AddedTaskIsInTheWindowsListAtOnce)
     ASSERT_EQ(h_.app->Book().Count(), 1);
     EXPECT_TRUE(h_.app->Book().State(0).everyDay);
     ASSERT_EQ(Stored().size(), 1u);
+}
+
+// Cells changed through a hand-over are shown whole: the columns are fitted
+// again as after a change made in the window.
+TEST_F(RunningCopy, ColumnsAreFittedAfterAHandOverChange)
+{
+    const HandOverReply reply = LaterStart({"--add", "--every-day", "08:30", "--popup",
+                                            "一个很长很长的提醒文字，列宽应当随之变宽以便完整显示"});
+    ASSERT_EQ(reply.exitCode, 0) << reply.err;
+    QHeaderView* header = h_.Window()->List()->header();
+    std::vector<int> widths;
+    for (int c = 0; c < header->count(); ++c)
+        widths.push_back(header->sectionSize(c));
+    h_.Window()->FitColumns();
+    for (int c = 0; c < header->count(); ++c)
+        EXPECT_EQ(widths[static_cast<std::size_t>(c)], header->sectionSize(c)) << "column " << c;
 }
 
 TEST_F(RunningCopy, StopStartRemoveAndListGoThroughTheRunningCopy)
