@@ -175,7 +175,7 @@ bool HeldByAnotherWriter(const std::string& output)
 }
 
 void DownloadReader(std::unique_ptr<HttpStream> stream, std::unique_ptr<AtomicFile> part, std::int64_t total,
-                    DownloadCallback callback)
+                    DownloadCallback callback, DownloadCheck check)
 {
     std::vector<char> buffer(kReadBlock);
     std::int64_t start = UptimeMilliseconds();
@@ -204,11 +204,20 @@ void DownloadReader(std::unique_ptr<HttpStream> stream, std::unique_ptr<AtomicFi
         report(received);
     }
     stream.reset();
-    // The bytes take the output's name only when complete, so a broken or
-    // cancelled transfer never damages a file. The last report comes once the
-    // file has its name, so whoever moves on at 100 percent finds it in place.
-    if (whole && part->Commit() && total > 0)
+    // The bytes take the output's name only when complete and checked, so a
+    // broken, cancelled or failing transfer never damages a file. The last
+    // report comes once the file has its name (or is gone), so whoever moves
+    // on at 100 percent finds it in place.
+    std::string otherName;
+    if (whole && check)
+        otherName = check(part->TemporaryPath().string());
+    if (!otherName.empty()) {
+        part->KeepAs(otherName, 0644);  // else the temporary goes with part
+        if (total > 0)
+            report(received);
+    } else if (whole && part->Commit() && total > 0) {
         report(received);
+    }
     part.reset();
     EndDownload();
 }
@@ -383,7 +392,7 @@ bool HttpClient::DownloadToFile(DownloadCallback callback, const std::string& ad
 }
 
 DownloadStart HttpClient::StartDownload(DownloadCallback callback, const std::string& address,
-                                        const std::string& savePath, int tries)
+                                        const std::string& savePath, int tries, DownloadCheck check)
 {
     DownloadState& d = Download();
     {
@@ -430,7 +439,8 @@ DownloadStart HttpClient::StartDownload(DownloadCallback callback, const std::st
     }
     if (total < 0)
         return fail();
-    std::thread(DownloadReader, std::move(stream), std::move(part), total, std::move(callback)).detach();
+    std::thread(DownloadReader, std::move(stream), std::move(part), total, std::move(callback), std::move(check))
+        .detach();
     return DownloadStart::Started;
 }
 

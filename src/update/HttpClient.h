@@ -16,6 +16,13 @@ namespace vornix {
 using DownloadCallback =
     std::function<void(std::int64_t total, std::int64_t received, int percent, int speed)>;
 
+// Called on the reader thread once every announced byte arrived, while the
+// file is still a temporary beside the output (its path is given). Empty lets
+// the file take the output's name; otherwise the file takes the name returned
+// instead (same folder, no execute bits, never over an existing file, removed
+// when that name is taken) and an existing output stays as it was.
+using DownloadCheck = std::function<std::string(const std::string& temporaryPath)>;
+
 enum class DownloadStart {
     Started,
     Busy,      // another download of this process is still running
@@ -52,9 +59,11 @@ public:
     // is still running.
     bool DownloadToFile(DownloadCallback callback, const std::string& address,
                         const std::string& savePath, int tries = 0);
-    // The same, telling a running download apart from other failures.
+    // The same, telling a running download apart from other failures; with
+    // a check, only a file it passes takes the output's name. The last report
+    // (100 percent) comes after the check either way.
     DownloadStart StartDownload(DownloadCallback callback, const std::string& address,
-                                const std::string& savePath, int tries = 0);
+                                const std::string& savePath, int tries = 0, DownloadCheck check = {});
 
     // Where DownloadToFile writes for these arguments.
     static std::string OutputPathFor(const std::string& address, const std::string& savePath);

@@ -204,13 +204,21 @@ void UpdateWizard::RunWizardPage()
         DownloadMirror mirror = valid ? ctx.info.mirrors[index] : DownloadMirror{};
         state.downloadMirror = mirror;
         state.savedFilePath = (AppDirectory() / DownloadFileName(ctx, mirror)).string();
+        state.downloadTrust = std::make_shared<std::atomic<int>>(-1);
         std::string path = state.savedFilePath;
-        std::thread([self, mirror, path, valid] {
+        std::thread([self, mirror, path, valid, verdict = state.downloadTrust] {
             DownloadCallback progress = [self](std::int64_t t, std::int64_t r, int p, int s) {
                 Post(self, [t, r, p, s](UpdateWizard& w) { w.OnDownloadProgress(t, r, p, s); });
             };
-            DownloadStart start =
-                valid ? TheHttpClient().StartDownload(progress, mirror.address, path) : DownloadStart::Failed;
+            // Checked while still temporary: only a verified file takes the
+            // release's name, so a failing one never replaces a release there.
+            DownloadCheck check = [mirror, path, verdict, keys = TrustedPublicKeys()](const std::string& temporary) {
+                const DownloadTrust trust = CheckDownload(temporary, mirror, keys);
+                verdict->store(static_cast<int>(trust));
+                return trust == DownloadTrust::Signed ? std::string() : path + kUnverifiedSuffix;
+            };
+            DownloadStart start = valid ? TheHttpClient().StartDownload(progress, mirror.address, path, 0, check)
+                                        : DownloadStart::Failed;
             Post(self, [start](UpdateWizard& w) {
                 if (start == DownloadStart::Started) {
                     TheWizardState().status = UpdateStatus::DownloadStarted;
@@ -226,15 +234,22 @@ void UpdateWizard::RunWizardPage()
     case 4: {
         UpdateStatus status = state.status;
         UpdateContext context = ctx;
-        std::string path = state.savedFilePath;
-        DownloadMirror mirror = state.downloadMirror;
         state.runAllowed = false;
-        // Hashing and verifying a large file take a while: not on the window thread.
-        std::thread([self, status, context, path, mirror] {
+        // The download was checked before it took a name; a failing one went
+        // to the unverified name (or, that name being taken, nowhere).
+        const int verdict = state.downloadTrust ? state.downloadTrust->load() : -1;
+        if (status == UpdateStatus::DownloadStarted && verdict != static_cast<int>(DownloadTrust::Signed)) {
+            const std::string unverified = state.savedFilePath + kUnverifiedSuffix;
+            std::error_code ec;
+            state.savedFilePath = std::filesystem::is_regular_file(unverified, ec) ? unverified : std::string();
+        }
+        std::string path = state.savedFilePath;
+        std::thread([self, status, context, path, verdict] {
             std::string text = ClosingText(status, context, path);
             bool mayRun = false;
             if (status == UpdateStatus::DownloadStarted) {
-                DownloadTrust trust = CheckDownload(path, mirror, TrustedPublicKeys());
+                const auto trust =
+                    verdict >= 0 ? static_cast<DownloadTrust>(verdict) : DownloadTrust::HashMismatch;
                 mayRun = trust == DownloadTrust::Signed;
                 std::string refusal = RunRefusalText(trust);
                 if (!refusal.empty())

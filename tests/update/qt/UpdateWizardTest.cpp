@@ -303,9 +303,16 @@ TEST_P(RunCheck, OnlyASignedDownloadIsRun)
     ui().按钮下一步->click();
     QString text = WaitForClosingText();
     // No file name on the page: product, version and format, in the program's directory.
-    std::string saved = (home.Dir() / "Vornix时间 1.3.zip").string();
+    // Only a verified file takes the release's name; any other is kept marked as unverified.
+    const std::string release = (home.Dir() / "Vornix时间 1.3.zip").string();
+    std::string saved = *c.reason ? release + ".未验证" : release;
     EXPECT_EQ(TheWizardState().savedFilePath, saved);
     EXPECT_EQ(ReadFile(saved), payload);
+    if (*c.reason) {
+        EXPECT_FALSE(std::filesystem::exists(release));
+        EXPECT_EQ(std::filesystem::status(saved).permissions() & std::filesystem::perms(0111),
+                  std::filesystem::perms::none);
+    }
     if (*c.reason)
         EXPECT_TRUE(text.endsWith(QStringLiteral("\n") + QString::fromUtf8(c.reason))) << text.toStdString();
     else
@@ -334,6 +341,30 @@ INSTANTIATE_TEST_SUITE_P(Table, RunCheck, ::testing::Values(
     RunCase{"ChangedByte", 5, "已下载文件的签名不能用受信任的公钥验证，不会运行已下载文件。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A download that fails its check never replaces the signed release of the
+// same name already in the program's folder: bytes and mode stay.
+TEST_F(WizardWalk, UnsignedDownloadLeavesTheSignedReleaseAsItWas)
+{
+    namespace fs = std::filesystem;
+    const fs::path release = home.Dir() / "Vornix时间 1.3.zip";
+    const std::string signedBytes = "signed release bytes";
+    { std::ofstream(release, std::ios::binary) << signedBytes; }
+    fs::permissions(release, fs::perms(0755));
+    page = "[版本]1.3[版本][格式]zip[格式][地址]" + Mirror("主", "/new.zip", "", Sha256::Hex(payload)) + "[地址]";
+    Open();
+    CheckToShowPage();
+    ui().按钮下一步->click();
+    const QString text = WaitForClosingText();
+    EXPECT_EQ(ReadFile(release), signedBytes);
+    EXPECT_EQ(fs::status(release).permissions(), fs::perms(0755));
+    EXPECT_NE(TheWizardState().savedFilePath, release.string());
+    EXPECT_FALSE(ui().选择框运行->isEnabled());
+    ui().选择框运行->setChecked(true);
+    ui().按钮完成->click();
+    for (const std::string& event : log.Events())
+        EXPECT_EQ(event.rfind("open:", 0), std::string::npos) << event;
+}
+
 TEST_F(WizardWalk, SecondDownloadIsRefusedInItsOwnWords)
 {
     std::mutex m;
@@ -351,7 +382,8 @@ TEST_F(WizardWalk, SecondDownloadIsRefusedInItsOwnWords)
     });
     HttpClient other;
     ASSERT_TRUE(other.DownloadToFile({}, server.Url("/held.bin"), "held.bin"));
-    page = "[版本]1.3[版本][地址]" + Mirror("主", "/new.zip", "new.zip", "") + "[地址]";
+    // Signed: only a verified file takes the release's name.
+    page = "[版本]1.3[版本][地址]" + Mirror("主", "/new.zip", "new.zip", Signed(payload, signer.secretKey)) + "[地址]";
     Open();
     CheckToShowPage();
     ui().按钮下一步->click();
@@ -376,7 +408,8 @@ TEST_F(WizardWalk, SecondDownloadIsRefusedInItsOwnWords)
 
 TEST_F(WizardWalk, HostileFileNameStaysInProgramDirectory)
 {
-    page = "[版本]1.3[版本][地址]" + Mirror("主", "/new.zip", "../../../evil.sh", "") + "[地址]";
+    page = "[版本]1.3[版本][地址]" + Mirror("主", "/new.zip", "../../../evil.sh", Signed(payload, signer.secretKey)) +
+           "[地址]";
     Open();
     CheckToShowPage();
     ui().按钮下一步->click();
