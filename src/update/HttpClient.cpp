@@ -211,11 +211,11 @@ void DownloadReader(std::unique_ptr<HttpStream> stream, std::unique_ptr<AtomicFi
     std::string otherName;
     if (whole && check)
         otherName = check(part->TemporaryPath().string());
+    // An empty file (Content-Length: 0) reports its end too: 100 percent.
     if (!otherName.empty()) {
         part->KeepAs(otherName, 0644);  // else the temporary goes with part
-        if (total > 0)
-            report(received);
-    } else if (whole && part->Commit() && total > 0) {
+        report(received);
+    } else if (whole && part->Commit()) {
         report(received);
     }
     part.reset();

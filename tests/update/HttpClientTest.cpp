@@ -476,7 +476,9 @@ TEST_F(HttpClientTest, BrokenTransferLeavesNoFileAndNeverReportsHundred)
         EXPECT_LT(c.percent, 100);
 }
 
-TEST_F(HttpClientTest, EmptyFileStartsAndNeverCallsBack)
+// Content-Length: 0 is a whole file at once: its one report is 100 percent,
+// so whoever waits for the end is not left waiting.
+TEST_F(HttpClientTest, EmptyFileStartsAndReportsItsEndOnce)
 {
     server.Server().Get("/empty", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("", "application/octet-stream");
@@ -484,7 +486,11 @@ TEST_F(HttpClientTest, EmptyFileStartsAndNeverCallsBack)
     Recorder rec;
     ASSERT_TRUE(client.DownloadToFile(rec.Callback(), server.Url("/empty"), ""));
     ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
-    EXPECT_TRUE(rec.Calls().empty());
+    const auto calls = rec.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].total, 0);
+    EXPECT_EQ(calls[0].received, 0);
+    EXPECT_EQ(calls[0].percent, 100);
     EXPECT_TRUE(std::filesystem::exists(home.Dir() / "empty"));
     EXPECT_EQ(std::filesystem::file_size(home.Dir() / "empty"), 0u);
 }

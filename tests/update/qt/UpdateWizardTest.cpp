@@ -365,6 +365,21 @@ TEST_F(WizardWalk, UnsignedDownloadLeavesTheSignedReleaseAsItWas)
         EXPECT_EQ(event.rfind("open:", 0), std::string::npos) << event;
 }
 
+// An empty release (Content-Length: 0) ends its page like any other.
+TEST_F(WizardWalk, EmptyDownloadReachesTheClosingPage)
+{
+    server.Server().Get("/empty.zip", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("", "application/zip");
+    });
+    page = "[版本]1.3[版本][格式]zip[格式][地址]" + Mirror("主", "/empty.zip", "", "") + "[地址]";
+    Open();
+    CheckToShowPage();
+    ui().按钮下一步->click();
+    const QString text = WaitForClosingText();
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_FALSE(ui().选择框运行->isEnabled());
+}
+
 TEST_F(WizardWalk, SecondDownloadIsRefusedInItsOwnWords)
 {
     std::mutex m;
