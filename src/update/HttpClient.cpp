@@ -285,7 +285,8 @@ std::string HttpClient::Request(const std::string& address, std::size_t maxBytes
 
 std::string HttpClient::Request(const std::string& address, const std::string& method,
                                 const std::string& proxy, std::string& headers,
-                                const std::string& postData, std::size_t maxBytes)
+                                const std::string& postData, std::size_t maxBytes,
+                                std::chrono::milliseconds timeLimit)
 {
     body_.clear();
     responseHeaders_.clear();
@@ -319,6 +320,7 @@ std::string HttpClient::Request(const std::string& address, const std::string& m
     ex.headerLines = HeaderLines(headers);
     ex.userAgent = kRequestAgent;
     ex.maxBodyBytes = maxBytes;
+    ex.maxMilliseconds = (timeLimit > timeLimit.zero() ? timeLimit : resourceLimit_).count();
     ex.cookieFile = CookieFilePath().string();
     std::string proxyNoBlanks;
     for (char c : proxy)
@@ -329,14 +331,16 @@ std::string HttpClient::Request(const std::string& address, const std::string& m
     HttpResult result = HttpPerform(ex);
     bytesReceived_ = result.body.size();
     responseHeaders_ = std::move(result.rawHeaders);
-    if (!result.tooLarge)
+    // Past its time limit the request counts as not answered.
+    if (!result.tooLarge && !result.timedOut)
         body_ = std::move(result.body);
     return body_;
 }
 
 std::string HttpClient::GetPageText(const std::string& address, int wide)
 {
-    std::string body = Request(address, kMaxPageBytes);
+    std::string headers;
+    std::string body = Request(address, {}, {}, headers, {}, kMaxPageBytes, pageLimit_);
     if (wide == 1)
         return Utf16LeToUtf8(body);
     std::size_t zero = body.find('\0');

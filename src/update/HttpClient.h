@@ -2,6 +2,7 @@
 // The program's small HTTP client: a page as text, a resource as bytes, and a
 // file download that runs on a reader thread of its own and reports progress.
 // Everything read is bounded; cookies live in a user-only file beside the program.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +32,8 @@ enum class DownloadStart {
 
 inline constexpr std::size_t kMaxPageBytes = 4 * 1024 * 1024;
 inline constexpr std::size_t kMaxResourceBytes = 16 * 1024 * 1024;
+inline constexpr std::chrono::milliseconds kPageTimeLimit{30000};
+inline constexpr std::chrono::milliseconds kResourceTimeLimit{60000};
 
 class HttpClient {
 public:
@@ -39,16 +42,28 @@ public:
     // Accept-Language lines. On a failure before sending, the result is 255
     // zero bytes; a failed send or read gives a short or empty body, and a
     // body longer than maxBytes gives an empty one.
+    // A request that takes longer than its time limit (the resource limit
+    // unless timeLimit is given) gives an empty body.
     std::string Request(const std::string& address, const std::string& method,
                         const std::string& proxy, std::string& headers,
-                        const std::string& postData, std::size_t maxBytes = kMaxResourceBytes);
+                        const std::string& postData, std::size_t maxBytes = kMaxResourceBytes,
+                        std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero());
     std::string Request(const std::string& address, std::size_t maxBytes = kMaxResourceBytes);
 
     // The body as UTF-8 text up to its first zero byte. The bytes are GBK
     // unless the response declares UTF-8 or starts with a UTF-8 byte-order
     // mark. wide = 1 reads the body as UTF-16LE instead. A page longer than
-    // kMaxPageBytes reads as empty, as if the address could not be opened.
+    // kMaxPageBytes, or slower than the page time limit, reads as empty, as if
+    // the address could not be opened.
     std::string GetPageText(const std::string& address, int wide = 0);
+
+    // Overall time limits of a page and of any other resource (a screenshot);
+    // a trickling server cannot hold a check for longer.
+    void SetTimeLimits(std::chrono::milliseconds page, std::chrono::milliseconds resource)
+    {
+        pageLimit_ = page;
+        resourceLimit_ = resource;
+    }
 
     // Starts a download and returns once the response is open; the transfer
     // goes on on its own thread into a new temporary file beside the output,
@@ -95,6 +110,8 @@ private:
     std::string body_;
     std::string responseHeaders_;
     std::size_t bytesReceived_ = 0;
+    std::chrono::milliseconds pageLimit_ = kPageTimeLimit;
+    std::chrono::milliseconds resourceLimit_ = kResourceTimeLimit;
 };
 
 }  // namespace vornix

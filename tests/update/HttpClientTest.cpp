@@ -495,6 +495,46 @@ TEST_F(HttpClientTest, EmptyFileStartsAndReportsItsEndOnce)
     EXPECT_EQ(std::filesystem::file_size(home.Dir() / "empty"), 0u);
 }
 
+// A page or a picture that trickles in ends at its overall time limit, read
+// as an address that could not be opened.
+struct TrickleCase {
+    const char* name;
+    bool page;
+};
+
+void PrintTo(const TrickleCase& c, std::ostream* os) { *os << c.name; }
+
+class Trickle : public HttpClientTest, public ::testing::WithParamInterface<TrickleCase> {};
+
+TEST_P(Trickle, EndsAtItsTimeLimit)
+{
+    std::atomic<int> sent{0};
+    const test::StopServerFirst stopServer(server);  // handlers below use these locals
+    server.Server().Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+        // One byte every 100 ms for 15 s: never slow enough to count as stalled.
+        res.set_content_provider(1000000, "text/html", [&](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset >= 150)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ++sent;
+            return sink.write("a", 1);
+        });
+    });
+    client.SetTimeLimits(std::chrono::milliseconds(1000), std::chrono::milliseconds(2000));
+    const auto start = std::chrono::steady_clock::now();
+    const std::string body =
+        GetParam().page ? client.GetPageText(server.Url("/trickle")) : client.Request(server.Url("/trickle"));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(body, "");
+    // Far below the 15 s the server would go on for.
+    EXPECT_LT(took, std::chrono::seconds(8));
+    EXPECT_LT(sent.load(), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Trickle,
+                         ::testing::Values(TrickleCase{"Page", true}, TrickleCase{"Picture", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A download is checked while it is still a temporary file; only a file the
 // check passes takes the name, so a failing one never replaces a release. A
 // failing file is kept under the name the check gives, never over a file and
