@@ -341,6 +341,27 @@ INSTANTIATE_TEST_SUITE_P(Table, RunCheck, ::testing::Values(
     RunCase{"ChangedByte", 5, "已下载文件的签名不能用受信任的公钥验证，不会运行已下载文件。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Two wizards would share one saved file and its verdict: a second 检查更新
+// brings the open one forward, on its page, with what it found.
+TEST_F(WizardWalk, SecondOpenRaisesTheOpenWizard)
+{
+    page = "[版本]1.3[版本][格式]zip[格式][地址]" + Mirror("主", "/new.zip", "", "") + "[地址]";
+    Open();
+    CheckToShowPage();
+    const std::string found = TheUpdateContext().info.remoteVersion;
+    ASSERT_EQ(found, "1.3");
+
+    UpdateWizard* again = OpenUpdateWizard();
+    EXPECT_EQ(again, wizard.data());
+    EXPECT_EQ(wizard->CurrentPage(), 2);
+    EXPECT_EQ(TheUpdateContext().info.remoteVersion, found);
+    int wizards = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<UpdateWizard*>(w))
+            ++wizards;
+    EXPECT_EQ(wizards, 1);
+}
+
 // A download that fails its check never replaces the signed release of the
 // same name already in the program's folder: bytes and mode stay.
 TEST_F(WizardWalk, UnsignedDownloadLeavesTheSignedReleaseAsItWas)
