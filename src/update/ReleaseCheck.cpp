@@ -277,9 +277,17 @@ namespace {
 bool IsProgramFile(const std::string& name)
 {
     for (const auto& own : {TaskDatabasePath(), SettingsFilePath(), HttpClient::CookieFilePath(), ExecutablePath()}) {
-        if (name == own.filename().string())
+        if (EqualsNoCase(name, own.filename().string()))
             return true;
     }
+    // The single-copy lock (and the lock's own helper files), the hand-over
+    // socket and the marker that makes the folder the data folder.
+    const std::string product = kProductName;
+    for (const std::string& own : {product + ".lock", product + ".socket"})
+        if (StartsWithNoCase(name, own))
+            return true;
+    if (EqualsNoCase(name, kPortableMarker))
+        return true;
     // The database's journal and write-ahead files and its backups
     // ("Vornix时间.edb.<time>.bak").
     std::string database = TaskDatabasePath().filename().string();
