@@ -322,6 +322,7 @@ std::string HttpClient::Request(const std::string& address, const std::string& m
     ex.maxBodyBytes = maxBytes;
     ex.maxMilliseconds = (timeLimit > timeLimit.zero() ? timeLimit : resourceLimit_).count();
     ex.cookieFile = CookieFilePath().string();
+    ex.cancel = cancel_;
     std::string proxyNoBlanks;
     for (char c : proxy)
         if (c != ' ')
@@ -332,7 +333,7 @@ std::string HttpClient::Request(const std::string& address, const std::string& m
     bytesReceived_ = result.body.size();
     responseHeaders_ = std::move(result.rawHeaders);
     // Past its time limit the request counts as not answered.
-    if (!result.tooLarge && !result.timedOut)
+    if (!result.tooLarge && !result.timedOut && !(cancel_ && cancel_->load()))
         body_ = std::move(result.body);
     return body_;
 }

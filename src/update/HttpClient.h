@@ -2,6 +2,7 @@
 // The program's small HTTP client: a page as text, a resource as bytes, and a
 // file download that runs on a reader thread of its own and reports progress.
 // Everything read is bounded; cookies live in a user-only file beside the program.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,8 @@ public:
         pageLimit_ = page;
         resourceLimit_ = resource;
     }
+    // Once the flag is set, a request ends soon and gives an empty body.
+    void SetCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
     // Starts a download and returns once the response is open; the transfer
     // goes on on its own thread into a new temporary file beside the output,
@@ -112,6 +115,7 @@ private:
     std::size_t bytesReceived_ = 0;
     std::chrono::milliseconds pageLimit_ = kPageTimeLimit;
     std::chrono::milliseconds resourceLimit_ = kResourceTimeLimit;
+    const std::atomic<bool>* cancel_ = nullptr;
 };
 
 }  // namespace vornix

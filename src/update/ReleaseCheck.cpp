@@ -210,9 +210,10 @@ UpdateStatus ParseReleasePage(const std::string& page, const std::string& localV
 }
 
 UpdateStatus CheckRelease(const std::string& localVersion, const std::string& pageAddress,
-                          ReleaseInfo& info, ReleasePageTags& tags)
+                          ReleaseInfo& info, ReleasePageTags& tags, const std::atomic<bool>* cancel)
 {
     HttpClient client;
+    client.SetCancel(cancel);
     info.mirrors.clear();
     info.screenshots.clear();
     std::string page = client.GetPageText(pageAddress);

@@ -74,7 +74,7 @@ QPixmap Banner()
     return pm;
 }
 
-void CheckPageWork(QPointer<UpdateWizard> wizard, UpdateContext context)
+void CheckPageWork(QPointer<UpdateWizard> wizard, UpdateContext context, std::shared_ptr<std::atomic<bool>> cancel)
 {
     Post(wizard, [](UpdateWizard& w) {
         w.Form().按钮下一步->hide();
@@ -82,12 +82,16 @@ void CheckPageWork(QPointer<UpdateWizard> wizard, UpdateContext context)
         UpdateWizard::SetProgressMarquee(w.Form().进度条检查更新);
     });
     UpdateStatus status =
-        CheckRelease(context.localVersion, context.pageAddress, context.info, context.tags);
+        CheckRelease(context.localVersion, context.pageAddress, context.info, context.tags, cancel.get());
     std::vector<std::string> pictures;
     if (status == UpdateStatus::NewerFound) {
         HttpClient client;
-        for (const auto& address : context.info.screenshots)
+        client.SetCancel(cancel.get());
+        for (const auto& address : context.info.screenshots) {
+            if (cancel->load())
+                break;
             pictures.push_back(client.Request(address, kMaxResourceBytes));
+        }
     }
     Post(wizard, [status, context, pictures](UpdateWizard& w) {
         w.FinishCheck(status, context, pictures);
@@ -196,7 +200,8 @@ void UpdateWizard::RunWizardPage()
     const UpdateContext& ctx = TheUpdateContext();
     switch (CurrentPage()) {
     case 1:
-        std::thread(CheckPageWork, self, ctx).detach();
+        checkCancel_ = std::make_shared<std::atomic<bool>>(false);
+        std::thread(CheckPageWork, self, ctx, checkCancel_).detach();
         break;
     case 3: {
         int index = ui_->通道->currentIndex();
@@ -440,7 +445,9 @@ void UpdateWizard::OpenViewer()
 
 void UpdateWizard::closeEvent(QCloseEvent* event)
 {
-    // Closed while the download runs: the transfer ends with the window.
+    // Closed while checking or downloading: the transfer ends with the window.
+    if (checkCancel_)
+        checkCancel_->store(true);
     if (CurrentPage() == 3 && TheWizardState().status == UpdateStatus::DownloadStarted)
         HttpClient::CancelDownload();
     QWidget::closeEvent(event);

@@ -341,6 +341,36 @@ INSTANTIATE_TEST_SUITE_P(Table, RunCheck, ::testing::Values(
     RunCase{"ChangedByte", 5, "已下载文件的签名不能用受信任的公钥验证，不会运行已下载文件。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Closing the wizard while it checks ends the check's transfer at once, not
+// when the server is done with it.
+TEST_F(WizardWalk, ClosedWhileCheckingStopsTheTransfer)
+{
+    std::atomic<bool> asked{false};
+    std::atomic<bool> clientGone{false};
+    const test::StopServerFirst stopServer(server);  // handlers below use these locals
+    server.Server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        asked = true;
+        res.set_content_provider(1000000, "text/html", [&](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset >= 200)
+                return false;  // 20 s at most
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!sink.write("a", 1)) {
+                clientGone = true;
+                return false;
+            }
+            return true;
+        });
+    });
+    SetPageAddress(server.Url("/slow"));
+    Open();
+    ui().按钮下一步->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.load(); }, 10000));
+    QTest::qWait(300);
+    wizard->close();
+    // Well within the 20 s the server would go on for.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clientGone.load(); }, 5000));
+}
+
 // Two wizards would share one saved file and its verdict: a second 检查更新
 // brings the open one forward, on its page, with what it found.
 TEST_F(WizardWalk, SecondOpenRaisesTheOpenWizard)
