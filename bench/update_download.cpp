@@ -1,6 +1,8 @@
 // A 256 MiB download from a local server: DownloadToFile (through its
 // temporary file, flushed to disk and renamed) against the curl command line
-// fetching the same bytes to a file. One run each; prints the throughput ratio.
+// fetching the same bytes to a file and then flushing that file to disk, so
+// both do the same durable work. One run each; prints both figures and the
+// throughput ratio.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -74,7 +76,9 @@ void BM_CurlCommandLine(benchmark::State& state)
 {
     Payload();
     const std::string target = (Dir() / "curl.bin").string();
-    const std::string command = "curl -s -f -o '" + target + "' '" + Server().Url("/big.bin") + "'";
+    // sync with a file name flushes that file, as our download does before its rename.
+    const std::string command =
+        "curl -s -f -o '" + target + "' '" + Server().Url("/big.bin") + "' && sync '" + target + "'";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("curl failed");
@@ -103,8 +107,8 @@ public:
         if (ours == times_.end() || curl == times_.end())
             return;
         double mib = static_cast<double>(kBytes) / (1 << 20);
-        std::printf("256 MiB: DownloadToFile %.0f ms (%.0f MiB/s), curl %.0f ms (%.0f MiB/s), "
-                    "throughput ratio %.2f (goal >= 0.8)\n",
+        std::printf("256 MiB: DownloadToFile %.0f ms (%.0f MiB/s), curl + sync %.0f ms (%.0f MiB/s), "
+                    "throughput ratio %.2f (goal >= 0.9)\n",
                     ours->second * 1e3, mib / ours->second, curl->second * 1e3, mib / curl->second,
                     curl->second / ours->second);
     }

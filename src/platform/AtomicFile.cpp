@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +91,24 @@ bool AtomicFile::Commit()
         return Fail(errno);
     committed_ = true;
     SyncFolder(target_.parent_path());
+    return true;
+}
+
+bool AtomicFile::KeepAs(const fs::path& other, mode_t mode)
+{
+    if (fd_ < 0 || error_ || committed_)
+        return Fail(EBADF);
+    const bool synced = (::fchmod(fd_, mode & 0777) == 0 || Fail(errno)) && (::fsync(fd_) == 0 || Fail(errno));
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        Fail(errno);
+    if (!synced || error_)
+        return false;
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, other.c_str(), RENAME_NOREPLACE) != 0)
+        return Fail(errno);
+    committed_ = true;
+    SyncFolder(other.parent_path());
     return true;
 }
 

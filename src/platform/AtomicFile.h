@@ -31,6 +31,9 @@ public:
     bool Write(std::string_view bytes);
     // Syncs and closes the temporary, renames it over the target, syncs the folder.
     bool Commit();
+    // Instead of Commit: gives the temporary `mode` and the name `other`, never
+    // replacing a file there; false (the temporary then removed) when taken.
+    bool KeepAs(const std::filesystem::path& other, mode_t mode);
     // What failed first; empty while all went well.
     std::error_code Error() const { return error_; }
 

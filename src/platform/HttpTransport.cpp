@@ -179,6 +179,8 @@ HeaderList Configure(CURL* h, const HttpExchange& ex, HeaderState* headers)
     // A server that stops sending for a minute counts as gone.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
+    if (ex.maxMilliseconds > 0)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(ex.maxMilliseconds));
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(h, CURLOPT_USERAGENT, ex.userAgent.c_str());
     if (!ex.proxy.empty())
@@ -249,6 +251,7 @@ HttpResult HttpPerform(const HttpExchange& exchange)
     result.sent = headers.status > 0;
     result.complete = code == CURLE_OK;
     result.tooLarge = sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
+    result.timedOut = code == CURLE_OPERATION_TIMEDOUT;
     result.rawHeaders = headers.raw;
     return result;
 }

@@ -25,6 +25,7 @@ struct HttpExchange {
     std::string proxy;             // empty: direct connection, no proxy at all
     bool useSystemProxy = false;   // honour http_proxy & co. (ignored when proxy is set)
     std::size_t maxBodyBytes = 0;  // 0: no limit; more ends the transfer as failed
+    std::int64_t maxMilliseconds = 0;  // 0: no overall limit; longer ends the transfer as failed
     std::string cookieFile;        // empty: no cookies; else read and written (user-only file)
     std::string caFile;            // empty: the system's certificate authorities
     const std::atomic<bool>* cancel = nullptr;   // set: the transfer ends soon after
@@ -34,6 +35,7 @@ struct HttpResult {
     bool sent = false;             // the request went out and a response began
     bool complete = false;         // the whole response arrived within the limits
     bool tooLarge = false;         // the body passed maxBodyBytes
+    bool timedOut = false;         // the exchange passed maxMilliseconds (or a connect or stall limit)
     long status = 0;
     std::string rawHeaders;        // header lines of the final response, CR LF separated
     std::string body;              // what arrived, even when the transfer broke off

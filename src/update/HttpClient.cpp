@@ -175,7 +175,7 @@ bool HeldByAnotherWriter(const std::string& output)
 }
 
 void DownloadReader(std::unique_ptr<HttpStream> stream, std::unique_ptr<AtomicFile> part, std::int64_t total,
-                    DownloadCallback callback)
+                    DownloadCallback callback, DownloadCheck check)
 {
     std::vector<char> buffer(kReadBlock);
     std::int64_t start = UptimeMilliseconds();
@@ -204,11 +204,20 @@ void DownloadReader(std::unique_ptr<HttpStream> stream, std::unique_ptr<AtomicFi
         report(received);
     }
     stream.reset();
-    // The bytes take the output's name only when complete, so a broken or
-    // cancelled transfer never damages a file. The last report comes once the
-    // file has its name, so whoever moves on at 100 percent finds it in place.
-    if (whole && part->Commit() && total > 0)
+    // The bytes take the output's name only when complete and checked, so a
+    // broken, cancelled or failing transfer never damages a file. The last
+    // report comes once the file has its name (or is gone), so whoever moves
+    // on at 100 percent finds it in place.
+    std::string otherName;
+    if (whole && check)
+        otherName = check(part->TemporaryPath().string());
+    // An empty file (Content-Length: 0) reports its end too: 100 percent.
+    if (!otherName.empty()) {
+        part->KeepAs(otherName, 0644);  // else the temporary goes with part
         report(received);
+    } else if (whole && part->Commit()) {
+        report(received);
+    }
     part.reset();
     EndDownload();
 }
@@ -276,7 +285,8 @@ std::string HttpClient::Request(const std::string& address, std::size_t maxBytes
 
 std::string HttpClient::Request(const std::string& address, const std::string& method,
                                 const std::string& proxy, std::string& headers,
-                                const std::string& postData, std::size_t maxBytes)
+                                const std::string& postData, std::size_t maxBytes,
+                                std::chrono::milliseconds timeLimit)
 {
     body_.clear();
     responseHeaders_.clear();
@@ -310,7 +320,9 @@ std::string HttpClient::Request(const std::string& address, const std::string& m
     ex.headerLines = HeaderLines(headers);
     ex.userAgent = kRequestAgent;
     ex.maxBodyBytes = maxBytes;
+    ex.maxMilliseconds = (timeLimit > timeLimit.zero() ? timeLimit : resourceLimit_).count();
     ex.cookieFile = CookieFilePath().string();
+    ex.cancel = cancel_;
     std::string proxyNoBlanks;
     for (char c : proxy)
         if (c != ' ')
@@ -320,14 +332,16 @@ std::string HttpClient::Request(const std::string& address, const std::string& m
     HttpResult result = HttpPerform(ex);
     bytesReceived_ = result.body.size();
     responseHeaders_ = std::move(result.rawHeaders);
-    if (!result.tooLarge)
+    // Past its time limit the request counts as not answered.
+    if (!result.tooLarge && !result.timedOut && !(cancel_ && cancel_->load()))
         body_ = std::move(result.body);
     return body_;
 }
 
 std::string HttpClient::GetPageText(const std::string& address, int wide)
 {
-    std::string body = Request(address, kMaxPageBytes);
+    std::string headers;
+    std::string body = Request(address, {}, {}, headers, {}, kMaxPageBytes, pageLimit_);
     if (wide == 1)
         return Utf16LeToUtf8(body);
     std::size_t zero = body.find('\0');
@@ -383,7 +397,7 @@ bool HttpClient::DownloadToFile(DownloadCallback callback, const std::string& ad
 }
 
 DownloadStart HttpClient::StartDownload(DownloadCallback callback, const std::string& address,
-                                        const std::string& savePath, int tries)
+                                        const std::string& savePath, int tries, DownloadCheck check)
 {
     DownloadState& d = Download();
     {
@@ -430,7 +444,8 @@ DownloadStart HttpClient::StartDownload(DownloadCallback callback, const std::st
     }
     if (total < 0)
         return fail();
-    std::thread(DownloadReader, std::move(stream), std::move(part), total, std::move(callback)).detach();
+    std::thread(DownloadReader, std::move(stream), std::move(part), total, std::move(callback), std::move(check))
+        .detach();
     return DownloadStart::Started;
 }
 

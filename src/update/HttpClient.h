@@ -2,6 +2,8 @@
 // The program's small HTTP client: a page as text, a resource as bytes, and a
 // file download that runs on a reader thread of its own and reports progress.
 // Everything read is bounded; cookies live in a user-only file beside the program.
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +18,13 @@ namespace vornix {
 using DownloadCallback =
     std::function<void(std::int64_t total, std::int64_t received, int percent, int speed)>;
 
+// Called on the reader thread once every announced byte arrived, while the
+// file is still a temporary beside the output (its path is given). Empty lets
+// the file take the output's name; otherwise the file takes the name returned
+// instead (same folder, no execute bits, never over an existing file, removed
+// when that name is taken) and an existing output stays as it was.
+using DownloadCheck = std::function<std::string(const std::string& temporaryPath)>;
+
 enum class DownloadStart {
     Started,
     Busy,      // another download of this process is still running
@@ -24,6 +33,8 @@ enum class DownloadStart {
 
 inline constexpr std::size_t kMaxPageBytes = 4 * 1024 * 1024;
 inline constexpr std::size_t kMaxResourceBytes = 16 * 1024 * 1024;
+inline constexpr std::chrono::milliseconds kPageTimeLimit{30000};
+inline constexpr std::chrono::milliseconds kResourceTimeLimit{60000};
 
 class HttpClient {
 public:
@@ -32,16 +43,30 @@ public:
     // Accept-Language lines. On a failure before sending, the result is 255
     // zero bytes; a failed send or read gives a short or empty body, and a
     // body longer than maxBytes gives an empty one.
+    // A request that takes longer than its time limit (the resource limit
+    // unless timeLimit is given) gives an empty body.
     std::string Request(const std::string& address, const std::string& method,
                         const std::string& proxy, std::string& headers,
-                        const std::string& postData, std::size_t maxBytes = kMaxResourceBytes);
+                        const std::string& postData, std::size_t maxBytes = kMaxResourceBytes,
+                        std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero());
     std::string Request(const std::string& address, std::size_t maxBytes = kMaxResourceBytes);
 
     // The body as UTF-8 text up to its first zero byte. The bytes are GBK
     // unless the response declares UTF-8 or starts with a UTF-8 byte-order
     // mark. wide = 1 reads the body as UTF-16LE instead. A page longer than
-    // kMaxPageBytes reads as empty, as if the address could not be opened.
+    // kMaxPageBytes, or slower than the page time limit, reads as empty, as if
+    // the address could not be opened.
     std::string GetPageText(const std::string& address, int wide = 0);
+
+    // Overall time limits of a page and of any other resource (a screenshot);
+    // a trickling server cannot hold a check for longer.
+    void SetTimeLimits(std::chrono::milliseconds page, std::chrono::milliseconds resource)
+    {
+        pageLimit_ = page;
+        resourceLimit_ = resource;
+    }
+    // Once the flag is set, a request ends soon and gives an empty body.
+    void SetCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
     // Starts a download and returns once the response is open; the transfer
     // goes on on its own thread into a new temporary file beside the output,
@@ -52,9 +77,11 @@ public:
     // is still running.
     bool DownloadToFile(DownloadCallback callback, const std::string& address,
                         const std::string& savePath, int tries = 0);
-    // The same, telling a running download apart from other failures.
+    // The same, telling a running download apart from other failures; with
+    // a check, only a file it passes takes the output's name. The last report
+    // (100 percent) comes after the check either way.
     DownloadStart StartDownload(DownloadCallback callback, const std::string& address,
-                                const std::string& savePath, int tries = 0);
+                                const std::string& savePath, int tries = 0, DownloadCheck check = {});
 
     // Where DownloadToFile writes for these arguments.
     static std::string OutputPathFor(const std::string& address, const std::string& savePath);
@@ -86,6 +113,9 @@ private:
     std::string body_;
     std::string responseHeaders_;
     std::size_t bytesReceived_ = 0;
+    std::chrono::milliseconds pageLimit_ = kPageTimeLimit;
+    std::chrono::milliseconds resourceLimit_ = kResourceTimeLimit;
+    const std::atomic<bool>* cancel_ = nullptr;
 };
 
 }  // namespace vornix

@@ -210,9 +210,10 @@ UpdateStatus ParseReleasePage(const std::string& page, const std::string& localV
 }
 
 UpdateStatus CheckRelease(const std::string& localVersion, const std::string& pageAddress,
-                          ReleaseInfo& info, ReleasePageTags& tags)
+                          ReleaseInfo& info, ReleasePageTags& tags, const std::atomic<bool>* cancel)
 {
     HttpClient client;
+    client.SetCancel(cancel);
     info.mirrors.clear();
     info.screenshots.clear();
     std::string page = client.GetPageText(pageAddress);
@@ -277,9 +278,17 @@ namespace {
 bool IsProgramFile(const std::string& name)
 {
     for (const auto& own : {TaskDatabasePath(), SettingsFilePath(), HttpClient::CookieFilePath(), ExecutablePath()}) {
-        if (name == own.filename().string())
+        if (EqualsNoCase(name, own.filename().string()))
             return true;
     }
+    // The single-copy lock (and the lock's own helper files), the hand-over
+    // socket and the marker that makes the folder the data folder.
+    const std::string product = kProductName;
+    for (const std::string& own : {product + ".lock", product + ".socket"})
+        if (StartsWithNoCase(name, own))
+            return true;
+    if (EqualsNoCase(name, kPortableMarker))
+        return true;
     // The database's journal and write-ahead files and its backups
     // ("Vornix时间.edb.<time>.bak").
     std::string database = TaskDatabasePath().filename().string();

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // The release page: the data of the latest release written between bracketed
 // tags on one web page, and the check of its version against ours.
 #include <string>
@@ -109,9 +110,11 @@ UpdateStatus CompareVersions(std::string_view localVersion, std::string_view rem
 UpdateStatus ParseReleasePage(const std::string& page, const std::string& localVersion,
                               ReleaseInfo& info, ReleasePageTags& tags);
 
-// Fetches the page and parses it. Blocks for the whole fetch: worker threads only.
+// Fetches the page and parses it. Blocks for the whole fetch: worker threads
+// only. A set cancel flag ends the fetch soon, as a page that could not be read.
 UpdateStatus CheckRelease(const std::string& localVersion, const std::string& pageAddress,
-                          ReleaseInfo& info, ReleasePageTags& tags);
+                          ReleaseInfo& info, ReleasePageTags& tags,
+                          const std::atomic<bool>* cancel = nullptr);
 
 // A name from the page reduced to a plain file name: no folders, no hidden
 // name (leading "."), no separators, no non-printing characters (controls,

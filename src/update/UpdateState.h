@@ -1,6 +1,8 @@
 #pragma once
 // The update subsystem's process-wide records. Touched on the GUI thread
 // only: workers get copies and hand their results back to it.
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,14 @@ struct WizardState {
     std::string savedFilePath;                     // empty when no download
     DownloadMirror downloadMirror;                 // the channel of that download
     bool runAllowed = false;                       // the saved file's signature verified
+    // The verdict on the running download, set by its reader thread before
+    // the last progress report (-1 until then).
+    std::shared_ptr<std::atomic<int>> downloadTrust;
 };
+
+// Added to the name of a downloaded file that failed its check: it never
+// takes a release's name.
+inline constexpr const char* kUnverifiedSuffix = ".未验证";
 
 UpdateContext& TheUpdateContext();
 WizardState& TheWizardState();

@@ -107,7 +107,9 @@ wait_for 10 no_viewer || fail "Esc did not close the viewer"
 
 step "download from the first channel"
 press '在线升级' alt+x
-wait_for 30 cmp -s "$out/site/new.zip" "$out/home/Vornix时间-1.3.zip" || fail "download not complete"
+# Unsigned (a digest only): kept under a name no release has, never the release's.
+wait_for 30 cmp -s "$out/site/new.zip" "$out/home/Vornix时间-1.3.zip.未验证" || fail "download not complete"
+[ ! -e "$out/home/Vornix时间-1.3.zip" ] || fail "an unsigned download took the release's name"
 sleep 1.5
 shot 05-wizard-finished
 

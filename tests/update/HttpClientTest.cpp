@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -473,7 +476,9 @@ TEST_F(HttpClientTest, BrokenTransferLeavesNoFileAndNeverReportsHundred)
         EXPECT_LT(c.percent, 100);
 }
 
-TEST_F(HttpClientTest, EmptyFileStartsAndNeverCallsBack)
+// Content-Length: 0 is a whole file at once: its one report is 100 percent,
+// so whoever waits for the end is not left waiting.
+TEST_F(HttpClientTest, EmptyFileStartsAndReportsItsEndOnce)
 {
     server.Server().Get("/empty", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("", "application/octet-stream");
@@ -481,10 +486,134 @@ TEST_F(HttpClientTest, EmptyFileStartsAndNeverCallsBack)
     Recorder rec;
     ASSERT_TRUE(client.DownloadToFile(rec.Callback(), server.Url("/empty"), ""));
     ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
-    EXPECT_TRUE(rec.Calls().empty());
+    const auto calls = rec.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].total, 0);
+    EXPECT_EQ(calls[0].received, 0);
+    EXPECT_EQ(calls[0].percent, 100);
     EXPECT_TRUE(std::filesystem::exists(home.Dir() / "empty"));
     EXPECT_EQ(std::filesystem::file_size(home.Dir() / "empty"), 0u);
 }
+
+// A page or a picture that trickles in ends at its overall time limit, read
+// as an address that could not be opened.
+struct TrickleCase {
+    const char* name;
+    bool page;
+};
+
+void PrintTo(const TrickleCase& c, std::ostream* os) { *os << c.name; }
+
+class Trickle : public HttpClientTest, public ::testing::WithParamInterface<TrickleCase> {};
+
+TEST_P(Trickle, EndsAtItsTimeLimit)
+{
+    std::atomic<int> sent{0};
+    const test::StopServerFirst stopServer(server);  // handlers below use these locals
+    server.Server().Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+        // One byte every 100 ms for 15 s: never slow enough to count as stalled.
+        res.set_content_provider(1000000, "text/html", [&](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset >= 150)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ++sent;
+            return sink.write("a", 1);
+        });
+    });
+    client.SetTimeLimits(std::chrono::milliseconds(1000), std::chrono::milliseconds(2000));
+    const auto start = std::chrono::steady_clock::now();
+    const std::string body =
+        GetParam().page ? client.GetPageText(server.Url("/trickle")) : client.Request(server.Url("/trickle"));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(body, "");
+    // Far below the 15 s the server would go on for.
+    EXPECT_LT(took, std::chrono::seconds(8));
+    EXPECT_LT(sent.load(), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Trickle,
+                         ::testing::Values(TrickleCase{"Page", true}, TrickleCase{"Picture", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A download is checked while it is still a temporary file; only a file the
+// check passes takes the name, so a failing one never replaces a release. A
+// failing file is kept under the name the check gives, never over a file and
+// never runnable.
+struct CheckedCase {
+    const char* name;
+    bool passes;
+    bool otherNameTaken;  // a file already holds the failing file's name
+};
+
+void PrintTo(const CheckedCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckedDownload : public HttpClientTest, public ::testing::WithParamInterface<CheckedCase> {};
+
+TEST_P(CheckedDownload, OnlyAPassingFileTakesTheName)
+{
+    const CheckedCase& c = GetParam();
+    const std::string data = Pattern(150000);
+    const test::StopServerFirst stopServer(server);  // handlers below use these locals
+    server.Server().Get("/release.zip", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(data, "application/octet-stream");
+    });
+    namespace fs = std::filesystem;
+    const auto target = home.Dir() / "release.zip";
+    const auto other = home.Dir() / "release.zip.failed";
+    const std::string signedBytes = "the signed release";
+    { std::ofstream(target, std::ios::binary) << signedBytes; }
+    fs::permissions(target, fs::perms(0755));
+    if (c.otherNameTaken)
+        std::ofstream(other, std::ios::binary) << "someone else's";
+
+    std::mutex mutex;
+    std::string checkedBytes;
+    std::string targetWhileChecked;
+    std::string checkedPath;
+    DownloadCheck check = [&](const std::string& path) {
+        std::lock_guard lock(mutex);
+        checkedPath = path;
+        checkedBytes = ReadFile(path);
+        targetWhileChecked = ReadFile(target);
+        return c.passes ? std::string() : other.string();
+    };
+    Recorder rec;
+    ASSERT_EQ(client.StartDownload(rec.Callback(), server.Url("/release.zip"), "", 0, check), DownloadStart::Started);
+    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(checkedBytes, data) << "the check sees the whole file";
+        EXPECT_EQ(targetWhileChecked, signedBytes) << "checked before it takes the name";
+        EXPECT_NE(checkedPath, target.string());
+    }
+    EXPECT_EQ(ReadFile(target), c.passes ? data : signedBytes);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0755));
+    if (!c.passes && !c.otherNameTaken) {
+        EXPECT_EQ(ReadFile(other), data);
+        EXPECT_EQ(fs::status(other).permissions() & fs::perms(0111), fs::perms::none);
+    }
+    if (c.otherNameTaken) {
+        EXPECT_EQ(ReadFile(other), "someone else's");
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(home.Dir()))
+        if (e.path().filename().string().find("release") != std::string::npos)
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expected =
+        c.passes && !c.otherNameTaken ? std::vector<std::string>{"release.zip"}
+                                      : std::vector<std::string>{"release.zip", "release.zip.failed"};
+    EXPECT_EQ(names, expected) << "no temporary is left behind";
+    // The page moves on either way.
+    const auto calls = rec.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().percent, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckedDownload,
+                         ::testing::Values(CheckedCase{"Passes", true, false}, CheckedCase{"Fails", false, false},
+                                           CheckedCase{"FailsOtherNameTaken", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct NoLengthCase {
     int tries;

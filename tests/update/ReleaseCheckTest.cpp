@@ -274,7 +274,13 @@ INSTANTIATE_TEST_SUITE_P(Table, SaveNames, ::testing::Values(
     SaveNameCase{"Vornix时间.edb.20240501-120000.bak", "1.3", "zip", "Vornix时间 1.3.zip"},
     SaveNameCase{"", ".edb.1.bak", "x", "Vornix时间 .edb.1.bak.x"},
     SaveNameCase{".profile", "1.3", "zip", "Vornix时间 1.3.zip"},
-    SaveNameCase{"Vornix时间-1.3.zip", "1.3", "zip", "Vornix时间-1.3.zip"}));
+    SaveNameCase{"Vornix时间-1.3.zip", "1.3", "zip", "Vornix时间-1.3.zip"},
+    // The lock, the hand-over socket and the portable marker are ours too.
+    SaveNameCase{"Vornix时间.lock", "1.3", "zip", "Vornix时间 1.3.zip"},
+    SaveNameCase{"Vornix时间.socket", "1.3", "zip", "Vornix时间 1.3.zip"},
+    SaveNameCase{"portable", "1.3", "zip", "Vornix时间 1.3.zip"},
+    SaveNameCase{"PORTABLE", "1.3", "zip", "Vornix时间 1.3.zip"},
+    SaveNameCase{"", "x/Vornix时间", "lock", "Vornix时间.download"}));
 
 // ---- checks of a downloaded file ----
 

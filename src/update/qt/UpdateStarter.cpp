@@ -13,11 +13,22 @@ namespace vornix {
 
 UpdateWizard* OpenUpdateWizard(WizardServices services)
 {
+    // One at a time: two would share the saved file and its verdict.
+    static QPointer<UpdateWizard> open;
+    if (open) {
+        if (open->isMinimized())
+            open->showNormal();
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
     ResetUpdateContext();
     auto* wizard = new UpdateWizard(std::move(services));
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     wizard->move(50, 50);
     wizard->show();
+    open = wizard;
     return wizard;
 }
 

@@ -10,7 +10,8 @@ namespace vornix {
 class MessageBoxes;
 
 // Fills the process-wide update context afresh and opens the wizard (no
-// owner, not modal, deleted when closed).
+// owner, not modal, deleted when closed). While one is open, it is brought
+// forward as it is instead (services then unused).
 UpdateWizard* OpenUpdateWizard(WizardServices services = {});
 
 // `时钟1` ticked: stops it and runs the quiet check on a worker; when the user

@@ -76,7 +76,7 @@ QPixmap Banner()
     return pm;
 }
 
-void CheckPageWork(QPointer<UpdateWizard> wizard, UpdateContext context)
+void CheckPageWork(QPointer<UpdateWizard> wizard, UpdateContext context, std::shared_ptr<std::atomic<bool>> cancel)
 {
     Post(wizard, [](UpdateWizard& w) {
         w.Form().按钮下一步->hide();
@@ -84,12 +84,16 @@ void CheckPageWork(QPointer<UpdateWizard> wizard, UpdateContext context)
         UpdateWizard::SetProgressMarquee(w.Form().进度条检查更新);
     });
     UpdateStatus status =
-        CheckRelease(context.localVersion, context.pageAddress, context.info, context.tags);
+        CheckRelease(context.localVersion, context.pageAddress, context.info, context.tags, cancel.get());
     std::vector<std::string> pictures;
     if (status == UpdateStatus::NewerFound) {
         HttpClient client;
-        for (const auto& address : context.info.screenshots)
+        client.SetCancel(cancel.get());
+        for (const auto& address : context.info.screenshots) {
+            if (cancel->load())
+                break;
             pictures.push_back(client.Request(address, kMaxResourceBytes));
+        }
     }
     Post(wizard, [status, context, pictures](UpdateWizard& w) {
         w.FinishCheck(status, context, pictures);
@@ -199,7 +203,8 @@ void UpdateWizard::RunWizardPage()
     const UpdateContext& ctx = TheUpdateContext();
     switch (CurrentPage()) {
     case 1:
-        std::thread(CheckPageWork, self, ctx).detach();
+        checkCancel_ = std::make_shared<std::atomic<bool>>(false);
+        std::thread(CheckPageWork, self, ctx, checkCancel_).detach();
         break;
     case 3: {
         int index = ui_->通道->currentIndex();
@@ -207,13 +212,21 @@ void UpdateWizard::RunWizardPage()
         DownloadMirror mirror = valid ? ctx.info.mirrors[index] : DownloadMirror{};
         state.downloadMirror = mirror;
         state.savedFilePath = (AppDirectory() / DownloadFileName(ctx, mirror)).string();
+        state.downloadTrust = std::make_shared<std::atomic<int>>(-1);
         std::string path = state.savedFilePath;
-        std::thread([self, mirror, path, valid] {
+        std::thread([self, mirror, path, valid, verdict = state.downloadTrust] {
             DownloadCallback progress = [self](std::int64_t t, std::int64_t r, int p, int s) {
                 Post(self, [t, r, p, s](UpdateWizard& w) { w.OnDownloadProgress(t, r, p, s); });
             };
-            DownloadStart start =
-                valid ? TheHttpClient().StartDownload(progress, mirror.address, path) : DownloadStart::Failed;
+            // Checked while still temporary: only a verified file takes the
+            // release's name, so a failing one never replaces a release there.
+            DownloadCheck check = [mirror, path, verdict, keys = TrustedPublicKeys()](const std::string& temporary) {
+                const DownloadTrust trust = CheckDownload(temporary, mirror, keys);
+                verdict->store(static_cast<int>(trust));
+                return trust == DownloadTrust::Signed ? std::string() : path + kUnverifiedSuffix;
+            };
+            DownloadStart start = valid ? TheHttpClient().StartDownload(progress, mirror.address, path, 0, check)
+                                        : DownloadStart::Failed;
             Post(self, [start](UpdateWizard& w) {
                 if (start == DownloadStart::Started) {
                     TheWizardState().status = UpdateStatus::DownloadStarted;
@@ -229,15 +242,22 @@ void UpdateWizard::RunWizardPage()
     case 4: {
         UpdateStatus status = state.status;
         UpdateContext context = ctx;
-        std::string path = state.savedFilePath;
-        DownloadMirror mirror = state.downloadMirror;
         state.runAllowed = false;
-        // Hashing and verifying a large file take a while: not on the window thread.
-        std::thread([self, status, context, path, mirror] {
+        // The download was checked before it took a name; a failing one went
+        // to the unverified name (or, that name being taken, nowhere).
+        const int verdict = state.downloadTrust ? state.downloadTrust->load() : -1;
+        if (status == UpdateStatus::DownloadStarted && verdict != static_cast<int>(DownloadTrust::Signed)) {
+            const std::string unverified = state.savedFilePath + kUnverifiedSuffix;
+            std::error_code ec;
+            state.savedFilePath = std::filesystem::is_regular_file(unverified, ec) ? unverified : std::string();
+        }
+        std::string path = state.savedFilePath;
+        std::thread([self, status, context, path, verdict] {
             std::string text = ClosingText(status, context, path);
             bool mayRun = false;
             if (status == UpdateStatus::DownloadStarted) {
-                DownloadTrust trust = CheckDownload(path, mirror, TrustedPublicKeys());
+                const auto trust =
+                    verdict >= 0 ? static_cast<DownloadTrust>(verdict) : DownloadTrust::HashMismatch;
                 mayRun = trust == DownloadTrust::Signed;
                 std::string refusal = RunRefusalText(trust);
                 if (!refusal.empty())
@@ -428,7 +448,9 @@ void UpdateWizard::OpenViewer()
 
 void UpdateWizard::closeEvent(QCloseEvent* event)
 {
-    // Closed while the download runs: the transfer ends with the window.
+    // Closed while checking or downloading: the transfer ends with the window.
+    if (checkCancel_)
+        checkCancel_->store(true);
     if (CurrentPage() == 3 && TheWizardState().status == UpdateStatus::DownloadStarted)
         HttpClient::CancelDownload();
     QWidget::closeEvent(event);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,6 +68,8 @@ private:
     ShellOpener& Opener();
 
     std::unique_ptr<Ui::UpdateWizard> ui_;
+    // Set when the window closes: the running check stops.
+    std::shared_ptr<std::atomic<bool>> checkCancel_;
     WizardServices services_;
     QPointer<ScreenshotViewer> viewer_;
     QPixmap currentPicture_;

@@ -303,9 +303,16 @@ TEST_P(RunCheck, OnlyASignedDownloadIsRun)
     ui().按钮下一步->click();
     QString text = WaitForClosingText();
     // No file name on the page: product, version and format, in the program's directory.
-    std::string saved = (home.Dir() / "Vornix时间 1.3.zip").string();
+    // Only a verified file takes the release's name; any other is kept marked as unverified.
+    const std::string release = (home.Dir() / "Vornix时间 1.3.zip").string();
+    std::string saved = *c.reason ? release + ".未验证" : release;
     EXPECT_EQ(TheWizardState().savedFilePath, saved);
     EXPECT_EQ(ReadFile(saved), payload);
+    if (*c.reason) {
+        EXPECT_FALSE(std::filesystem::exists(release));
+        EXPECT_EQ(std::filesystem::status(saved).permissions() & std::filesystem::perms(0111),
+                  std::filesystem::perms::none);
+    }
     if (*c.reason)
         EXPECT_TRUE(text.endsWith(QStringLiteral("\n") + QString::fromUtf8(c.reason))) << text.toStdString();
     else
@@ -334,6 +341,96 @@ INSTANTIATE_TEST_SUITE_P(Table, RunCheck, ::testing::Values(
     RunCase{"ChangedByte", 5, "已下载文件的签名不能用受信任的公钥验证，不会运行已下载文件。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Closing the wizard while it checks ends the check's transfer at once, not
+// when the server is done with it.
+TEST_F(WizardWalk, ClosedWhileCheckingStopsTheTransfer)
+{
+    std::atomic<bool> asked{false};
+    std::atomic<bool> clientGone{false};
+    const test::StopServerFirst stopServer(server);  // handlers below use these locals
+    server.Server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        asked = true;
+        res.set_content_provider(1000000, "text/html", [&](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset >= 200)
+                return false;  // 20 s at most
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!sink.write("a", 1)) {
+                clientGone = true;
+                return false;
+            }
+            return true;
+        });
+    });
+    SetPageAddress(server.Url("/slow"));
+    Open();
+    ui().按钮下一步->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.load(); }, 10000));
+    QTest::qWait(300);
+    wizard->close();
+    // Well within the 20 s the server would go on for.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clientGone.load(); }, 5000));
+}
+
+// Two wizards would share one saved file and its verdict: a second 检查更新
+// brings the open one forward, on its page, with what it found.
+TEST_F(WizardWalk, SecondOpenRaisesTheOpenWizard)
+{
+    page = "[版本]1.3[版本][格式]zip[格式][地址]" + Mirror("主", "/new.zip", "", "") + "[地址]";
+    Open();
+    CheckToShowPage();
+    const std::string found = TheUpdateContext().info.remoteVersion;
+    ASSERT_EQ(found, "1.3");
+
+    UpdateWizard* again = OpenUpdateWizard();
+    EXPECT_EQ(again, wizard.data());
+    EXPECT_EQ(wizard->CurrentPage(), 2);
+    EXPECT_EQ(TheUpdateContext().info.remoteVersion, found);
+    int wizards = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<UpdateWizard*>(w))
+            ++wizards;
+    EXPECT_EQ(wizards, 1);
+}
+
+// A download that fails its check never replaces the signed release of the
+// same name already in the program's folder: bytes and mode stay.
+TEST_F(WizardWalk, UnsignedDownloadLeavesTheSignedReleaseAsItWas)
+{
+    namespace fs = std::filesystem;
+    const fs::path release = home.Dir() / "Vornix时间 1.3.zip";
+    const std::string signedBytes = "signed release bytes";
+    { std::ofstream(release, std::ios::binary) << signedBytes; }
+    fs::permissions(release, fs::perms(0755));
+    page = "[版本]1.3[版本][格式]zip[格式][地址]" + Mirror("主", "/new.zip", "", Sha256::Hex(payload)) + "[地址]";
+    Open();
+    CheckToShowPage();
+    ui().按钮下一步->click();
+    const QString text = WaitForClosingText();
+    EXPECT_EQ(ReadFile(release), signedBytes);
+    EXPECT_EQ(fs::status(release).permissions(), fs::perms(0755));
+    EXPECT_NE(TheWizardState().savedFilePath, release.string());
+    EXPECT_FALSE(ui().选择框运行->isEnabled());
+    ui().选择框运行->setChecked(true);
+    ui().按钮完成->click();
+    for (const std::string& event : log.Events())
+        EXPECT_EQ(event.rfind("open:", 0), std::string::npos) << event;
+}
+
+// An empty release (Content-Length: 0) ends its page like any other.
+TEST_F(WizardWalk, EmptyDownloadReachesTheClosingPage)
+{
+    server.Server().Get("/empty.zip", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("", "application/zip");
+    });
+    page = "[版本]1.3[版本][格式]zip[格式][地址]" + Mirror("主", "/empty.zip", "", "") + "[地址]";
+    Open();
+    CheckToShowPage();
+    ui().按钮下一步->click();
+    const QString text = WaitForClosingText();
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_FALSE(ui().选择框运行->isEnabled());
+}
+
 TEST_F(WizardWalk, SecondDownloadIsRefusedInItsOwnWords)
 {
     std::mutex m;
@@ -351,7 +448,8 @@ TEST_F(WizardWalk, SecondDownloadIsRefusedInItsOwnWords)
     });
     HttpClient other;
     ASSERT_TRUE(other.DownloadToFile({}, server.Url("/held.bin"), "held.bin"));
-    page = "[版本]1.3[版本][地址]" + Mirror("主", "/new.zip", "new.zip", "") + "[地址]";
+    // Signed: only a verified file takes the release's name.
+    page = "[版本]1.3[版本][地址]" + Mirror("主", "/new.zip", "new.zip", Signed(payload, signer.secretKey)) + "[地址]";
     Open();
     CheckToShowPage();
     ui().按钮下一步->click();
@@ -376,7 +474,8 @@ TEST_F(WizardWalk, SecondDownloadIsRefusedInItsOwnWords)
 
 TEST_F(WizardWalk, HostileFileNameStaysInProgramDirectory)
 {
-    page = "[版本]1.3[版本][地址]" + Mirror("主", "/new.zip", "../../../evil.sh", "") + "[地址]";
+    page = "[版本]1.3[版本][地址]" + Mirror("主", "/new.zip", "../../../evil.sh", Signed(payload, signer.secretKey)) +
+           "[地址]";
     Open();
     CheckToShowPage();
     ui().按钮下一步->click();
