@@ -3,6 +3,8 @@
 #include <QAbstractItemModel>
 #include <QTimer>
 
+#include "scheduler/Schedule.h"
+
 namespace vornix {
 
 SchedulerLoop::SchedulerLoop(TaskBook& book, const Clock& clock, QObject* parent)

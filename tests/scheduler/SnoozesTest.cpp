@@ -170,7 +170,7 @@ TEST_P(ReminderStep, SnoozeOrDone)
     SnoozeList list(10);
     boxes.QueueSnooze(GetParam().answer);
     {
-        ActionRunner runner(ActionServices{sound, shell, boxes, power, status, clock, &list});
+        ActionRunner runner(ActionServices{sound, shell, boxes, power, status, clock, nullptr, &list});
         TaskState s;
         s.popup = "起床了";
         s.notes = "备注";
