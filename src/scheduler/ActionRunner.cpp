@@ -152,10 +152,56 @@ void ActionRunner::WaitAll()
     ReapFinished();
 }
 
+void ActionRunner::RequestStop()
+{
+    std::list<std::shared_ptr<BoxCloser>> open;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        open = openBoxes_;
+    }
+    for (const auto& box : open)
+        box->Close();
+}
+
+void ActionRunner::Stop()
+{
+    RequestStop();
+    WaitAll();
+}
+
+bool ActionRunner::Idle()
+{
+    std::lock_guard lock(mutex_);
+    for (const Worker& w : workers_)
+        if (!w.done)
+            return false;
+    return true;
+}
+
+BoxAnswer ActionRunner::Ask(BoxRequest request)
+{
+    if (!request.closer)
+        request.closer = std::make_shared<BoxCloser>();
+    const std::shared_ptr<BoxCloser> closer = request.closer;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return BoxAnswer::No;
+        openBoxes_.push_back(closer);
+    }
+    const BoxAnswer answer = services_.boxes.Ask(request);
+    std::lock_guard lock(mutex_);
+    openBoxes_.remove(closer);
+    return answer;
+}
+
 void ActionRunner::Start(std::function<void()> body)
 {
     std::lock_guard lock(mutex_);
     ReapFinished();
+    if (stopping_)
+        return;
     workers_.emplace_back();
     auto it = std::prev(workers_.end());
     try {
@@ -215,7 +261,12 @@ void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState>
         confirm.noByDefault = true;
         confirm.keepFocus = true;
         confirm.closer = firing->box;
-        const BoxAnswer answer = services_.boxes.Ask(confirm);
+        const BoxAnswer answer = Ask(confirm);
+        if (stopping_) {
+            if (firing->hold)
+                firing->hold->Release();
+            return;
+        }
         // Taken down by its countdown: nobody answered, the others count on.
         if (!firing->acted) {
             shutdownAnswered = true;
@@ -226,13 +277,13 @@ void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState>
         }
     }
 
-    if (!s.popup.empty())
-        ShowReminderBox(services_.boxes, s.popup, false);
+    if (!s.popup.empty() && !stopping_)
+        Ask(ReminderRequest(s.popup, false));
 }
 
 void ActionRunner::CloseOnce(const TaskState& state, CloseFiring& firing)
 {
-    if (firing.acted.exchange(true))
+    if (stopping_ || firing.acted.exchange(true))
         return;
     firing.box->Close();
     // Our own hold would block the suspend we are about to ask for.
@@ -253,6 +304,11 @@ void ActionRunner::ShutdownCountdown(int /*position*/, std::shared_ptr<const Tas
         const std::int64_t start = clock.SteadyMilliseconds();
         while (clock.SteadyMilliseconds() - start < 1000) {
             clock.SleepMilliseconds(kPollMilliseconds);
+            if (stopping_) {
+                // Quitting: the program ends, the machine stays as it is.
+                services_.status.CountdownLine({}, false);
+                return;
+            }
             if (shutdownAnswered) {
                 services_.status.SetStatusPart(2, CountdownStoppedText(name));
                 services_.status.CountdownLine({}, false);

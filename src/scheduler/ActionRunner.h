@@ -75,6 +75,13 @@ public:
     // step and a box shown for a worker wait for the GUI thread (shut those
     // services down first).
     void WaitAll();
+    // Quitting: takes every box of a firing down, ends the countdowns without
+    // acting and runs no further step or firing. Returns at once.
+    void RequestStop();
+    // RequestStop, then WaitAll.
+    void Stop();
+    // True when no firing or countdown runs.
+    bool Idle();
 
     // The sequence itself, on the calling thread; a close step starts its
     // countdown on a new thread.
@@ -94,11 +101,15 @@ private:
     };
     void Start(std::function<void()> body);
     void ReapFinished();  // with mutex_ held
+    // Asks through the boxes so that RequestStop can take the box down.
+    BoxAnswer Ask(BoxRequest request);
 
     ActionServices services_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::list<Worker> workers_;
+    std::atomic<bool> stopping_{false};
+    std::list<std::shared_ptr<BoxCloser>> openBoxes_;  // with mutex_ held
 };
 
 }  // namespace vornix
