@@ -97,11 +97,15 @@ bool Application::Start(const QStringList& arguments)
         window_->RunTimer()->stop();
         window_->Timer1()->stop();
         window_->Timer2()->stop();
+        ending_ = true;
         services_.tray.Remove();
-        // The process ends without unwinding: let go of the database now, so
-        // its journal goes with it instead of staying in the data folder.
+        // Let go of the database now, so its journal goes with it even if
+        // the process is ended before it unwinds.
         db_.Close();
-        emit finished(0);
+        // Firings still waiting (a countdown, a reminder box) end without
+        // acting; the program ends once their threads have.
+        runner_->RequestStop();
+        FinishOnceIdle();
     });
 
     window_->RunTimer()->start();
@@ -154,8 +158,19 @@ void Application::Show()
     window_->show();
 }
 
+void Application::FinishOnceIdle()
+{
+    if (!runner_ || runner_->Idle()) {
+        emit finished(0);
+        return;
+    }
+    QTimer::singleShot(kIdlePollMs, this, [this] { FinishOnceIdle(); });
+}
+
 void Application::ShowCountdownOnTray(const QString& line, bool first)
 {
+    if (ending_)
+        return;  // the icon is gone for good
     if (line.isEmpty()) {
         if (countdownOnTray_)
             services_.tray.Install(QIcon(), TrayTipText(), {});

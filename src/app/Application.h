@@ -84,7 +84,11 @@ private:
     // The status bar cannot be seen: the countdown goes on the tray icon.
     void ShowCountdownOnTray(const QString& line, bool first);
 
+    // Emits finished once no firing runs any more.
+    void FinishOnceIdle();
+
     static constexpr int kTrayPollMs = 250;
+    static constexpr int kIdlePollMs = 10;
 
     AppServices services_;
     TaskDatabase db_;
@@ -93,6 +97,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SchedulerLoop> loop_;  // goes before the window it reports to
     bool countdownOnTray_ = false;
+    bool ending_ = false;
     std::unique_ptr<ActionRunner> runner_;  // joined before the window goes
 };
 

@@ -32,12 +32,12 @@ OwnedThreads::~OwnedThreads()
     Stop();
 }
 
-void OwnedThreads::Start(Body body)
+bool OwnedThreads::Start(Body body)
 {
     std::lock_guard lock(mutex_);
     ReapFinished();
     if (stop_->Requested())
-        return;
+        return false;
     workers_.emplace_back();
     auto it = std::prev(workers_.end());
     try {
@@ -54,6 +54,7 @@ void OwnedThreads::Start(Body body)
         workers_.erase(it);
         throw;
     }
+    return true;
 }
 
 void OwnedThreads::RequestStop()
@@ -64,6 +65,11 @@ void OwnedThreads::RequestStop()
 void OwnedThreads::Stop()
 {
     RequestStop();
+    Join();
+}
+
+void OwnedThreads::Join()
+{
     std::list<Worker> all;
     {
         std::lock_guard lock(mutex_);

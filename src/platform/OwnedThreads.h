@@ -35,12 +35,15 @@ public:
     OwnedThreads& operator=(const OwnedThreads&) = delete;
 
     // Runs body on a new thread and returns at once. Throws std::system_error
-    // when no thread can be made; after Stop() the body does not run.
-    void Start(Body body);
+    // when no thread can be made; after a stop the body does not run (false).
+    bool Start(Body body);
     // Asks every body to end without waiting for them.
     void RequestStop();
     // RequestStop, then waits until every thread has ended.
     void Stop();
+    // Waits until every thread started so far has ended, without asking them
+    // to; later starts are still taken.
+    void Join();
     bool Stopping() const { return stop_->Requested(); }
     // Threads started and not yet ended.
     int Running() const;

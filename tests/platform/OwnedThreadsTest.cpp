@@ -51,6 +51,22 @@ TEST(OwnedThreadsTest, NothingStartsAfterStop)
     EXPECT_FALSE(ran);
 }
 
+TEST(OwnedThreadsTest, JoinWaitsWithoutStoppingAndTakesLaterStarts)
+{
+    OwnedThreads threads;
+    std::atomic<int> ran{0};
+    threads.Start([&](const StopFlag& stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(stop.Requested());
+        ++ran;
+    });
+    threads.Join();
+    EXPECT_EQ(ran.load(), 1);
+    threads.Start([&](const StopFlag&) { ++ran; });
+    threads.Join();
+    EXPECT_EQ(ran.load(), 2);
+}
+
 TEST(OwnedThreadsTest, AThrowingBodyEndsOnlyItsThread)
 {
     OwnedThreads threads;
