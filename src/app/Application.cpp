@@ -12,6 +12,7 @@
 #include "platform/ProfileFile.h"
 #include "tasks/TaskDatabasePassword.h"
 #include "tasks/TaskDatabaseStartup.h"
+#include "update/HttpClient.h"
 
 namespace vornix {
 
@@ -105,6 +106,7 @@ bool Application::Start(const QStringList& arguments)
         // Firings still waiting (a countdown, a reminder box) end without
         // acting; the program ends once their threads have.
         runner_->RequestStop();
+        HttpClient::StopDownloads();
         FinishOnceIdle();
     });
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -133,6 +134,8 @@ struct DownloadState {
     std::condition_variable ended;
     bool running = false;
     std::atomic<bool> cancel{false};
+    std::mutex readerMutex;
+    std::thread reader;  // with readerMutex held
 };
 
 DownloadState& Download()
@@ -376,6 +379,19 @@ void HttpClient::CancelDownload()
         d.cancel = true;
 }
 
+void HttpClient::StopDownloads()
+{
+    DownloadState& d = Download();
+    {
+        std::lock_guard lock(d.mutex);
+        if (d.running)
+            d.cancel = true;
+    }
+    std::lock_guard lock(d.readerMutex);
+    if (d.reader.joinable())
+        d.reader.join();
+}
+
 bool HttpClient::DownloadToFile(DownloadCallback callback, const std::string& address,
                                 const std::string& savePath, int tries)
 {
@@ -430,7 +446,16 @@ DownloadStart HttpClient::StartDownload(DownloadCallback callback, const std::st
     }
     if (total < 0)
         return fail();
-    std::thread(DownloadReader, std::move(stream), std::move(part), total, std::move(callback)).detach();
+    std::lock_guard lock(d.readerMutex);
+    // The one before has ended (running was false), or is just returning.
+    if (d.reader.joinable())
+        d.reader.join();
+    try {
+        d.reader = std::thread(DownloadReader, std::move(stream), std::move(part), total, std::move(callback));
+    } catch (const std::system_error&) {
+        EndDownload();
+        return DownloadStart::Failed;
+    }
     return DownloadStart::Started;
 }
 

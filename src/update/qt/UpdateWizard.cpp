@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QUrl>
 
-#include <thread>
+#include <system_error>
 
 #include "platform/AppPaths.h"
 #include "platform/ShellOpen.h"
@@ -189,14 +189,30 @@ void UpdateWizard::UpdateWizardButtons(int page)
     ui_->按钮下一步->setEnabled(CurrentPage() != kLastPage);
 }
 
+OwnedThreads& UpdateWizard::Work()
+{
+    if (services_.work)
+        return *services_.work;
+    if (!ownWork_)
+        ownWork_ = std::make_unique<OwnedThreads>();
+    return *ownWork_;
+}
+
 void UpdateWizard::RunWizardPage()
 {
     QPointer<UpdateWizard> self(this);
+    const auto Start = [this](OwnedThreads::Body body) {
+        try {
+            Work().Start(std::move(body));
+        } catch (const std::system_error&) {
+            // No thread to be had: the page stays as it is, 取消 still works.
+        }
+    };
     WizardState& state = TheWizardState();
     const UpdateContext& ctx = TheUpdateContext();
     switch (CurrentPage()) {
     case 1:
-        std::thread(CheckPageWork, self, ctx).detach();
+        Start([self, ctx](const StopFlag&) { CheckPageWork(self, ctx); });
         break;
     case 3: {
         int index = ui_->通道->currentIndex();
@@ -205,7 +221,7 @@ void UpdateWizard::RunWizardPage()
         state.downloadMirror = mirror;
         state.savedFilePath = (AppDirectory() / DownloadFileName(ctx, mirror)).string();
         std::string path = state.savedFilePath;
-        std::thread([self, mirror, path, valid] {
+        Start([self, mirror, path, valid](const StopFlag&) {
             DownloadCallback progress = [self](std::int64_t t, std::int64_t r, int p, int s) {
                 Post(self, [t, r, p, s](UpdateWizard& w) { w.OnDownloadProgress(t, r, p, s); });
             };
@@ -220,7 +236,7 @@ void UpdateWizard::RunWizardPage()
                     start == DownloadStart::Busy ? UpdateStatus::DownloadBusy : UpdateStatus::DownloadFailed;
                 w.GoToPage(w.CurrentPage() + 1);
             });
-        }).detach();
+        });
         break;
     }
     case 4: {
@@ -230,7 +246,7 @@ void UpdateWizard::RunWizardPage()
         DownloadMirror mirror = state.downloadMirror;
         state.runAllowed = false;
         // Hashing and verifying a large file take a while: not on the window thread.
-        std::thread([self, status, context, path, mirror] {
+        Start([self, status, context, path, mirror](const StopFlag&) {
             std::string text = ClosingText(status, context, path);
             bool mayRun = false;
             if (status == UpdateStatus::DownloadStarted) {
@@ -245,7 +261,7 @@ void UpdateWizard::RunWizardPage()
                     TheWizardState().runAllowed = mayRun;
                 w.SetClosingText(Display(text), mayRun);
             });
-        }).detach();
+        });
         break;
     }
     default:

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/OwnedThreads.h"
 #include "update/ReleaseCheck.h"
 #include "update/qt/ScreenshotViewer.h"
 
@@ -28,6 +29,9 @@ struct WizardServices {
     ShellOpener* opener = nullptr;
     // Shows the downloaded file in the file manager; empty: ShowFileInExplorer.
     std::function<void(const QString& path)> showFile;
+    // Runs the pages' work (check, download start, verification); null: the
+    // wizard's own threads, joined when it goes.
+    OwnedThreads* work = nullptr;
 };
 
 class UpdateWizard : public QWidget {
@@ -67,7 +71,10 @@ private:
     ShellOpener& Opener();
 
     std::unique_ptr<Ui::UpdateWizard> ui_;
+    OwnedThreads& Work();
+
     WizardServices services_;
+    std::unique_ptr<OwnedThreads> ownWork_;  // when none was handed in
     QPointer<ScreenshotViewer> viewer_;
     QPixmap currentPicture_;
 };
