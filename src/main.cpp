@@ -312,10 +312,9 @@ int main(int originalArgc, char* originalArgv[])
         vornix::LogWarning(vornix::LogArea::Instance, "D-Bus " + std::string(vornix::kBusName) + ": " + busWhy);
     QObject::connect(&termination, &vornix::TerminationSignal::received, program.Window(),
                      [&program] { program.Window()->close(); });
-    app.exec();
+    const int code = app.exec();
     single.Release();
-    // The window is gone and the icon removed. Like a process that ends, this
-    // does not wait for reminder boxes or countdowns still running on workers.
-    std::fflush(nullptr);
-    std::_Exit(0);
+    // The window is gone, the icon removed and the firings' threads ended;
+    // the services' own threads are joined as they go.
+    return code;
 }

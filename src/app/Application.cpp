@@ -16,6 +16,7 @@
 #include "tasks/DateValue.h"
 #include "tasks/TaskDatabasePassword.h"
 #include "tasks/TaskDatabaseStartup.h"
+#include "update/HttpClient.h"
 
 namespace vornix {
 
@@ -125,13 +126,18 @@ bool Application::Start(const QStringList& arguments)
         window_->RunTimer()->stop();
         window_->Timer1()->stop();
         window_->Timer2()->stop();
+        ending_ = true;
         services_.tray.Remove();
-        // The process may end without destructors: keep a snooze answered just now.
+        // Keep a snooze answered just now.
         snoozes_.StoreNew(SnoozeStorage());
-        // The process ends without unwinding: let go of the database now, so
-        // its journal goes with it instead of staying in the data folder.
+        // Let go of the database now, so its journal goes with it even if
+        // the process is ended before it unwinds.
         db_.Close();
-        emit finished(0);
+        // Firings still waiting (a countdown, a reminder box) end without
+        // acting; the program ends once their threads have.
+        runner_->RequestStop();
+        HttpClient::StopDownloads();
+        FinishOnceIdle();
     });
 
     connect(window_->RunTimer(), &QTimer::timeout, this, &Application::CheckSnoozes);
@@ -200,8 +206,19 @@ void Application::Show()
     window_->show();
 }
 
+void Application::FinishOnceIdle()
+{
+    if (!runner_ || runner_->Idle()) {
+        emit finished(0);
+        return;
+    }
+    QTimer::singleShot(kIdlePollMs, this, [this] { FinishOnceIdle(); });
+}
+
 void Application::ShowCountdownOnTray(const QString& line, bool first)
 {
+    if (ending_)
+        return;  // the icon is gone for good
     if (line.isEmpty()) {
         if (countdownOnTray_)
             services_.tray.Install(QIcon(), TrayTipText(), {});

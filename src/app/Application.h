@@ -105,8 +105,12 @@ private:
     // The status bar cannot be seen: the countdown goes on the tray icon.
     void ShowCountdownOnTray(const QString& line, bool first);
 
+    // Emits finished once no firing runs any more.
+    void FinishOnceIdle();
+
     static constexpr int kTrayPollMs = 250;
     static constexpr int kWakeRefreshMs = 60000;
+    static constexpr int kIdlePollMs = 10;
 
     AppServices services_;
     TaskDatabase db_;
@@ -118,6 +122,7 @@ private:
     SnoozeList snoozes_;
     std::optional<double> shownSnoozeDue_;  // the earliest snooze the next line knows of
     std::function<void(int, const std::string&)> firedListener_;
+    bool ending_ = false;
     std::unique_ptr<ActionRunner> runner_;  // joined before the window goes
     std::unique_ptr<WakeAlarm> wake_;
     QTimer* wakeRefresh_ = nullptr;

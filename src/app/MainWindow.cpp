@@ -21,6 +21,7 @@
 #include "scheduler/Schedule.h"
 #include "tasks/DateValue.h"
 #include "ui_MainWindow.h"
+#include "update/HttpClient.h"
 #include "update/qt/UpdateStarter.h"
 
 namespace vornix {
@@ -133,6 +134,8 @@ MainWindow::~MainWindow()
 {
     // Find scans read the book; none may run on once the window is gone.
     CloseFindDialog();
+    updateWork_.Stop();
+    HttpClient::StopDownloads();
 }
 
 void MainWindow::ConnectCommands()
@@ -313,7 +316,9 @@ void MainWindow::OpenFindDialog()
 
 void MainWindow::OpenUpdateWizard()
 {
-    vornix::OpenUpdateWizard();
+    WizardServices services;
+    services.work = &updateWork_;
+    vornix::OpenUpdateWizard(std::move(services));
 }
 
 void MainWindow::OpenAboutBox()
@@ -323,7 +328,7 @@ void MainWindow::OpenAboutBox()
 
 void MainWindow::OnTimer1()
 {
-    StartSilentUpdateCheck(timer1_, timer2_, boxes_);
+    StartSilentUpdateCheck(timer1_, timer2_, boxes_, updateWork_);
 }
 
 void MainWindow::OnTimer2()

@@ -11,6 +11,7 @@
 #include "app/TaskCommands.h"
 #include "app/TrayIcon.h"
 #include "platform/Clock.h"
+#include "platform/OwnedThreads.h"
 #include "scheduler/ActionRunner.h"
 
 class QLabel;
@@ -119,6 +120,7 @@ private:
     bool selectedBeforeReset_ = false;
     bool exiting_ = false;
     bool ended_ = false;
+    OwnedThreads updateWork_;  // the quiet check and the wizard's pages
 };
 
 // "Vornix时间 - " with the date text, and the weekday, of a moment.

@@ -132,20 +132,43 @@ void SystemShellOpener::Open(const std::string& item)
 {
     const std::vector<std::string> argv = CommandFor(item);
     if (!argv.empty())
-        SpawnDetached(argv);
+        SpawnDetached(argv, reapers_);
 }
 
-void StartDetachedThread(std::function<void()> body)
+namespace {
+
+constexpr int kReapPollMs = 100;
+
+void KeepForLater(pid_t pid)
 {
-    std::thread(std::move(body)).detach();
+    std::lock_guard lock(unreapedMutex);
+    unreaped.push_back(pid);
 }
 
-int SpawnDetached(const std::vector<std::string>& argv)
+// Waits for the child. With a stop flag it looks again every so often, and a
+// child still running when the flag is set is left to a later start's reaping.
+void Reap(pid_t pid, bool opener, const std::string& item, const StopFlag* stop)
 {
-    return SpawnDetached(argv, StartDetachedThread);
+    int status = 0;
+    pid_t rc = 0;
+    for (;;) {
+        rc = ::waitpid(pid, &status, stop ? WNOHANG : 0);
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc != 0)
+            break;
+        if (stop->WaitFor(kReapPollMs)) {
+            KeepForLater(pid);
+            return;
+        }
+    }
+    if (rc == pid && opener && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        LogWarning(LogArea::Open, "xdg-open could not open " + item + " (exit code " +
+                                      std::to_string(WEXITSTATUS(status)) + ")");
 }
 
-int SpawnDetached(const std::vector<std::string>& argv, const DetachedStarter& startReaper)
+// Starts the child; its pid, or -1.
+pid_t Spawn(const std::vector<std::string>& argv)
 {
     if (argv.empty() || argv[0].empty())
         return -1;
@@ -181,24 +204,48 @@ int SpawnDetached(const std::vector<std::string>& argv, const DetachedStarter& s
         return -1;
     }
 
-    // The child may run for hours (a browser); one small thread waits for it.
-    // The child runs either way: without that thread it is reaped later, and
-    // the caller carries on with what it had still to do. xdg-open says by its
-    // exit code whether it found something to open with.
+    return pid;
+}
+
+}  // namespace
+
+// The child may run for hours (a browser); one small thread waits for it. The
+// child runs either way: without that thread it is reaped later, and the
+// caller carries on with what it had still to do. xdg-open says by its exit
+// code whether it found something to open with.
+int SpawnDetached(const std::vector<std::string>& argv, OwnedThreads& reapers)
+{
+    const pid_t pid = Spawn(argv);
+    if (pid < 0)
+        return -1;
     const bool opener = argv[0] == "xdg-open";
-    const std::string item = argv.back();
     try {
-        startReaper([pid, opener, item] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            if (opener && WIFEXITED(status) && WEXITSTATUS(status) != 0)
-                LogWarning(LogArea::Open, "xdg-open could not open " + item + " (exit code " +
-                                              std::to_string(WEXITSTATUS(status)) + ")");
-        });
+        if (!reapers.Start([pid, opener, item = argv.back()](const StopFlag& stop) {
+                Reap(pid, opener, item, &stop);
+            }))
+            KeepForLater(pid);
     } catch (const std::exception&) {
-        std::lock_guard lock(unreapedMutex);
-        unreaped.push_back(pid);
+        KeepForLater(pid);
+    }
+    return pid;
+}
+
+int SpawnDetached(const std::vector<std::string>& argv)
+{
+    static OwnedThreads reapers;
+    return SpawnDetached(argv, reapers);
+}
+
+int SpawnDetached(const std::vector<std::string>& argv, const ReaperStarter& startReaper)
+{
+    const pid_t pid = Spawn(argv);
+    if (pid < 0)
+        return -1;
+    const bool opener = argv[0] == "xdg-open";
+    try {
+        startReaper([pid, opener, item = argv.back()] { Reap(pid, opener, item, nullptr); });
+    } catch (const std::exception&) {
+        KeepForLater(pid);
     }
     return pid;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/OwnedThreads.h"
 #include "platform/ShellOpener.h"
 
 namespace vornix {
@@ -17,19 +18,23 @@ public:
     // The argument vector Open would start for an item; empty when there is
     // nothing to start (an empty item).
     static std::vector<std::string> CommandFor(const std::string& item);
+
+private:
+    OwnedThreads reapers_;  // one per started child, until it ends or we do
 };
 
 // Starts argv[0] (searched on PATH when it has no "/") with the given
 // arguments in a session of its own and returns at once; a waiting thread
-// reaps it so no zombie is left. The child's pid, or -1 if it could not start.
+// owned by reapers reaps it so no zombie is left, and lets go of it when
+// reapers stop. The child's pid, or -1 if it could not start.
+int SpawnDetached(const std::vector<std::string>& argv, OwnedThreads& reapers);
+// The same with reaping threads of this file's own, for callers without an
+// opener.
 int SpawnDetached(const std::vector<std::string>& argv);
 
-// Runs a body on a detached thread of its own; throws std::system_error when
-// no thread can be made.
-using DetachedStarter = std::function<void(std::function<void()> body)>;
-void StartDetachedThread(std::function<void()> body);
-
-// SpawnDetached with the reaping thread started by startReaper.
-int SpawnDetached(const std::vector<std::string>& argv, const DetachedStarter& startReaper);
+// Runs the reaping body somewhere; throws std::system_error when no thread
+// can be made (the child is then reaped by a later start).
+using ReaperStarter = std::function<void(std::function<void()> body)>;
+int SpawnDetached(const std::vector<std::string>& argv, const ReaperStarter& startReaper);
 
 }  // namespace vornix

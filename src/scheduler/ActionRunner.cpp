@@ -159,10 +159,73 @@ void ActionRunner::WaitAll()
     ReapFinished();
 }
 
+void ActionRunner::RequestStop()
+{
+    std::list<std::shared_ptr<BoxCloser>> open;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        open = openBoxes_;
+    }
+    for (const auto& box : open)
+        box->Close();
+}
+
+void ActionRunner::Stop()
+{
+    RequestStop();
+    WaitAll();
+}
+
+bool ActionRunner::Idle()
+{
+    std::lock_guard lock(mutex_);
+    for (const Worker& w : workers_)
+        if (!w.done)
+            return false;
+    return true;
+}
+
+BoxAnswer ActionRunner::Ask(BoxRequest request)
+{
+    if (!request.closer)
+        request.closer = std::make_shared<BoxCloser>();
+    const std::shared_ptr<BoxCloser> closer = request.closer;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return BoxAnswer::No;
+        openBoxes_.push_back(closer);
+    }
+    const BoxAnswer answer = services_.boxes.Ask(request);
+    std::lock_guard lock(mutex_);
+    openBoxes_.remove(closer);
+    return answer;
+}
+
+int ActionRunner::AskReminder(ReminderRequest request)
+{
+    if (!request.box.closer)
+        request.box.closer = std::make_shared<BoxCloser>();
+    const std::shared_ptr<BoxCloser> closer = request.box.closer;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return 0;
+        openBoxes_.push_back(closer);
+    }
+    const int minutes = services_.boxes.AskReminder(request);
+    std::lock_guard lock(mutex_);
+    openBoxes_.remove(closer);
+    return minutes;
+}
+
 void ActionRunner::Start(std::function<void()> body)
 {
     std::lock_guard lock(mutex_);
     ReapFinished();
+    if (stopping_)
+        return;
     workers_.emplace_back();
     auto it = std::prev(workers_.end());
     try {
@@ -222,7 +285,12 @@ void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState>
         confirm.noByDefault = true;
         confirm.keepFocus = true;
         confirm.closer = firing->box;
-        const BoxAnswer answer = services_.boxes.Ask(confirm);
+        const BoxAnswer answer = Ask(confirm);
+        if (stopping_) {
+            if (firing->hold)
+                firing->hold->Release();
+            return;
+        }
         // Taken down by its countdown: nobody answered, the others count on.
         if (!firing->acted) {
             shutdownAnswered = true;
@@ -233,22 +301,20 @@ void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState>
         }
     }
 
-    if (!s.popup.empty()) {
+    if (!s.popup.empty() && !stopping_) {
         if (!services_.snoozes) {
-            ShowReminderBox(services_.boxes, s.popup, false);
+            Ask(TimeUpBox(s.popup, false));
             return;
         }
-        const int minutes =
-            services_.boxes.AskReminder(ReminderOf(s.popup, s.notes, services_.snoozes->Choices()));
+        const int minutes = AskReminder(ReminderOf(s.popup, s.notes, services_.snoozes->Choices()));
         if (minutes > 0)
-            services_.snoozes->Add(s.popup, s.audio, s.notes, minutes,
-                                   DateValueOf(services_.clock.LocalNow()));
+            services_.snoozes->Add(s.popup, s.audio, s.notes, minutes, DateValueOf(services_.clock.LocalNow()));
     }
 }
 
 void ActionRunner::CloseOnce(const TaskState& state, CloseFiring& firing)
 {
-    if (firing.acted.exchange(true))
+    if (stopping_ || firing.acted.exchange(true))
         return;
     firing.box->Close();
     // Our own hold would block the suspend we are about to ask for.
@@ -269,6 +335,11 @@ void ActionRunner::ShutdownCountdown(int /*position*/, std::shared_ptr<const Tas
         const std::int64_t start = clock.SteadyMilliseconds();
         while (clock.SteadyMilliseconds() - start < 1000) {
             clock.SleepMilliseconds(kPollMilliseconds);
+            if (stopping_) {
+                // Quitting: the program ends, the machine stays as it is.
+                services_.status.CountdownLine({}, false);
+                return;
+            }
             if (shutdownAnswered) {
                 services_.status.SetStatusPart(2, CountdownStoppedText(name));
                 services_.status.CountdownLine({}, false);

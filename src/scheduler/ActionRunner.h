@@ -81,6 +81,13 @@ public:
     // step and a box shown for a worker wait for the GUI thread (shut those
     // services down first).
     void WaitAll();
+    // Quitting: takes every box of a firing down, ends the countdowns without
+    // acting and runs no further step or firing. Returns at once.
+    void RequestStop();
+    // RequestStop, then WaitAll.
+    void Stop();
+    // True when no firing or countdown runs.
+    bool Idle();
 
     // The sequence itself, on the calling thread; a close step starts its
     // countdown on a new thread.
@@ -100,11 +107,17 @@ private:
     };
     void Start(std::function<void()> body);
     void ReapFinished();  // with mutex_ held
+    // Asks through the boxes so that RequestStop can take the box down.
+    BoxAnswer Ask(BoxRequest request);
+    // The same for a reminder that can be put off: the minutes chosen, 0 for done.
+    int AskReminder(ReminderRequest request);
 
     ActionServices services_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::list<Worker> workers_;
+    std::atomic<bool> stopping_{false};
+    std::list<std::shared_ptr<BoxCloser>> openBoxes_;  // with mutex_ held
 };
 
 }  // namespace vornix

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -133,6 +134,8 @@ struct DownloadState {
     std::condition_variable ended;
     bool running = false;
     std::atomic<bool> cancel{false};
+    std::mutex readerMutex;
+    std::thread reader;  // with readerMutex held
 };
 
 DownloadState& Download()
@@ -390,6 +393,19 @@ void HttpClient::CancelDownload()
         d.cancel = true;
 }
 
+void HttpClient::StopDownloads()
+{
+    DownloadState& d = Download();
+    {
+        std::lock_guard lock(d.mutex);
+        if (d.running)
+            d.cancel = true;
+    }
+    std::lock_guard lock(d.readerMutex);
+    if (d.reader.joinable())
+        d.reader.join();
+}
+
 bool HttpClient::DownloadToFile(DownloadCallback callback, const std::string& address,
                                 const std::string& savePath, int tries)
 {
@@ -444,8 +460,17 @@ DownloadStart HttpClient::StartDownload(DownloadCallback callback, const std::st
     }
     if (total < 0)
         return fail();
-    std::thread(DownloadReader, std::move(stream), std::move(part), total, std::move(callback), std::move(check))
-        .detach();
+    std::lock_guard lock(d.readerMutex);
+    // The one before has ended (running was false), or is just returning.
+    if (d.reader.joinable())
+        d.reader.join();
+    try {
+        d.reader = std::thread(DownloadReader, std::move(stream), std::move(part), total, std::move(callback),
+                                std::move(check));
+    } catch (const std::system_error&) {
+        EndDownload();
+        return DownloadStart::Failed;
+    }
     return DownloadStart::Started;
 }
 

@@ -91,6 +91,8 @@ public:
     static bool WaitForDownloadEnd(int timeoutMs);
     // Ends the running download soon (within a second), leaving no file behind.
     static void CancelDownload();
+    // Program end: cancels a running download and waits for its reader thread.
+    static void StopDownloads();
 
     // The host ends at the first '/', '?' or '#' after the scheme; an address
     // with a user-info part ('@' before that), another scheme, or characters

@@ -1,5 +1,6 @@
 #pragma once
 // Answers message boxes from a script and records every box asked.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -26,8 +27,12 @@ public:
         std::unique_lock lock(mutex_);
         asked_.push_back(request);
         changed_.notify_all();
-        if (holdAnswers_)
-            changed_.wait(lock, [&] { return !holdAnswers_; });
+        // A held box can still be taken down by its closer.
+        const auto takenDown = [&] { return request.closer && request.closer->Closed(); };
+        while (holdAnswers_ && !takenDown())
+            changed_.wait_for(lock, std::chrono::milliseconds(10));
+        if (takenDown())
+            return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::No;
         if (script_.empty())
             return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : fallback_;
         BoxAnswer answer = script_.front();
@@ -70,7 +75,8 @@ public:
         std::lock_guard lock(mutex_);
         script_.push_back(answer);
     }
-    // While held, Ask() blocks (a box left open on screen).
+    // While held, Ask() blocks (a box left open on screen) until answered or
+    // taken down.
     void Hold(bool hold)
     {
         std::lock_guard lock(mutex_);

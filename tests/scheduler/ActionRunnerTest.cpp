@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -623,6 +625,55 @@ TEST_F(ActionRunnerTest, CopiesAreTheTasksOwn)
     r.WaitAll();
     EXPECT_EQ(shell.Opened(), std::vector<std::string>{"before"});
 }
+
+// ---------------------------------------------------------------------------
+// Quitting while a firing still waits (a confirmation counting down, a
+// reminder box up) takes its boxes down and acts no further.
+struct QuitCase {
+    const char* name;
+    int choice;
+    std::string popup;
+};
+void PrintTo(const QuitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class QuitTest : public ActionRunnerTest, public testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitTest, StopTakesBoxesDownAndActsNoFurther)
+{
+    const QuitCase& c = GetParam();
+    test::FakeSleepInhibitor sleep(&log);
+    runner = std::make_unique<ActionRunner>(
+        ActionServices{sound, shell, boxes, power, status, SystemClock::Instance(), &sleep});
+    TaskState s;
+    s.closeChoice = c.choice;
+    s.popup = c.popup;
+    runner->Launch(1, s);
+    ASSERT_TRUE(boxes.WaitForCount(1));
+
+    auto stopped = std::async(std::launch::async, [this] { runner->Stop(); });
+    const bool ended = stopped.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!ended)
+        boxes.AnswerAll(BoxAnswer::No);  // let the test end
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(boxes.TakenDown(0));
+    EXPECT_EQ(boxes.Asked().size(), 1u);  // no reminder after the confirmation
+    EXPECT_TRUE(power.Calls().empty());
+    EXPECT_EQ(sleep.Held(), 0);
+
+    // Stopped for good: a later firing runs nothing.
+    TaskState later;
+    later.popup = "later";
+    runner->Launch(2, later);
+    runner->WaitAll();
+    EXPECT_EQ(boxes.Asked().size(), 1u);
+}
+INSTANTIATE_TEST_SUITE_P(Waiting, QuitTest,
+                         testing::Values(QuitCase{"CloseConfirmation", 0, "提醒"},
+                                         QuitCase{"ReminderBox", -1, "提醒"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vornix

@@ -878,5 +878,44 @@ TEST_F(HttpClientTest, CancelEndsATricklingDownload)
         EXPECT_LT(c.percent, 100);
 }
 
+// Program end: the reader thread is cancelled and joined, so nothing of the
+// download runs on once StopDownloads returns.
+TEST_F(HttpClientTest, StopDownloadsEndsAndJoinsATricklingDownload)
+{
+    std::atomic<bool> stop{false};
+    const test::StopServerFirst stopServer(server);  // handlers below use these locals
+    server.Server().Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(600, "application/octet-stream", [&](size_t, size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 10 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return !stop && sink.write("t", 1);
+        });
+    });
+    std::atomic<int> callsAfterStop{0};
+    std::atomic<bool> stopped{false};
+    ASSERT_TRUE(client.DownloadToFile(
+        [&](std::int64_t, std::int64_t, int, int) {
+            if (stopped)
+                ++callsAfterStop;
+        },
+        server.Url("/trickle"), "t.bin"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    HttpClient::StopDownloads();
+    stopped = true;
+    stop = true;
+    EXPECT_FALSE(HttpClient::DownloadRunning());
+    EXPECT_FALSE(std::filesystem::exists(home.Dir() / "t.bin"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(callsAfterStop.load(), 0);
+    // Later downloads still start.
+    server.Server().Get("/small", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("abc", "application/octet-stream");
+    });
+    ASSERT_TRUE(client.DownloadToFile({}, server.Url("/small"), "s.bin"));
+    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(5000));
+    HttpClient::StopDownloads();
+    EXPECT_TRUE(std::filesystem::exists(home.Dir() / "s.bin"));
+}
+
 }  // namespace
 }  // namespace vornix

@@ -5,10 +5,11 @@
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
 
-#include <thread>
+#include <system_error>
 
 #include "find/FindSettings.h"
 #include "find/MatchText.h"
+#include "platform/OwnedThreads.h"
 #include "tasks/TaskBook.h"
 #include "ui_FindDialog.h"
 
@@ -24,6 +25,8 @@ QString ToQt(const std::string& text)
 struct FindModule {
     std::shared_ptr<ListSearch> search;
     QPointer<FindDialog> dialog;
+    // One per press of "查找"; joined when the dialog's list is let go.
+    OwnedThreads searches;
 };
 
 FindModule& Module()
@@ -85,7 +88,11 @@ void FindDialog::ColumnChoiceChanged()
 void FindDialog::StartSearch()
 {
     // The thread owns its share of the search, so closing the dialog never cuts it short.
-    std::thread([search = search_] { search->RunListSearch(); }).detach();
+    try {
+        Module().searches.Start([search = search_](const StopFlag&) { search->RunListSearch(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: this press finds nothing.
+    }
 }
 
 void ItemViewTarget::RevealRow(int row)
@@ -167,6 +174,8 @@ void CloseFindDialog()
     delete module.dialog.data();
     if (module.search)
         module.search->DetachList();
+    // A search still waiting for its box is let go when the boxes shut down.
+    module.searches.Join();
 }
 
 QString TaskColumnNames()

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <thread>
+#include <system_error>
 
 #include "update/SilentCheck.h"
 #include "update/UpdateState.h"
@@ -32,21 +32,25 @@ UpdateWizard* OpenUpdateWizard(WizardServices services)
     return wizard;
 }
 
-void StartSilentUpdateCheck(QTimer* timer1, QTimer* timer2, MessageBoxes& boxes)
+void StartSilentUpdateCheck(QTimer* timer1, QTimer* timer2, MessageBoxes& boxes, OwnedThreads& work)
 {
     if (timer1)
         timer1->stop();
     std::string address = ReleasePageAddress();
     QPointer<QTimer> later(timer2);
-    std::thread([&boxes, address, later] {
-        if (!SilentUpdateCheck(boxes, address))
-            return;
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [later] {
-                if (later)
-                    later->start(1);
-            }, Qt::QueuedConnection);
-    }).detach();
+    try {
+        work.Start([&boxes, address, later](const StopFlag&) {
+            if (!SilentUpdateCheck(boxes, address))
+                return;
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [later] {
+                    if (later)
+                        later->start(1);
+                }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: no check this time.
+    }
 }
 
 }  // namespace vornix

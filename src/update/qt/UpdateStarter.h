@@ -16,6 +16,7 @@ UpdateWizard* OpenUpdateWizard(WizardServices services = {});
 
 // `时钟1` ticked: stops it and runs the quiet check on a worker; when the user
 // wants the newer version, `时钟2` is started with 1 ms on the GUI thread.
-void StartSilentUpdateCheck(QTimer* timer1, QTimer* timer2, MessageBoxes& boxes);
+// The worker is one of work's.
+void StartSilentUpdateCheck(QTimer* timer1, QTimer* timer2, MessageBoxes& boxes, OwnedThreads& work);
 
 }  // namespace vornix

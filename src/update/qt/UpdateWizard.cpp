@@ -13,7 +13,7 @@
 #include <QScreen>
 #include <QUrl>
 
-#include <thread>
+#include <system_error>
 
 #include "platform/AppPaths.h"
 #include "platform/ShellOpen.h"
@@ -196,15 +196,31 @@ void UpdateWizard::UpdateWizardButtons(int page)
     ui_->按钮下一步->setEnabled(CurrentPage() != kLastPage);
 }
 
+OwnedThreads& UpdateWizard::Work()
+{
+    if (services_.work)
+        return *services_.work;
+    if (!ownWork_)
+        ownWork_ = std::make_unique<OwnedThreads>();
+    return *ownWork_;
+}
+
 void UpdateWizard::RunWizardPage()
 {
     QPointer<UpdateWizard> self(this);
+    const auto Start = [this](OwnedThreads::Body body) {
+        try {
+            Work().Start(std::move(body));
+        } catch (const std::system_error&) {
+            // No thread to be had: the page stays as it is, 取消 still works.
+        }
+    };
     WizardState& state = TheWizardState();
     const UpdateContext& ctx = TheUpdateContext();
     switch (CurrentPage()) {
     case 1:
         checkCancel_ = std::make_shared<std::atomic<bool>>(false);
-        std::thread(CheckPageWork, self, ctx, checkCancel_).detach();
+        Start([self, ctx, cancel = checkCancel_](const StopFlag&) { CheckPageWork(self, ctx, cancel); });
         break;
     case 3: {
         int index = ui_->通道->currentIndex();
@@ -214,7 +230,7 @@ void UpdateWizard::RunWizardPage()
         state.savedFilePath = (AppDirectory() / DownloadFileName(ctx, mirror)).string();
         state.downloadTrust = std::make_shared<std::atomic<int>>(-1);
         std::string path = state.savedFilePath;
-        std::thread([self, mirror, path, valid, verdict = state.downloadTrust] {
+        Start([self, mirror, path, valid, verdict = state.downloadTrust](const StopFlag&) {
             DownloadCallback progress = [self](std::int64_t t, std::int64_t r, int p, int s) {
                 Post(self, [t, r, p, s](UpdateWizard& w) { w.OnDownloadProgress(t, r, p, s); });
             };
@@ -236,7 +252,7 @@ void UpdateWizard::RunWizardPage()
                     start == DownloadStart::Busy ? UpdateStatus::DownloadBusy : UpdateStatus::DownloadFailed;
                 w.GoToPage(w.CurrentPage() + 1);
             });
-        }).detach();
+        });
         break;
     }
     case 4: {
@@ -252,7 +268,8 @@ void UpdateWizard::RunWizardPage()
             state.savedFilePath = std::filesystem::is_regular_file(unverified, ec) ? unverified : std::string();
         }
         std::string path = state.savedFilePath;
-        std::thread([self, status, context, path, verdict] {
+        // Hashing and verifying a large file take a while: not on the window thread.
+        Start([self, status, context, path, verdict](const StopFlag&) {
             std::string text = ClosingText(status, context, path);
             bool mayRun = false;
             if (status == UpdateStatus::DownloadStarted) {
@@ -268,7 +285,7 @@ void UpdateWizard::RunWizardPage()
                     TheWizardState().runAllowed = mayRun;
                 w.SetClosingText(Display(text), mayRun);
             });
-        }).detach();
+        });
         break;
     }
     default:

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/OwnedThreads.h"
 #include "update/ReleaseCheck.h"
 #include "update/qt/ScreenshotViewer.h"
 
@@ -29,6 +30,9 @@ struct WizardServices {
     ShellOpener* opener = nullptr;
     // Shows the downloaded file in the file manager; empty: ShowFileInExplorer.
     std::function<void(const QString& path)> showFile;
+    // Runs the pages' work (check, download start, verification); null: the
+    // wizard's own threads, joined when it goes.
+    OwnedThreads* work = nullptr;
 };
 
 class UpdateWizard : public QWidget {
@@ -70,7 +74,10 @@ private:
     std::unique_ptr<Ui::UpdateWizard> ui_;
     // Set when the window closes: the running check stops.
     std::shared_ptr<std::atomic<bool>> checkCancel_;
+    OwnedThreads& Work();
+
     WizardServices services_;
+    std::unique_ptr<OwnedThreads> ownWork_;  // when none was handed in
     QPointer<ScreenshotViewer> viewer_;
     QPixmap currentPicture_;
 };

@@ -115,8 +115,9 @@ TEST_P(SilentStart, StopsFirstTimerAndStartsSecondOnlyOnYes)
     test::ScriptedMessageBoxes boxes;
     boxes.Queue(c.answer);
     QTimer timer1, timer2;
+    OwnedThreads work;  // joined before the boxes go
     timer1.start(5000);
-    StartSilentUpdateCheck(&timer1, &timer2, boxes);
+    StartSilentUpdateCheck(&timer1, &timer2, boxes, work);
     EXPECT_FALSE(timer1.isActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.CountFor("/r") == 1; }, 10000));
     if (c.opens) {
