@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (AddressSanitizer, UndefinedBehavior-
-# Sanitizer) into build-fuzz/ and runs each for a while, starting from its
+# Builds the libFuzzer targets in the checked tree, build-asan/ (clang,
+# AddressSanitizer, UndefinedBehaviorSanitizer; the unit tests are built there
+# too, from the same objects), and runs each for a while, starting from its
 # committed seeds. Fails on any finding; the input that shows it is left in
-# build-fuzz/findings/.
+# build-asan/findings/.
 #   fuzz/run.sh [seconds per target, default 30] [target names...]
 # FUZZ_JOBS targets run at once (default 2); FUZZ_BUILD_DIR moves the build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+build=${FUZZ_BUILD_DIR:-${ASAN_BUILD_DIR:-$root/build-asan}}
 seconds=${1:-30}
 shift || true
 targets=("$@")
@@ -18,9 +19,7 @@ if ((${#targets[@]} == 0)); then
   done
 fi
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVORNIX_FUZZ=ON -DBUILD_TESTING=OFF -DVORNIX_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target "${targets[@]/#/fuzz_}"
+ASAN_BUILD_DIR=$build "$root/scripts/build-sanitized.sh" --target "${targets[@]/#/fuzz_}"
 
 mkdir -p "$build/findings" "$build/logs"
 run_one() {
