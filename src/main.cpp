@@ -304,6 +304,7 @@ int main(int originalArgc, char* originalArgv[])
     wake.Start();
     // Scripts reach the tasks on the session bus; without one the program runs as before.
     vornix::BusService tasksOnBus(program.Book(), [&program] { return NextDueText(program); });
+    tasksOnBus.WatchModel(program.Window()->Model());
     program.SetFiredListener([&tasksOnBus](int position, const std::string& text) {
         emit tasksOnBus.TaskFired(static_cast<uint>(position), QString::fromStdString(text));
     });

@@ -33,9 +33,9 @@ int main(int argc, char* argv[])
     }
 
     const int fd = ::timerfd_create(CLOCK_REALTIME_ALARM, TFD_CLOEXEC);
-    itimerspec spec{};
-    spec.it_value.tv_sec = *at;
-    if (fd < 0 || ::timerfd_settime(fd, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) {
+    itimerspec when{};
+    when.it_value.tv_sec = *at;
+    if (fd < 0 || ::timerfd_settime(fd, TFD_TIMER_ABSTIME, &when, nullptr) != 0) {
         const int error = errno;
         if (error == EPERM) {
             std::fputs("vornix-wake: no CAP_WAKE_ALARM\n", stderr);

@@ -1,10 +1,12 @@
 #include "app/BusService.h"
 
+#include <QAbstractItemModel>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMetaType>
 #include <QDir>
+#include <QTimer>
 
 #include "cli/BusCommand.h"
 #include "tasks/TaskBook.h"
@@ -74,12 +76,34 @@ std::optional<CommandOutcome> BusService::Run(const std::vector<std::string>& ar
     // A caller's relative file names have no meaning here: only absolute ones work.
     context.workingDirectory = "/";
     context.standardInput = std::move(input);
+    inCall_ = true;
     CommandOutcome outcome = RunTaskCommandLine(book_, arguments, context);
+    inCall_ = false;
     if (const auto error = BusErrorOf(outcome)) {
         Refuse(error->name, error->message);
         return std::nullopt;
     }
     return outcome;
+}
+
+void BusService::WatchModel(QAbstractItemModel* model)
+{
+    connect(model, &QAbstractItemModel::rowsInserted, this, &BusService::ChangedElsewhere);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &BusService::ChangedElsewhere);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &BusService::ChangedElsewhere);
+    connect(model, &QAbstractItemModel::modelReset, this, &BusService::ChangedElsewhere);
+    connect(model, &QAbstractItemModel::dataChanged, this, &BusService::ChangedElsewhere);
+}
+
+void BusService::ChangedElsewhere()
+{
+    if (inCall_ || changePending_)
+        return;
+    changePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        changePending_ = false;
+        emit ListChanged();
+    });
 }
 
 void BusService::Changed()

@@ -17,6 +17,8 @@
 
 #include "cli/TaskCommandRunner.h"
 
+class QAbstractItemModel;
+
 namespace vornix {
 
 class TaskBook;
@@ -37,6 +39,9 @@ public:
 
     // Registers the object and takes the name; false (and why) when the bus refuses.
     bool Register(QDBusConnection bus, std::string& why);
+    // Changes to the window's list made elsewhere (the window, the command
+    // line) are told as ListChanged too, once per turn of the event loop.
+    void WatchModel(QAbstractItemModel* model);
 
 public slots:
     QList<BusTaskRow> List();
@@ -57,10 +62,13 @@ private:
     std::optional<CommandOutcome> Run(const std::vector<std::string>& arguments,
                                       std::optional<std::string> input = std::nullopt);
     void Changed();
+    void ChangedElsewhere();
     void Refuse(const std::string& name, const std::string& message);
 
     TaskBook& book_;
     std::function<std::string()> nextDue_;
+    bool inCall_ = false;         // a method's own change is told by the method
+    bool changePending_ = false;  // ListChanged is on its way
 };
 
 }  // namespace vornix

@@ -60,9 +60,9 @@ void WakeWatcher::OnPrepareForSleep(bool starting)
 // someone sets the clock.
 bool WakeWatcher::ArmClockTimer()
 {
-    itimerspec spec{};
-    spec.it_value.tv_sec = std::time(nullptr) + 10 * 366 * 24 * 3600L;
-    return ::timerfd_settime(clockFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
+    itimerspec when{};
+    when.it_value.tv_sec = std::time(nullptr) + 10 * 366 * 24 * 3600L;
+    return ::timerfd_settime(clockFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr) == 0;
 }
 
 void WakeWatcher::OnClockEvent()

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/BusService.h"
+#include "app/MainWindow.h"
 #include "app/qt/AppHarness.h"
 #include "cli/BusCommand.h"
 #include "platform/qt/PrivateSessionBus.h"
@@ -131,6 +132,24 @@ TEST_F(BusDoor, EveryMethodRunsOnTheWindowsTasks)
     EXPECT_EQ(reply.arguments().at(0).toString(), QStringLiteral("2024年1月1日8时5分"));
 
     EXPECT_EQ(changed.count(), 5) << "add, stop, start, remove, import";
+}
+
+// Scripts watching the list hear of changes made in the window or through
+// the command line too, once per burst, and of their own calls just once.
+TEST_F(BusDoor, ListChangedAlsoForChangesFromElsewhere)
+{
+    service_->WatchModel(h_.app->Window()->Model());
+    QSignalSpy changed(service_.get(), &BusService::ListChanged);
+    ASSERT_TRUE(h_.app->Book().SetStarted(1, true));
+    ASSERT_TRUE(h_.app->Book().SetStarted(0, false));
+    ASSERT_TRUE(SpinUntil([&] { return changed.count() > 0; }, 2000)) << "a change in the window is told";
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(changed.count(), 1) << "two changes in one turn of the loop are one signal";
+
+    changed.clear();
+    EXPECT_EQ(Call(QStringLiteral("Stop"), {RowList({2})}).type(), QDBusMessage::ReplyMessage);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(changed.count(), 1) << "a call's own change is told once";
 }
 
 struct RefusalCase {
