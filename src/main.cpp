@@ -16,6 +16,7 @@
 #include "app/Application.h"
 #include "app/BusService.h"
 #include "app/SchedulerLoop.h"
+#include "app/TaskListModel.h"
 #include "app/CommandLine.h"
 #include "app/HandOverAnswer.h"
 #include "app/QtLogRoute.h"

@@ -115,6 +115,15 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
             ui_->状态条->addWidget(frame, 1);
         }
     }
+    // A font wider than the designed one makes the status bar need more room:
+    // grow now, before the first show, rather than resizing a window that
+    // starts minimised (its minimised state would be lost on X11).
+    const int least = minimumSizeHint().width();
+    if (least > width())
+        resize(least, height());
+    // Only the first size: a minimum here would also reach the window manager
+    // as a size hint, and X11 then maps a window started minimised as normal.
+    statusText_[2]->setMinimumWidth(0);
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("时钟1"));
