@@ -12,6 +12,7 @@
 
 #include "app/BusService.h"
 #include "app/MainWindow.h"
+#include "app/TaskListModel.h"
 #include "app/qt/AppHarness.h"
 #include "cli/BusCommand.h"
 #include "platform/qt/PrivateSessionBus.h"
