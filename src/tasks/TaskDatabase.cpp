@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/CHandle.h"
@@ -112,6 +113,22 @@ struct TaskDatabase::Impl {
     }
 
     // A prepared statement kept for reuse, reset and unbound.
+    // Whether an older file already has the snooze table (a newer copy adds
+    // it on the first snooze); nullopt, with the error set, when unreadable.
+    std::optional<bool> SnoozeTablePresent(const std::string& what) const
+    {
+        sqlite3_stmt* exists =
+            Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'snoozes'");
+        if (!exists || sqlite3_step(exists) != SQLITE_ROW) {
+            FailDb(what);
+            if (exists)
+                sqlite3_reset(exists);
+            return std::nullopt;
+        }
+        const bool present = sqlite3_column_int(exists, 0) > 0;
+        sqlite3_reset(exists);
+        return present;
+    }
     sqlite3_stmt* Prepare(const std::string& sql) const
     {
         auto it = cache.find(sql);
@@ -690,17 +707,10 @@ bool TaskDatabase::ReadSnoozes(std::vector<SnoozeRow>& rows) const
         impl_->Fail("数据库没有打开");
         return false;
     }
-    sqlite3_stmt* exists =
-        impl_->Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'snoozes'");
-    if (!exists || sqlite3_step(exists) != SQLITE_ROW) {
-        impl_->FailDb("读取稍后提醒失败");
-        if (exists)
-            sqlite3_reset(exists);
-        return false;
-    }
-    const bool present = sqlite3_column_int(exists, 0) > 0;
-    sqlite3_reset(exists);
+    const std::optional<bool> present = impl_->SnoozeTablePresent("读取稍后提醒失败");
     if (!present)
+        return false;
+    if (!*present)
         return true;
     // Lengths are checked before a text is copied: the file may come from anywhere.
     const std::string limit = std::to_string(kSnoozeTextMaxBytes);
@@ -795,17 +805,10 @@ bool TaskDatabase::RemoveSnooze(std::int64_t id)
         impl_->Fail("数据库没有打开");
         return false;
     }
-    sqlite3_stmt* exists =
-        impl_->Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'snoozes'");
-    if (!exists || sqlite3_step(exists) != SQLITE_ROW) {
-        impl_->FailDb("删除稍后提醒失败");
-        if (exists)
-            sqlite3_reset(exists);
-        return false;
-    }
-    const bool present = sqlite3_column_int(exists, 0) > 0;
-    sqlite3_reset(exists);
+    const std::optional<bool> present = impl_->SnoozeTablePresent("删除稍后提醒失败");
     if (!present)
+        return false;
+    if (!*present)
         return true;
     return impl_->InTransaction("删除稍后提醒失败", [&] {
         sqlite3_stmt* st = impl_->Prepare("DELETE FROM snoozes WHERE id = ?");

@@ -7,6 +7,7 @@
 
 #include "fakes/FakeClock.h"
 #include "fakes/LogCapture.h"
+#include "fakes/ZoneScope.h"
 #include "fakes/ZonedFakeClock.h"
 #include "scheduler/Schedule.h"
 #include "scheduler/Scheduler.h"
@@ -188,31 +189,6 @@ TEST(CatchUp, MissedTextNamesTaskAndTime)
 // ---------------------------------------------------------------------------
 // Daylight saving time in Europe/Berlin: a gap across the change fires what
 // the tick would have fired, and nothing else.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ")) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
-
 std::time_t LocalMoment(int y, int mo, int d, int h, int mi, int s, int dst)
 {
     std::tm tm{};
@@ -245,7 +221,7 @@ class DstGapTest : public ::testing::TestWithParam<DstCase> {};
 TEST_P(DstGapTest, AsTheTickDecides)
 {
     const DstCase& c = GetParam();
-    ZoneScope zone("Europe/Berlin");
+    test::ZoneScope zone("Europe/Berlin");
     const std::time_t start = LocalMoment(2027, c.month, c.startDay, 1, 58, 0, -1);
     for (const bool everySecond : {true, false}) {
         SCOPED_TRACE(everySecond ? "ticking every second" : "one gap");

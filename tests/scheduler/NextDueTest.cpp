@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/ZoneScope.h"
 #include "scheduler/NextDue.h"
 #include "scheduler/Schedule.h"
 #include "scheduler/SchedulerTick.h"
@@ -13,32 +14,6 @@
 
 namespace vornix {
 namespace {
-
-// Sets TZ for one test and puts the old value back.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ")) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
 
 std::time_t LocalMoment(int y, int mo, int d)
 {
@@ -132,7 +107,7 @@ class NextDueYear : public ::testing::TestWithParam<ZoneCase> {};
 // seconds the next-due rule names one after another.
 TEST_P(NextDueYear, AgreesWithTheTickEverySecondOf2027)
 {
-    ZoneScope zone(GetParam().zone);
+    test::ZoneScope zone(GetParam().zone);
     const std::time_t begin = LocalMoment(2027, 1, 1);
     const std::time_t end = LocalMoment(2028, 1, 1);
 

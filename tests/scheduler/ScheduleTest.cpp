@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fakes/FakeClock.h"
+#include "fakes/ZoneScope.h"
 #include "scheduler/Schedule.h"
 #include "tasks/DateValue.h"
 #include "tasks/TaskRecord.h"
@@ -248,21 +249,7 @@ TEST(RepeatedSecond, TwoTicksInOneSecondFireOnce)
 // Runs the test in a time zone of its own and restores the old one.
 class ZoneTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const char* tz = std::getenv("TZ"))
-            oldTz_ = tz;
-        setenv("TZ", "Europe/Berlin", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (oldTz_)
-            setenv("TZ", oldTz_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
+    test::ZoneScope zone_{"Europe/Berlin"};
 
     // The local time the system shows at a UTC moment, as SystemClock reads it.
     static LocalTime LocalAt(std::time_t t) { return LocalTimeAt(t); }
@@ -275,9 +262,6 @@ protected:
             fired += EvaluateTask(state, false, LocalAt(t)) ? 1 : 0;
         return fired;
     }
-
-private:
-    std::optional<std::string> oldTz_;
 };
 
 struct ZoneCase {
