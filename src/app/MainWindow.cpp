@@ -100,10 +100,10 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
             // Wide enough for its first text and a whole countdown line; the
             // window grows with it where the font needs it.
             const QFontMetrics metrics(text->font());
-            text->setMinimumWidth(std::max(metrics.horizontalAdvance(text->text()),
-                                           metrics.horizontalAdvance(QString::fromStdString(
-                                               CountdownText(15, CloseActionName(0))))) +
-                                  2 * text->margin() + 2);
+            notesNeed_ = std::max(metrics.horizontalAdvance(text->text()),
+                                  metrics.horizontalAdvance(QString::fromStdString(
+                                      CountdownText(15, CloseActionName(0))))) +
+                         2 * text->margin() + 2;
         }
         layout->addWidget(picture);
         layout->addWidget(text, 1);
@@ -115,15 +115,6 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
             ui_->状态条->addWidget(frame, 1);
         }
     }
-    // A font wider than the designed one makes the status bar need more room:
-    // grow now, before the first show, rather than resizing a window that
-    // starts minimised (its minimised state would be lost on X11).
-    const int least = minimumSizeHint().width();
-    if (least > width())
-        resize(least, height());
-    // Only the first size: a minimum here would also reach the window manager
-    // as a size hint, and X11 then maps a window started minimised as normal.
-    statusText_[2]->setMinimumWidth(0);
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("时钟1"));
@@ -344,6 +335,34 @@ void MainWindow::OnTimer2()
 {
     timer2_->stop();
     OpenUpdateWizard();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    GrowForNotes();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        GrowForNotes();
+}
+
+void MainWindow::GrowForNotes()
+{
+    // Once laid out, the window grows by what status part 3 lacks; not while
+    // minimised, where X11 would map it as normal after a resize. A minimum
+    // width on the label would reach the window system as a size hint, with
+    // the same effect on a window started minimised.
+    if (grownForNotes_ || isMinimized() || !isVisible())
+        return;
+    grownForNotes_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (const int missing = notesNeed_ - statusText_[2]->width(); missing > 0)
+            resize(width() + missing, height());
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

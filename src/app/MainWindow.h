@@ -101,10 +101,13 @@ signals:
     void countdownLine(const QString& text, bool first);
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void SetStatusOnGui(int part, const QString& text);
+    void GrowForNotes();
     void ConnectCommands();
 
     std::unique_ptr<Ui::MainWindow> ui_;
@@ -119,6 +122,8 @@ private:
     QTimer* timer2_ = nullptr;
     bool selectedBeforeReset_ = false;
     bool exiting_ = false;
+    int notesNeed_ = 0;            // what status part 3 needs for its longest text
+    bool grownForNotes_ = false;
     bool ended_ = false;
     OwnedThreads updateWork_;  // the quiet check and the wizard's pages
 };
