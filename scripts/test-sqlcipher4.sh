@@ -37,7 +37,7 @@ VORNIX_TEST_DATA=$root/tests/data timeout 900 "$sc4_tests"
 fresh=$sc4/fresh-files
 rm -rf "$fresh" && mkdir -p "$fresh"
 VORNIX_WRITE_FIXTURE=$fresh/tasks-sqlcipher3.edb timeout 60 "$sc3_tests" --gtest_filter='FixtureWriter.*'
-VORNIX_WRITE_FIXTURE=$fresh/tasks-sqlcipher4.edb timeout 60 "$sc4_tests" --gtest_filter='FixtureWriter.*'
+VORNIX_WRITE_FIXTURE=$fresh/tasks-sqlcipher4.edb VORNIX_WRITE_SNOOZE_FIXTURE=$fresh/tasks-with-snooze.edb timeout 60 "$sc4_tests" --gtest_filter='FixtureWriter.*'
 for t in "$sc3_tests" "$sc4_tests"; do
   VORNIX_TEST_DATA=$fresh timeout 60 "$t" --gtest_filter='*FileFromEitherLibrary*'
 done

@@ -18,6 +18,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 export ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-$root/build-asan}
+# ccache keys on paths relative to the clone, so another clone of the same
+# tree (CI's, a second work tree) reuses what this machine compiled before.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 # Runs one stage and says how long it took, so a slow run shows where.
 stage() {
