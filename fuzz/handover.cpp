@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "platform/HandOver.h"
+#include "instance/HandOver.h"
 
 using namespace vornix;
 

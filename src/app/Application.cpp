@@ -69,14 +69,14 @@ bool Application::Start(const QStringList& arguments)
     if (!OpenTaskDatabase(db_, TaskDatabasePath(), *password, &movedAside))
         return fail();
 
-    CommandServices commands;
-    commands.stopSound = [this] { services_.sound.StopAll(); };
-    commands.closeSystem = [this](int kind, bool forced) { return services_.power.CloseSystem(kind, forced); };
-    commands.monitorOff = [this] { services_.power.MonitorOff(); };
-    commands.autostartEnabled = services_.autostartEnabled;
-    commands.writeAutostart = services_.writeAutostart;
-    commands.trayAvailable = [this] { return services_.tray.HostAvailable(); };
-    window_ = std::make_unique<MainWindow>(book_, services_.boxes, services_.clock, std::move(commands));
+    WindowServices outside;
+    outside.stopSound = [this] { services_.sound.StopAll(); };
+    outside.closeSystem = [this](int kind, bool forced) { return services_.power.CloseSystem(kind, forced); };
+    outside.monitorOff = [this] { services_.power.MonitorOff(); };
+    outside.autostartEnabled = services_.autostartEnabled;
+    outside.writeAutostart = services_.writeAutostart;
+    outside.trayAvailable = [this] { return services_.tray.HostAvailable(); };
+    window_ = std::make_unique<MainWindow>(book_, services_.boxes, services_.clock, std::move(outside));
 
     // The purge of records left marked deleted is part of the fill. A list
     // read in part would put later changes on the wrong records: the file

@@ -15,7 +15,7 @@
 
 #include "app/MainWindow.h"
 #include "app/SchedulerLoop.h"
-#include "app/TaskCommands.h"
+#include "app/WindowActions.h"
 #include "app/TrayIcon.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"

@@ -33,7 +33,7 @@ QString CaptionText(const LocalTime& now)
 }
 
 MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
-                       CommandServices services, QWidget* parent)
+                       WindowServices services, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), book_(book), clock_(clock), boxes_(boxes)
 {
     ui_->setupUi(this);
@@ -125,9 +125,9 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
     timer2_->setInterval(0);
     connect(timer2_, &QTimer::timeout, this, &MainWindow::OnTimer2);
 
-    commands_ = new TaskCommands(*this, book_, boxes, std::move(services), this);
+    actions_ = new WindowActions(*this, book_, boxes, std::move(services), this);
     InitFindModule(boxes);
-    ConnectCommands();
+    ConnectActions();
 }
 
 MainWindow::~MainWindow()
@@ -138,9 +138,9 @@ MainWindow::~MainWindow()
     HttpClient::StopDownloads();
 }
 
-void MainWindow::ConnectCommands()
+void MainWindow::ConnectActions()
 {
-    TaskCommands* c = commands_;
+    WindowActions* c = actions_;
     auto on = [this](QAction* action, auto slot) { connect(action, &QAction::triggered, this, slot); };
 
     // Menu tree. The three check items have already inverted their mark when
@@ -225,7 +225,7 @@ void MainWindow::SelectionChanged()
 {
     const int r = List()->CurrentSelectedRow();
     if (r >= 0)
-        commands_->LoadSelectedIntoEditor(r);
+        actions_->LoadSelectedIntoEditor(r);
     ShowSelectedTask();
 }
 

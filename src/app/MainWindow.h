@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/TaskCommands.h"
+#include "app/WindowActions.h"
 #include "app/TrayIcon.h"
 #include "platform/Clock.h"
 #include "platform/OwnedThreads.h"
@@ -35,13 +35,13 @@ class TaskListView;
 class MainWindow final : public QMainWindow, public StatusSink {
     Q_OBJECT
 public:
-    MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock, CommandServices services,
+    MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock, WindowServices services,
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
     TaskListView* List() const;
     TaskListModel* Model() const { return model_; }
-    TaskCommands* Commands() const { return commands_; }
+    WindowActions* Actions() const { return actions_; }
     QToolBar* Toolbar() const;
     QStatusBar* StatusBar() const;
     QMenu* FileMenu() const;
@@ -108,14 +108,14 @@ protected:
 private:
     void SetStatusOnGui(int part, const QString& text);
     void GrowForNotes();
-    void ConnectCommands();
+    void ConnectActions();
 
     std::unique_ptr<Ui::MainWindow> ui_;
     TaskBook& book_;
     const Clock& clock_;
     MessageBoxes& boxes_;
     TaskListModel* model_ = nullptr;
-    TaskCommands* commands_ = nullptr;
+    WindowActions* actions_ = nullptr;
     std::array<QLabel*, 3> statusText_{};
     SchedulerLoop* loop_ = nullptr;
     QTimer* timer1_ = nullptr;

@@ -1,4 +1,4 @@
-#include "app/TaskCommands.h"
+#include "app/WindowActions.h"
 
 #include <QAction>
 
@@ -13,26 +13,26 @@
 
 namespace vornix {
 
-TaskCommands::TaskCommands(MainWindow& window, TaskBook& book, MessageBoxes& boxes,
-                           CommandServices services, QObject* parent)
+WindowActions::WindowActions(MainWindow& window, TaskBook& book, MessageBoxes& boxes,
+                             WindowServices services, QObject* parent)
     : QObject(parent), window_(window), book_(book), boxes_(boxes), services_(std::move(services))
 {
 }
 
-TaskCommands::~TaskCommands() = default;
+WindowActions::~WindowActions() = default;
 
-TaskEditorDialog* TaskCommands::Editor() const
+TaskEditorDialog* WindowActions::Editor() const
 {
     return editor_;
 }
 
-void TaskCommands::SetEditorServices(FilePicker* files, const Clock* clock)
+void WindowActions::SetEditorServices(FilePicker* files, const Clock* clock)
 {
     editorFiles_ = files;
     editorClock_ = clock;
 }
 
-bool TaskCommands::Confirm(const char* question)
+bool WindowActions::Confirm(const char* question)
 {
     BoxRequest box;
     box.text = question;
@@ -41,19 +41,19 @@ bool TaskCommands::Confirm(const char* question)
     return boxes_.Ask(box) == BoxAnswer::Yes;
 }
 
-void TaskCommands::Hint(const std::string& text)
+void WindowActions::Hint(const std::string& text)
 {
     window_.SetStatusPart(2, text);
 }
 
-void TaskCommands::LoadSelectedIntoEditor(int row)
+void WindowActions::LoadSelectedIntoEditor(int row)
 {
     if (!editor_ || !editor_->TaskComponentsOn() || row < 0 || row >= book_.Count())
         return;
     LoadRecordToEditor(*editor_, book_.Task(row));
 }
 
-void TaskCommands::TogglePanel()
+void WindowActions::TogglePanel()
 {
     QAction* panel = window_.PanelAction();
     if (!panel->isChecked()) {
@@ -76,7 +76,7 @@ void TaskCommands::TogglePanel()
     window_.SelectionChanged();
 }
 
-bool TaskCommands::EnsureEditorReady()
+bool WindowActions::EnsureEditorReady()
 {
     if (!editor_) {
         window_.PanelAction()->trigger();
@@ -95,7 +95,7 @@ bool TaskCommands::EnsureEditorReady()
     return false;
 }
 
-void TaskCommands::AddTask()
+void WindowActions::AddTask()
 {
     if (!EnsureEditorReady())
         return;
@@ -107,7 +107,7 @@ void TaskCommands::AddTask()
     window_.FitColumns();
 }
 
-void TaskCommands::ModifyTask()
+void WindowActions::ModifyTask()
 {
     if (!EnsureEditorReady())
         return;
@@ -126,7 +126,7 @@ void TaskCommands::ModifyTask()
     window_.FitColumns();
 }
 
-std::vector<std::uint64_t> TaskCommands::Identities(const std::vector<int>& rows) const
+std::vector<std::uint64_t> WindowActions::Identities(const std::vector<int>& rows) const
 {
     std::vector<std::uint64_t> identities;
     identities.reserve(rows.size());
@@ -135,7 +135,7 @@ std::vector<std::uint64_t> TaskCommands::Identities(const std::vector<int>& rows
     return identities;
 }
 
-std::vector<int> TaskCommands::RowsStillThere(const std::vector<std::uint64_t>& identities) const
+std::vector<int> WindowActions::RowsStillThere(const std::vector<std::uint64_t>& identities) const
 {
     std::vector<int> rows;
     for (std::uint64_t id : identities)
@@ -146,7 +146,7 @@ std::vector<int> TaskCommands::RowsStillThere(const std::vector<std::uint64_t>& 
 
 // Rows may move while a box asks (a task command from a terminal is answered
 // meanwhile): the tasks are held by identity across the question.
-void TaskCommands::DeleteSelected()
+void WindowActions::DeleteSelected()
 {
     const std::vector<int> rows = window_.List()->SelectedRows();
     if (rows.empty()) {
@@ -160,7 +160,7 @@ void TaskCommands::DeleteSelected()
     window_.FitColumns();
 }
 
-void TaskCommands::ClearTasks()
+void WindowActions::ClearTasks()
 {
     if (book_.Count() == 0)
         return;
@@ -178,7 +178,7 @@ void TaskCommands::ClearTasks()
     window_.FitColumns();
 }
 
-void TaskCommands::DeleteStopped()
+void WindowActions::DeleteStopped()
 {
     std::vector<int> stopped;
     for (int r = book_.Count() - 1; r >= 0; --r)
@@ -195,7 +195,7 @@ void TaskCommands::DeleteStopped()
     window_.FitColumns();
 }
 
-void TaskCommands::SetAllStarted(int mode)
+void WindowActions::SetAllStarted(int mode)
 {
     const int n = book_.Count();
     for (int r = 0; r < n; ++r) {
@@ -205,25 +205,25 @@ void TaskCommands::SetAllStarted(int mode)
     }
 }
 
-void TaskCommands::SelectRows(int mode)
+void WindowActions::SelectRows(int mode)
 {
     window_.List()->SelectRows(mode);
 }
 
-void TaskCommands::ToggleAutostart()
+void WindowActions::ToggleAutostart()
 {
     // A failed write is not reported; the check mark has already changed.
     if (services_.writeAutostart)
         services_.writeAutostart(window_.AutostartAction()->isChecked());
 }
 
-void TaskCommands::StopSound()
+void WindowActions::StopSound()
 {
     if (services_.stopSound)
         services_.stopSound();
 }
 
-void TaskCommands::HideToTray()
+void WindowActions::HideToTray()
 {
     // A hidden window could not be brought back without a tray icon.
     if (services_.trayAvailable && !services_.trayAvailable())
@@ -232,24 +232,24 @@ void TaskCommands::HideToTray()
         window_.hide();
 }
 
-void TaskCommands::QuickClose(int kind)
+void WindowActions::QuickClose(int kind)
 {
     if (services_.closeSystem)
         services_.closeSystem(kind, window_.ForcedAction()->isChecked());
 }
 
-void TaskCommands::ToggleForced()
+void WindowActions::ToggleForced()
 {
     // The check mark is the only place the flag lives; the action toggles it itself.
 }
 
-void TaskCommands::MonitorOff()
+void WindowActions::MonitorOff()
 {
     if (services_.monitorOff)
         services_.monitorOff();
 }
 
-void TaskCommands::Exit()
+void WindowActions::Exit()
 {
     window_.ExitProgram();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The commands of the toolbar and the menu tree, one slot each. The window
+// The actions of the toolbar and the menu tree, one slot each. The window
 // connects every button and menu item here.
 #include <QObject>
 #include <QPointer>
@@ -19,8 +19,8 @@ class MessageBoxes;
 class TaskBook;
 class TaskEditorDialog;
 
-// What the commands reach outside the window; unset members do nothing.
-struct CommandServices {
+// What the window's actions reach outside it; unset members do nothing.
+struct WindowServices {
     std::function<void()> stopSound;
     std::function<int(int kind, bool forced)> closeSystem;  // kind 1..5
     std::function<void()> monitorOff;
@@ -29,12 +29,12 @@ struct CommandServices {
     std::function<bool()> trayAvailable;  // unset: there is a tray
 };
 
-class TaskCommands final : public QObject {
+class WindowActions final : public QObject {
     Q_OBJECT
 public:
-    TaskCommands(MainWindow& window, TaskBook& book, MessageBoxes& boxes,
-                 CommandServices services, QObject* parent = nullptr);
-    ~TaskCommands() override;
+    WindowActions(MainWindow& window, TaskBook& book, MessageBoxes& boxes,
+                  WindowServices services, QObject* parent = nullptr);
+    ~WindowActions() override;
 
     // The file dialogs and the clock the editor panel is created with (null:
     // the real ones). Takes effect for a panel not created yet.
@@ -44,7 +44,7 @@ public:
     // Brings the panel up when it is not ready to be read; true when it is.
     bool EnsureEditorReady();
 
-    const CommandServices& Services() const { return services_; }
+    const WindowServices& Services() const { return services_; }
 
     // Called first by the list's selection handler: the editor panel follows
     // the selected row when it is open and asked to.
@@ -91,7 +91,7 @@ private:
     MainWindow& window_;
     TaskBook& book_;
     MessageBoxes& boxes_;
-    CommandServices services_;
+    WindowServices services_;
     FilePicker* editorFiles_ = nullptr;
     const Clock* editorClock_ = nullptr;
     std::unique_ptr<FilePicker> ownFiles_;

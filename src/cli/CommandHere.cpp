@@ -1,4 +1,4 @@
-#include "cli/DirectCommand.h"
+#include "cli/CommandHere.h"
 
 #include <unistd.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/TaskCommandRunner.h"
-#include "platform/HandOver.h"
+#include "instance/HandOver.h"
 
 namespace vornix {
 

@@ -1,4 +1,4 @@
-#include "platform/HandOver.h"
+#include "instance/HandOver.h"
 
 #include <charconv>
 #include <initializer_list>

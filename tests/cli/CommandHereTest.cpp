@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/DirectCommand.h"
+#include "cli/CommandHere.h"
 #include "fakes/TempDir.h"
 #include "fakes/TempHome.h"
 #include "platform/AppPaths.h"

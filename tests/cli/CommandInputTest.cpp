@@ -13,7 +13,7 @@
 
 #include "cli/CliTestSupport.h"
 #include "cli/CommandFiles.h"
-#include "cli/DirectCommand.h"
+#include "cli/CommandHere.h"
 #include "cli/TaskJson.h"
 
 namespace vornix {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Our OS layers stand below every subsystem: nothing in src/platform may
-# include a header of tasks, scheduler, editor, find, update or app.
+# include a header of tasks, scheduler, editor, find, update, cli, instance
+# or app.
 # Usage: platform_layer.sh <source root>
 set -u
 root=$1
-found=$(grep -rnE '#include +"(tasks|scheduler|editor|find|update|app)/' "$root/src/platform")
+found=$(grep -rnE '#include +"(tasks|scheduler|editor|find|update|cli|instance|app)/' "$root/src/platform")
 if [ -n "$found" ]; then
     echo "src/platform includes a subsystem header:"
     echo "$found"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/HandOver.h"
+#include "instance/HandOver.h"
 
 namespace vornix {
 namespace {

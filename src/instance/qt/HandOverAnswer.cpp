@@ -1,12 +1,12 @@
-#include "app/HandOverAnswer.h"
+#include "instance/qt/HandOverAnswer.h"
 
 #include <QThreadPool>
 #include <QWidget>
 
 #include "app/Application.h"
-#include "app/CommandLine.h"
+#include "instance/qt/Invocation.h"
 #include "app/MainWindow.h"
-#include "cli/DirectCommand.h"
+#include "cli/CommandHere.h"
 #include "cli/TaskCommand.h"
 #include "cli/TaskCommandRunner.h"
 

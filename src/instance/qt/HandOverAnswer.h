@@ -2,7 +2,7 @@
 // What the running copy does with a later start on its data folder.
 #include <functional>
 
-#include "platform/HandOver.h"
+#include "instance/HandOver.h"
 
 class QWidget;
 

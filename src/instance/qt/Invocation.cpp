@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "instance/qt/Invocation.h"
 
 #include <QCommandLineParser>
 

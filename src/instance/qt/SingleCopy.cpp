@@ -1,4 +1,4 @@
-#include "platform/qt/SingleCopy.h"
+#include "instance/qt/SingleCopy.h"
 
 #include <poll.h>
 #include <sys/socket.h>

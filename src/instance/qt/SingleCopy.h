@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/HandOver.h"
+#include "instance/HandOver.h"
 
 class QLocalServer;
 class QLockFile;

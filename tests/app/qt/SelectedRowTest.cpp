@@ -33,7 +33,7 @@ struct ChangeCase {
     const char* name;
     std::vector<int> stopped;
     std::vector<int> selected;  // selected in this order, the first becomes current
-    void (TaskCommands::*command)();
+    void (WindowActions::*command)();
     const char* selectedAfter;  // notes of the first selected task afterwards, "" for none
 };
 
@@ -50,9 +50,9 @@ TEST_P(SelectedRowAfterChange, StatusEditorAndModifyFollowTheSelectedTask)
     MainWindow* w = h.Window();
     QAbstractItemModelTester tester(w->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     ScriptedFilePicker files;
-    w->Commands()->SetEditorServices(&files, &h.clock);
+    w->Actions()->SetEditorServices(&files, &h.clock);
     w->PanelAction()->trigger();
-    TaskEditorDialog* editor = w->Commands()->Editor();
+    TaskEditorDialog* editor = w->Actions()->Editor();
     ASSERT_NE(editor, nullptr);
     auto* notesBox = editor->findChild<QLineEdit*>(QStringLiteral("编辑框备注信息"));
     ASSERT_NE(notesBox, nullptr);
@@ -65,7 +65,7 @@ TEST_P(SelectedRowAfterChange, StatusEditorAndModifyFollowTheSelectedTask)
     w->SetStatusPart(1, "旧的进行时间");
     h.boxes.Queue(BoxAnswer::Yes);
 
-    (w->Commands()->*c.command)();
+    (w->Actions()->*c.command)();
 
     TaskBook& book = h.app->Book();
     const int row = w->List()->CurrentSelectedRow();
@@ -92,7 +92,7 @@ TEST_P(SelectedRowAfterChange, StatusEditorAndModifyFollowTheSelectedTask)
             expected.back().notes = "改过";
     }
     notesBox->setText(QStringLiteral("改过"));
-    w->Commands()->ModifyTask();
+    w->Actions()->ModifyTask();
     std::vector<TimeTask> after;
     for (int r = 0; r < book.Count(); ++r)
         after.push_back(book.Task(r));
@@ -106,14 +106,14 @@ TEST_P(SelectedRowAfterChange, StatusEditorAndModifyFollowTheSelectedTask)
 INSTANTIATE_TEST_SUITE_P(
     Commands, SelectedRowAfterChange,
     ::testing::Values(
-        ChangeCase{"StoppedRowAboveTheSelection", {1}, {3}, &TaskCommands::DeleteStopped, "任务3"},
-        ChangeCase{"StoppedRowsAboveAndBelow", {0, 4}, {2}, &TaskCommands::DeleteStopped, "任务2"},
-        ChangeCase{"TwoStoppedRowsAbove", {0, 1}, {4}, &TaskCommands::DeleteStopped, "任务4"},
-        ChangeCase{"FirstSelectedRowStopped", {1}, {1, 3}, &TaskCommands::DeleteStopped, "任务3"},
-        ChangeCase{"SelectedRowStopped", {1, 3}, {3}, &TaskCommands::DeleteStopped, ""},
-        ChangeCase{"NothingStopped", {}, {3}, &TaskCommands::DeleteStopped, "任务3"},
-        ChangeCase{"DeleteTheSelectedRow", {}, {2}, &TaskCommands::DeleteSelected, ""},
-        ChangeCase{"ClearAll", {}, {3}, &TaskCommands::ClearTasks, ""}),
+        ChangeCase{"StoppedRowAboveTheSelection", {1}, {3}, &WindowActions::DeleteStopped, "任务3"},
+        ChangeCase{"StoppedRowsAboveAndBelow", {0, 4}, {2}, &WindowActions::DeleteStopped, "任务2"},
+        ChangeCase{"TwoStoppedRowsAbove", {0, 1}, {4}, &WindowActions::DeleteStopped, "任务4"},
+        ChangeCase{"FirstSelectedRowStopped", {1}, {1, 3}, &WindowActions::DeleteStopped, "任务3"},
+        ChangeCase{"SelectedRowStopped", {1, 3}, {3}, &WindowActions::DeleteStopped, ""},
+        ChangeCase{"NothingStopped", {}, {3}, &WindowActions::DeleteStopped, "任务3"},
+        ChangeCase{"DeleteTheSelectedRow", {}, {2}, &WindowActions::DeleteSelected, ""},
+        ChangeCase{"ClearAll", {}, {3}, &WindowActions::ClearTasks, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

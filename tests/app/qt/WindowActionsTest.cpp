@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
-#include "app/HandOverAnswer.h"
+#include "instance/qt/HandOverAnswer.h"
 #include "app/MainWindow.h"
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
@@ -57,7 +57,7 @@ std::vector<std::string> NotesInStep(AppHarness& h)
 
 struct RemoveCase {
     const char* name;
-    void (TaskCommands::*command)();
+    void (WindowActions::*command)();
     std::vector<int> selected;
     std::vector<BoxAnswer> answers;
     std::vector<std::string> question;  // asked, verbatim (empty: nothing asked)
@@ -81,7 +81,7 @@ TEST_P(RemoveCommands, RowsRecordsAndStatesStayInStep)
     for (BoxAnswer a : c.answers)
         h.boxes.Queue(a);
 
-    (h.Window()->Commands()->*c.command)();
+    (h.Window()->Actions()->*c.command)();
 
     const auto asked = h.boxes.Asked();
     ASSERT_EQ(asked.size(), c.question.size());
@@ -108,22 +108,22 @@ const std::vector<std::string> kAll = {"任务0", "任务1", "任务2", "任务3
 INSTANTIATE_TEST_SUITE_P(
     Commands, RemoveCommands,
     ::testing::Values(
-        RemoveCase{"DeleteRowsOneAndThree", &TaskCommands::DeleteSelected, {1, 3}, {BoxAnswer::Yes},
+        RemoveCase{"DeleteRowsOneAndThree", &WindowActions::DeleteSelected, {1, 3}, {BoxAnswer::Yes},
                    {kDeleteQuestion}, {"任务0", "任务2", "任务4"}, ""},
-        RemoveCase{"DeleteFirstAndLast", &TaskCommands::DeleteSelected, {4, 0}, {BoxAnswer::Yes},
+        RemoveCase{"DeleteFirstAndLast", &WindowActions::DeleteSelected, {4, 0}, {BoxAnswer::Yes},
                    {kDeleteQuestion}, {"任务1", "任务2", "任务3"}, ""},
-        RemoveCase{"DeleteAnsweredNo", &TaskCommands::DeleteSelected, {1, 3}, {BoxAnswer::No},
+        RemoveCase{"DeleteAnsweredNo", &WindowActions::DeleteSelected, {1, 3}, {BoxAnswer::No},
                    {kDeleteQuestion}, kAll, ""},
-        RemoveCase{"DeleteNothingSelected", &TaskCommands::DeleteSelected, {}, {}, {}, kAll,
+        RemoveCase{"DeleteNothingSelected", &WindowActions::DeleteSelected, {}, {}, {}, kAll,
                    "VornixTobo：请先选定一批时间任务，然后再执行删除！"},
-        RemoveCase{"ClearYes", &TaskCommands::ClearTasks, {2}, {BoxAnswer::Yes}, {kClearQuestion}, {}, ""},
-        RemoveCase{"ClearNo", &TaskCommands::ClearTasks, {}, {BoxAnswer::No}, {kClearQuestion}, kAll, ""},
-        RemoveCase{"ClearEmptyAsksNothing", &TaskCommands::ClearTasks, {}, {}, {}, {}, "", true},
-        RemoveCase{"DeleteStoppedYes", &TaskCommands::DeleteStopped, {}, {BoxAnswer::Yes},
+        RemoveCase{"ClearYes", &WindowActions::ClearTasks, {2}, {BoxAnswer::Yes}, {kClearQuestion}, {}, ""},
+        RemoveCase{"ClearNo", &WindowActions::ClearTasks, {}, {BoxAnswer::No}, {kClearQuestion}, kAll, ""},
+        RemoveCase{"ClearEmptyAsksNothing", &WindowActions::ClearTasks, {}, {}, {}, {}, "", true},
+        RemoveCase{"DeleteStoppedYes", &WindowActions::DeleteStopped, {}, {BoxAnswer::Yes},
                    {kStoppedQuestion}, {"任务0", "任务2", "任务4"}, ""},
-        RemoveCase{"DeleteStoppedNo", &TaskCommands::DeleteStopped, {}, {BoxAnswer::No},
+        RemoveCase{"DeleteStoppedNo", &WindowActions::DeleteStopped, {}, {BoxAnswer::No},
                    {kStoppedQuestion}, kAll, ""},
-        RemoveCase{"DeleteStoppedEmptyStillAsks", &TaskCommands::DeleteStopped, {}, {BoxAnswer::Yes},
+        RemoveCase{"DeleteStoppedEmptyStillAsks", &WindowActions::DeleteStopped, {}, {BoxAnswer::Yes},
                    {kStoppedQuestion}, {}, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 // or changes rows: the tasks that were confirmed are the ones acted on.
 struct ShiftedCase {
     const char* name;
-    void (TaskCommands::*command)();
+    void (WindowActions::*command)();
     std::vector<int> selected;
     std::vector<std::string> fromTerminal;  // handed over while the box is open
     std::vector<std::string> left;
@@ -154,7 +154,7 @@ TEST_P(ConfirmedTasks, AreTheTasksActedOn)
         EXPECT_EQ(reply.exitCode, 0) << reply.err;
     });
 
-    (h.Window()->Commands()->*c.command)();
+    (h.Window()->Actions()->*c.command)();
 
     ASSERT_EQ(h.boxes.Asked().size(), 1u);
     std::vector<std::string> left;
@@ -173,13 +173,13 @@ TEST_P(ConfirmedTasks, AreTheTasksActedOn)
 INSTANTIATE_TEST_SUITE_P(
     WhileTheBoxIsOpen, ConfirmedTasks,
     ::testing::Values(
-        ShiftedCase{"DeleteAfterAnEarlierRowWentAway", &TaskCommands::DeleteSelected, {3}, {"--remove", "1"},
+        ShiftedCase{"DeleteAfterAnEarlierRowWentAway", &WindowActions::DeleteSelected, {3}, {"--remove", "1"},
                     {"任务1", "任务2", "任务4"}},
-        ShiftedCase{"DeleteOfATaskAlreadyGoneRemovesNoOther", &TaskCommands::DeleteSelected, {3},
+        ShiftedCase{"DeleteOfATaskAlreadyGoneRemovesNoOther", &WindowActions::DeleteSelected, {3},
                     {"--remove", "4"}, {"任务0", "任务1", "任务2", "任务4"}},
-        ShiftedCase{"DeleteStoppedLeavesOneStoppedAfterTheQuestion", &TaskCommands::DeleteStopped, {},
+        ShiftedCase{"DeleteStoppedLeavesOneStoppedAfterTheQuestion", &WindowActions::DeleteStopped, {},
                     {"--stop", "1"}, {"任务0", "任务2", "任务4"}},
-        ShiftedCase{"DeleteStoppedLeavesOneStartedAfterTheQuestion", &TaskCommands::DeleteStopped, {},
+        ShiftedCase{"DeleteStoppedLeavesOneStartedAfterTheQuestion", &WindowActions::DeleteStopped, {},
                     {"--start", "2"}, {"任务0", "任务1", "任务2", "任务4"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -195,7 +195,7 @@ TEST(ConfirmedTasks, ClearKeepsATaskAddedWhileAsking)
             h.Window(), {"/", {"--add", "--every-day", "08:30", "--popup", "新"}}, &h.app->Book());
         EXPECT_EQ(reply.exitCode, 0) << reply.err;
     });
-    h.Window()->Commands()->ClearTasks();
+    h.Window()->Actions()->ClearTasks();
     ASSERT_EQ(h.app->Book().Count(), 1);
     EXPECT_EQ(h.app->Book().Task(0).popup, "新");
     ASSERT_TRUE(h.Restart());
@@ -208,10 +208,10 @@ protected:
     {
         h.Seed(Five());
         ASSERT_TRUE(h.Start());
-        h.Window()->Commands()->SetEditorServices(&files, &h.clock);
+        h.Window()->Actions()->SetEditorServices(&files, &h.clock);
     }
-    TaskCommands* Commands() { return h.Window()->Commands(); }
-    TaskEditorDialog* Editor() { return Commands()->Editor(); }
+    WindowActions* Actions() { return h.Window()->Actions(); }
+    TaskEditorDialog* Editor() { return Actions()->Editor(); }
     template <typename T>
     T* Find(const char* name)
     {
@@ -230,27 +230,27 @@ TEST_F(PanelCommands, AddWhileThePanelIsHiddenNeedsTwoPresses)
     EXPECT_FALSE(panel->isChecked());
     EXPECT_EQ(Editor(), nullptr);
 
-    Commands()->AddTask();  // first press only brings the panel up
+    Actions()->AddTask();  // first press only brings the panel up
     ASSERT_NE(Editor(), nullptr);
     EXPECT_TRUE(Editor()->isVisible());
     EXPECT_TRUE(panel->isChecked());
     EXPECT_EQ(h.app->Book().Count(), 5);
 
-    Commands()->AddTask();
+    Actions()->AddTask();
     EXPECT_EQ(h.app->Book().Count(), 6);
 
     Editor()->close();  // hidden, not destroyed
     EXPECT_FALSE(panel->isChecked());
-    Commands()->AddTask();
+    Actions()->AddTask();
     EXPECT_TRUE(Editor()->isVisible());
     EXPECT_TRUE(panel->isChecked());
     EXPECT_EQ(h.app->Book().Count(), 6);
-    Commands()->AddTask();
+    Actions()->AddTask();
     EXPECT_EQ(h.app->Book().Count(), 7);
     NotesInStep(h);
 
     Editor()->showMinimized();
-    Commands()->AddTask();  // a minimised panel is restored first
+    Actions()->AddTask();  // a minimised panel is restored first
     EXPECT_FALSE(Editor()->isMinimized());
     EXPECT_EQ(h.app->Book().Count(), 7);
 }
@@ -279,12 +279,12 @@ TEST_F(PanelCommands, ModifyNeedsExactlyOneRow)
     Find<QCheckBox>("选择框任务组件")->setChecked(false);  // keep the editor's own content
     Select(h.Window(), {0, 2, 4});
     const auto before = NotesInStep(h);
-    Commands()->ModifyTask();
+    Actions()->ModifyTask();
     EXPECT_EQ(h.Window()->StatusText(2).toStdString(), "请先选定单个时间任务！您当前选定了 3 个");
     EXPECT_EQ(NotesInStep(h), before);
 
     Select(h.Window(), {});
-    Commands()->ModifyTask();
+    Actions()->ModifyTask();
     EXPECT_EQ(h.Window()->StatusText(2).toStdString(), "请先选定单个时间任务！您当前选定了 0 个");
 
     // One row: its record is rewritten and its counters start again.
@@ -293,7 +293,7 @@ TEST_F(PanelCommands, ModifyNeedsExactlyOneRow)
     Find<QRadioButton>("单选框定时器")->click();
     Find<QLineEdit>("编辑框计时")->setText("90");
     Find<QComboBox>("组合框单位")->setCurrentIndex(1);
-    Commands()->ModifyTask();
+    Actions()->ModifyTask();
     EXPECT_EQ(h.app->Book().Task(2).time, "倒计时 5400 (1.5 时)");
     EXPECT_EQ(h.app->Book().State(2).totalSeconds, 5400);
     EXPECT_EQ(h.app->Book().State(2).elapsedSeconds, 0);
@@ -308,7 +308,7 @@ TEST_F(PanelCommands, TimerTooLongIsRefusedWithAHint)
     Find<QRadioButton>("单选框定时器")->click();
     Find<QLineEdit>("编辑框计时")->setText("70");
     Find<QComboBox>("组合框单位")->setCurrentIndex(7);
-    Commands()->AddTask();
+    Actions()->AddTask();
     EXPECT_EQ(h.app->Book().Count(), 5);
     EXPECT_EQ(h.Window()->StatusText(2).toStdString(), kTimerTooLongHint);
 }
@@ -317,14 +317,14 @@ TEST_F(PanelCommands, TextLongerThanItsFieldIsRefusedWithTheReason)
 {
     h.Window()->PanelAction()->trigger();
     Find<QLineEdit>("编辑框弹出提示")->setText(QString(257, QChar(0x4E2D)));  // 514 GBK bytes
-    Commands()->AddTask();
+    Actions()->AddTask();
     EXPECT_EQ(h.app->Book().Count(), 5);
     EXPECT_NE(h.Window()->StatusText(2).indexOf(QStringLiteral("512")), -1)
         << h.Window()->StatusText(2).toStdString();
     NotesInStep(h);
 
     Find<QLineEdit>("编辑框弹出提示")->setText(QString(256, QChar(0x4E2D)));  // exactly 512
-    Commands()->AddTask();
+    Actions()->AddTask();
     EXPECT_EQ(h.app->Book().Count(), 6);
 }
 

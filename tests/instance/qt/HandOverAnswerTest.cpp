@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/CommandLine.h"
-#include "app/HandOverAnswer.h"
+#include "instance/qt/Invocation.h"
+#include "instance/qt/HandOverAnswer.h"
 #include "app/qt/AppHarness.h"
 
 namespace vornix {

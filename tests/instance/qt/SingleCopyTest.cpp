@@ -17,7 +17,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/qt/SingleCopy.h"
+#include "instance/qt/SingleCopy.h"
 #include "fakes/TempDir.h"
 #include "fakes/TempHome.h"
 

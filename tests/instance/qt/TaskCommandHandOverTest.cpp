@@ -7,12 +7,12 @@
 
 #include <future>
 
-#include "app/HandOverAnswer.h"
+#include "instance/qt/HandOverAnswer.h"
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
 #include "app/qt/AppHarness.h"
 #include "cli/TaskJson.h"
-#include "platform/qt/SingleCopy.h"
+#include "instance/qt/SingleCopy.h"
 
 namespace vornix {
 namespace {
