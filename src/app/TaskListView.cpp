@@ -170,19 +170,24 @@ int TaskListView::SelectedCount() const
     return selectionModel() ? static_cast<int>(selectionModel()->selectedRows().size()) : 0;
 }
 
-void TaskListView::SelectRows(int mode)
+void TaskListView::SelectRows(SelectionToggle toggle)
 {
     if (!model_ || !selectionModel() || model_->rowCount() == 0)
         return;
     const QItemSelection all(model_->index(0, 0),
                              model_->index(model_->rowCount() - 1, kTaskColumnCount - 1));
     QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Rows;
-    if (mode == 1)
+    switch (toggle) {
+    case SelectionToggle::SelectAll:
         flags |= QItemSelectionModel::Select;
-    else if (mode == 0)
+        break;
+    case SelectionToggle::DeselectAll:
         flags |= QItemSelectionModel::Deselect;
-    else
+        break;
+    case SelectionToggle::Invert:
         flags |= QItemSelectionModel::Toggle;
+        break;
+    }
     selectionModel()->select(all, flags);
 }
 

@@ -14,6 +14,9 @@ namespace vornix {
 
 class TaskListModel;
 
+// What "all" does to each row's selection.
+enum class SelectionToggle { SelectAll, DeselectAll, Invert };
+
 class TaskListView final : public QTableView {
     Q_OBJECT
 public:
@@ -33,8 +36,7 @@ public:
     int CurrentSelectedRow() const;
     std::vector<int> SelectedRows() const;
     int SelectedCount() const;
-    // Mode 1 selects all, 0 deselects all, -1 inverts.
-    void SelectRows(int mode);
+    void SelectRows(SelectionToggle toggle);
 
 signals:
     void rightButtonPressed(const QPoint& globalPos);

@@ -195,19 +195,33 @@ void WindowActions::DeleteStopped()
     window_.FitColumns();
 }
 
-void WindowActions::SetAllStarted(int mode)
+void WindowActions::SetAllStarted(StartToggle toggle)
 {
     const int n = book_.Count();
     for (int r = 0; r < n; ++r) {
-        const bool checked = book_.State(r).started;
-        const int state = mode == -1 ? (checked ? 0 : 1) : mode;
-        window_.CheckBoxChanged(r, state);
+        const bool on = toggle == StartToggle::Invert ? !book_.State(r).started : toggle == StartToggle::Start;
+        window_.CheckBoxChanged(r, on ? 1 : 0);
     }
 }
 
-void WindowActions::SelectRows(int mode)
+void WindowActions::SelectRows(SelectionToggle toggle)
 {
-    window_.List()->SelectRows(mode);
+    window_.List()->SelectRows(toggle);
+}
+
+void WindowActions::SelectAll()
+{
+    SelectRows(SelectionToggle::SelectAll);
+}
+
+void WindowActions::DeselectAll()
+{
+    SelectRows(SelectionToggle::DeselectAll);
+}
+
+void WindowActions::InvertSelection()
+{
+    SelectRows(SelectionToggle::Invert);
 }
 
 void WindowActions::ToggleAutostart()

@@ -18,6 +18,7 @@ class MainWindow;
 class MessageBoxes;
 class TaskBook;
 class TaskEditorDialog;
+enum class SelectionToggle;  // TaskListView.h
 
 // What the window's actions reach outside it; unset members do nothing.
 struct WindowServices {
@@ -28,6 +29,9 @@ struct WindowServices {
     std::function<bool(bool on)> writeAutostart;
     std::function<bool()> trayAvailable;  // unset: there is a tray
 };
+
+// What "all" does to each task's started mark.
+enum class StartToggle { Start, Stop, Invert };
 
 class WindowActions final : public QObject {
     Q_OBJECT
@@ -61,17 +65,15 @@ public slots:
     void ClearTasks();
     void DeleteStopped();
 
-    // Mode 1 start, 0 stop, -1 invert.
-    void SetAllStarted(int mode);
-    void StartAll() { SetAllStarted(1); }
-    void StopAll() { SetAllStarted(0); }
-    void InvertAll() { SetAllStarted(-1); }
+    void SetAllStarted(StartToggle toggle);
+    void StartAll() { SetAllStarted(StartToggle::Start); }
+    void StopAll() { SetAllStarted(StartToggle::Stop); }
+    void InvertAll() { SetAllStarted(StartToggle::Invert); }
 
-    // Mode 1 select all, 0 deselect all, -1 invert.
-    void SelectRows(int mode);
-    void SelectAll() { SelectRows(1); }
-    void DeselectAll() { SelectRows(0); }
-    void InvertSelection() { SelectRows(-1); }
+    void SelectRows(SelectionToggle toggle);
+    void SelectAll();
+    void DeselectAll();
+    void InvertSelection();
 
     void ToggleAutostart();
     void StopSound();
