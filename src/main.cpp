@@ -17,13 +17,14 @@
 #include "app/BusService.h"
 #include "app/SchedulerLoop.h"
 #include "app/TaskListModel.h"
-#include "instance/qt/Invocation.h"
-#include "instance/qt/HandOverAnswer.h"
 #include "app/QtLogRoute.h"
 #include "app/QtTrayIcon.h"
 #include "app/TerminationSignal.h"
 #include "cli/BusCommand.h"
 #include "cli/CommandHere.h"
+#include "instance/qt/HandOverAnswer.h"
+#include "instance/qt/Invocation.h"
+#include "instance/qt/SingleCopy.h"
 #include "platform/AppPaths.h"
 #include "platform/Autostart.h"
 #include "platform/Log.h"
@@ -40,7 +41,6 @@
 #include "platform/qt/LogindSleepInhibitor.h"
 #include "platform/qt/ProgramLanguage.h"
 #include "platform/qt/QtMessageBoxes.h"
-#include "instance/qt/SingleCopy.h"
 #include "platform/qt/WakeHelperProcess.h"
 #include "platform/qt/WakeWatcher.h"
 #include "platform/qt/X11Monitor.h"
@@ -65,30 +65,17 @@ std::chrono::milliseconds TrayWait()
     return std::chrono::seconds(seconds);
 }
 
-void Print(std::FILE* to, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), to);
-}
-
 void Print(std::FILE* to, const std::string& text)
 {
     std::fwrite(text.data(), 1, text.size(), to);
 }
 
-// The arguments after the program name, as the bytes given: the task commands
-// check their encoding themselves.
-std::vector<std::string> RawArguments(int argc, char* argv[])
-{
-    return std::vector<std::string>(argv + 1, argv + argc);
-}
-
 // Asks on the terminal; false without one.
-bool AskOnTerminal(const QString& question)
+bool AskOnTerminal(const std::string& question)
 {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO))
         return false;
-    Print(stderr, question + QStringLiteral("\n接管吗？[y/N] "));
+    Print(stderr, question + "\n接管吗？[y/N] ");
     char answer[16] = {};
     if (!std::fgets(answer, sizeof answer, stdin))
         return false;
@@ -133,39 +120,27 @@ int main(int originalArgc, char* originalArgv[])
     kept.push_back(nullptr);
     char** argv = kept.data();
 
-    // Help, version and a wrong command line need no display.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const vornix::CommandLine line = vornix::ParseCommandLine(arguments);
+    // The arguments after the program name, as the bytes given: the task
+    // commands check their encoding themselves. Read once, here; the running
+    // copy reads the same bytes the same way.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const vornix::Invocation invocation = vornix::ParseInvocation(arguments);
+    // Help, version and a wrong command line need no display; a bad task
+    // command line is told here, without reaching any copy.
+    if (const auto done = vornix::OutcomeOfLine(invocation, vornix::CommandName(argv[0]))) {
+        Print(stdout, done->out);
+        Print(stderr, done->err);
+        return done->exitCode;
+    }
+    const vornix::TaskCommand* taskCommand = invocation.task.command ? &*invocation.task.command : nullptr;
     std::optional<std::string> standardInput;  // for --import -
-    switch (line.action) {
-    case vornix::CommandLine::Action::Help:
-        Print(stdout, vornix::HelpText(vornix::CommandName(arguments.value(0))));
-        return 0;
-    case vornix::CommandLine::Action::Version:
-        Print(stdout, vornix::VersionText() + QLatin1Char('\n'));
-        return 0;
-    case vornix::CommandLine::Action::Error:
-        Print(stderr, line.error + QLatin1Char('\n') + vornix::HelpText(vornix::CommandName(arguments.value(0))));
-        return vornix::kExitUsage;
-    case vornix::CommandLine::Action::Tasks: {
-        // A bad task command line is told here, without reaching any copy.
-        const auto parsed = vornix::ParseTaskCommand(RawArguments(argc, argv));
-        if (!parsed.command) {
-            Print(stderr, parsed.error + "\n");
-            return vornix::kCommandFailed;
-        }
+    if (taskCommand) {
         // Read before the folder is claimed: a slow pipe holds no lock.
         std::string inputError;
-        if (!vornix::ReadCommandInput(*parsed.command, STDIN_FILENO, standardInput, inputError)) {
+        if (!vornix::ReadCommandInput(*taskCommand, STDIN_FILENO, standardInput, inputError)) {
             Print(stderr, inputError + "\n");
             return vornix::kCommandFailed;
         }
-        break;
-    }
-    case vornix::CommandLine::Action::Window:
-        break;
     }
 
     // One copy per data folder: a later start hands its arguments to the running one.
@@ -174,8 +149,7 @@ int main(int originalArgc, char* originalArgv[])
     if (!vornix::EnsureDataDirectory(dataFolder, &folderError))
         vornix::LogWarning(vornix::LogArea::Instance, folderError);
     vornix::SingleCopy single(dataFolder);
-    const vornix::HandOverRequest request{QDir::currentPath().toStdString(), RawArguments(argc, argv),
-                                          std::move(standardInput)};
+    const vornix::HandOverRequest request{QDir::currentPath().toStdString(), arguments, std::move(standardInput)};
     const vornix::ClaimResult claim = vornix::ClaimDataFolder(single, request, kClaimWaitMs);
     if (claim.role == vornix::ClaimResult::Role::HandedOver) {
         Print(stdout, claim.reply.out);
@@ -197,13 +171,10 @@ int main(int originalArgc, char* originalArgv[])
     }
     bool askForLock = false;  // the window asks, once it can
     if (claim.role == vornix::ClaimResult::Role::ForeignLock) {
-        const QString text = vornix::ForeignLockText(QString::fromStdString(dataFolder.string()),
-                                                     QString::fromStdString(claim.holderHost),
-                                                     claim.holderProcess);
-        if (!takeOverLock && line.action == vornix::CommandLine::Action::Tasks) {
+        const std::string text = vornix::ForeignLockText(dataFolder.string(), claim.holderHost, claim.holderProcess);
+        if (!takeOverLock && taskCommand) {
             if (!AskOnTerminal(text)) {
-                Print(stderr, text + QStringLiteral("\n要接管，请加上 %1 再运行一次。\n")
-                                         .arg(QString::fromLatin1(vornix::kTakeOverLockOption)));
+                Print(stderr, text + "\n要接管，请加上 " + vornix::kTakeOverLockOption + " 再运行一次。\n");
                 return 1;
             }
             takeOverLock = true;
@@ -218,8 +189,8 @@ int main(int originalArgc, char* originalArgv[])
         }
     }
     // No copy runs here: a task command opens the database itself, without a window.
-    if (line.action == vornix::CommandLine::Action::Tasks) {
-        const vornix::CommandOutcome done = vornix::RunTaskCommandHere(request);
+    if (taskCommand) {
+        const vornix::CommandOutcome done = vornix::RunTaskCommandHere(*taskCommand, vornix::CallerContext(request));
         single.Release();
         Print(stdout, done.out);
         Print(stderr, done.err);
@@ -241,10 +212,8 @@ int main(int originalArgc, char* originalArgv[])
     if (askForLock) {
         // Before the event loop runs: nothing else is going on yet.
         vornix::BoxRequest box;
-        box.text = (vornix::ForeignLockText(QString::fromStdString(dataFolder.string()),
-                                            QString::fromStdString(claim.holderHost), claim.holderProcess) +
-                    QStringLiteral("\n\n要接管吗？"))
-                       .toStdString();
+        box.text = vornix::ForeignLockText(dataFolder.string(), claim.holderHost, claim.holderProcess) +
+                   "\n\n要接管吗？";
         box.icon = vornix::BoxIcon::Exclamation;
         box.buttons = vornix::BoxButtons::YesNo;
         if (windowBoxes.Ask(box) != vornix::BoxAnswer::Yes)
@@ -294,7 +263,7 @@ int main(int originalArgc, char* originalArgv[])
     // start, so a signal during it waits for the event loop instead of
     // killing the process.
     vornix::TerminationSignal termination;
-    if (!program.Start(QStringList{arguments.first()} << line.startArguments)) {
+    if (!program.Start({QString::fromLocal8Bit(argv[0]), QString::fromStdString(invocation.startArguments)})) {
         single.Release();
         return 0;
     }

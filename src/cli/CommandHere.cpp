@@ -10,18 +10,6 @@
 
 namespace vornix {
 
-// Whatever an import may hold, the running copy takes in a request.
-static_assert(kMaxImportBytes <= kHandOverMaxInput);
-
-HandOverReply AnswerTaskCommand(TaskBook& book, const HandOverRequest& request)
-{
-    CommandContext context;
-    context.workingDirectory = request.workingDirectory;
-    context.standardInput = request.input;
-    const CommandOutcome r = RunTaskCommandLine(book, request.arguments, context);
-    return {r.exitCode, r.out, r.err};
-}
-
 bool ReadCommandInput(const TaskCommand& command, int fd, std::optional<std::string>& input, std::string& error)
 {
     input.reset();
@@ -38,13 +26,8 @@ bool ReadCommandInput(const TaskCommand& command, int fd, std::optional<std::str
     return true;
 }
 
-CommandOutcome RunTaskCommandHere(const HandOverRequest& request)
+CommandOutcome RunTaskCommandHere(const TaskCommand& command, const CommandContext& context)
 {
-    // A bad command line never touches the database.
-    const ParsedCommand parsed = ParseTaskCommand(request.arguments);
-    if (!parsed.command)
-        return {kCommandFailed, {}, parsed.error + "\n"};
-
     std::string settingsError;
     const auto password = TaskDatabasePassword(SettingsFilePath(), settingsError);
     if (!password)
@@ -56,10 +39,7 @@ CommandOutcome RunTaskCommandHere(const HandOverRequest& request)
     TaskBook book(db);
     if (!book.Load())
         return {kCommandFailed, {}, "任务数据库读不出：" + db.LastErrorText() + "\n"};
-    CommandContext context;
-    context.workingDirectory = request.workingDirectory;
-    context.standardInput = request.input;
-    CommandOutcome r = RunTaskCommand(book, *parsed.command, context);
+    CommandOutcome r = RunTaskCommand(book, command, context);
     if (!movedAside.empty())
         r.err = "原来的任务数据库读不出，已移到 " + movedAside.string() + "\n" + r.err;
     return r;

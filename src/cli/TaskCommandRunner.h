@@ -10,18 +10,11 @@
 #include <vector>
 
 #include "cli/CalendarFeed.h"
+#include "cli/CommandOutcome.h"
 #include "cli/TaskCommand.h"
 #include "tasks/TaskBook.h"
 
 namespace vornix {
-
-struct CommandOutcome {
-    int exitCode = 0;
-    std::string out;
-    std::string err;
-};
-
-inline constexpr int kCommandFailed = 1;
 
 struct CommandContext {
     std::filesystem::path workingDirectory;  // the caller's, for relative file names

@@ -3,9 +3,13 @@
 #include <charconv>
 #include <initializer_list>
 
+#include "cli/TaskJson.h"
 #include "platform/Sha256.h"
 
 namespace vornix {
+
+// Whatever an import may hold, the running copy takes in a request.
+static_assert(kMaxImportBytes <= kHandOverMaxInput);
 
 namespace {
 
@@ -75,6 +79,14 @@ std::optional<std::vector<std::string>> Fields(std::string_view payload,
 
 }  // namespace
 
+CommandContext CallerContext(const HandOverRequest& request)
+{
+    CommandContext context;
+    context.workingDirectory = request.workingDirectory;
+    context.standardInput = request.input;
+    return context;
+}
+
 std::string EncodeRequest(const HandOverRequest& request)
 {
     std::vector<std::string_view> fields{kRequestTag, request.workingDirectory};
@@ -85,7 +97,7 @@ std::string EncodeRequest(const HandOverRequest& request)
     return Frame(fields);
 }
 
-std::string EncodeReply(const HandOverReply& reply)
+std::string EncodeReply(const CommandOutcome& reply)
 {
     const std::string code = std::to_string(reply.exitCode);
     return Frame({kReplyTag, code, reply.out, reply.err});
@@ -114,12 +126,12 @@ std::optional<HandOverRequest> DecodeRequest(std::string_view payload)
     return request;
 }
 
-std::optional<HandOverReply> DecodeReply(std::string_view payload)
+std::optional<CommandOutcome> DecodeReply(std::string_view payload)
 {
     auto fields = Fields(payload, {kReplyTag});
     if (!fields || fields->size() != 3)
         return std::nullopt;
-    HandOverReply reply;
+    CommandOutcome reply;
     const std::string& code = (*fields)[0];
     const auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), reply.exitCode);
     if (ec != std::errc() || end != code.data() + code.size())

@@ -3,7 +3,7 @@
 // same data folder. Each message is one frame: a 4-byte big-endian length, then
 // that many bytes of fields, each field again a 4-byte length and its bytes.
 // A request carries the caller's working folder and its arguments; the reply
-// an exit code and the texts for stdout and stderr.
+// the command's outcome: an exit code and the texts for stdout and stderr.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cli/CommandOutcome.h"
+#include "cli/TaskCommandRunner.h"
 
 namespace vornix {
 
@@ -33,19 +36,16 @@ struct HandOverRequest {
     bool operator==(const HandOverRequest&) const = default;
 };
 
-struct HandOverReply {
-    int exitCode = 0;
-    std::string out;
-    std::string err;
-    bool operator==(const HandOverReply&) const = default;
-};
+// What a task command run for the request sees of its caller: the folder
+// its relative file names start from and its standard input.
+CommandContext CallerContext(const HandOverRequest& request);
 
 // Whole frames, length prefix included.
 std::string EncodeRequest(const HandOverRequest& request);
-std::string EncodeReply(const HandOverReply& reply);
+std::string EncodeReply(const CommandOutcome& reply);
 // From a frame's payload (without its length prefix); nothing when malformed.
 std::optional<HandOverRequest> DecodeRequest(std::string_view payload);
-std::optional<HandOverReply> DecodeReply(std::string_view payload);
+std::optional<CommandOutcome> DecodeReply(std::string_view payload);
 
 // Collects bytes as they arrive and hands out whole payloads.
 class FrameReader {

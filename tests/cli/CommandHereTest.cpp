@@ -17,7 +17,14 @@ class NoRunningCopy : public ::testing::Test {
 protected:
     CommandOutcome Run(const Args& args, std::optional<std::string> input = std::nullopt)
     {
-        return RunTaskCommandHere({home_.Dir().string(), args, std::move(input)});
+        // A bad command line is told by the caller's parse and never reaches here.
+        const ParsedCommand parsed = ParseTaskCommand(args);
+        if (!parsed.command)
+            return {kCommandFailed, {}, parsed.error + "\n"};
+        CommandContext context;
+        context.workingDirectory = home_.Dir();
+        context.standardInput = std::move(input);
+        return RunTaskCommandHere(*parsed.command, context);
     }
     std::vector<TimeTask> Stored()
     {

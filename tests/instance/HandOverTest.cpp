@@ -37,7 +37,7 @@ TEST(HandOver, RequestsAndRepliesSurviveTheRoundTrip)
         {"/home/u", {"--import", "-"}, ""},
         {"/home/u", {}, "x"},
     };
-    const HandOverReply replies[] = {{0, "", ""}, {2, "", "用法\n"}, {-1, std::string(70000, 'x'), "e"}};
+    const CommandOutcome replies[] = {{0, "", ""}, {2, "", "用法\n"}, {-1, std::string(70000, 'x'), "e"}};
     FrameReader reader;
     std::string stream;
     for (const auto& r : requests)

@@ -1,12 +1,7 @@
 #include "instance/qt/Invocation.h"
 
 #include <QCommandLineParser>
-
-#include <string>
-#include <vector>
-
-#include "cli/TaskCommand.h"
-#include "platform/Version.h"
+#include <QStringList>
 
 namespace vornix {
 
@@ -20,9 +15,8 @@ const char* const kQtValueOptions[] = {"platform", "platformpluginpath", "platfo
                                        "name", "style", "stylesheet"};
 const char* const kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
-}  // namespace
-
-CommandLine ParseCommandLine(const QStringList& arguments)
+// Help, version, Qt's options and the start-up arguments.
+Invocation ParseWindowStart(const std::vector<std::string>& arguments)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -41,72 +35,102 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         parser.addOption(o);
     }
 
-    CommandLine line;
-    std::vector<std::string> rest;
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        rest.push_back(arguments[i].toStdString());
-    if (IsTaskCommand(rest)) {
-        line.action = CommandLine::Action::Tasks;
-        return line;
-    }
-    if (!parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("Vornix时间")} : arguments)) {
-        line.action = CommandLine::Action::Error;
+    // The parser skips the first entry as the program's.
+    QStringList line{QString::fromUtf8(kProductName)};
+    for (const std::string& a : arguments)
+        line << QString::fromStdString(a);
+    Invocation invocation;
+    if (!parser.parse(line)) {
+        invocation.kind = Invocation::Kind::UsageError;
         const QStringList unknown = parser.unknownOptionNames();
         const QString& name = unknown.isEmpty() ? QString() : unknown.first();
-        line.error = unknown.isEmpty()
-                         ? parser.errorText()
-                         : QStringLiteral("未知选项：%1%2").arg(name.size() == 1 ? "-" : "--", name);
-        return line;
+        invocation.error = (unknown.isEmpty() ? parser.errorText()
+                                              : QStringLiteral("未知选项：%1%2").arg(name.size() == 1 ? "-" : "--", name))
+                               .toStdString();
+        return invocation;
     }
     if (parser.isSet(help))
-        line.action = CommandLine::Action::Help;
+        invocation.kind = Invocation::Kind::Help;
     else if (parser.isSet(version))
-        line.action = CommandLine::Action::Version;
-    line.startArguments = parser.positionalArguments().join(QString());
-    return line;
+        invocation.kind = Invocation::Kind::Version;
+    invocation.startArguments = parser.positionalArguments().join(QString()).toStdString();
+    return invocation;
 }
 
-QString CommandName(const QString& program)
+}  // namespace
+
+Invocation ParseInvocation(const std::vector<std::string>& arguments)
 {
-    const QString name = program.mid(program.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!IsTaskCommand(arguments))
+        return ParseWindowStart(arguments);
+    Invocation invocation;
+    invocation.kind = Invocation::Kind::TaskCommand;
+    invocation.task = ParseTaskCommand(arguments);
+    return invocation;
+}
+
+std::optional<CommandOutcome> OutcomeOfLine(const Invocation& invocation, const std::string& command)
+{
+    switch (invocation.kind) {
+    case Invocation::Kind::Help:
+        return CommandOutcome{0, HelpText(command), {}};
+    case Invocation::Kind::Version:
+        return CommandOutcome{0, VersionText() + "\n", {}};
+    case Invocation::Kind::UsageError:
+        return CommandOutcome{kExitUsage, {}, invocation.error + "\n" + HelpText(command)};
+    case Invocation::Kind::TaskCommand:
+        if (!invocation.task.command)
+            return CommandOutcome{kCommandFailed, {}, invocation.task.error + "\n"};
+        break;
+    case Invocation::Kind::Window:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::string CommandName(const std::string& program)
+{
+    const QString path = QString::fromUtf8(program);
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     bool plain = !name.isEmpty() && name.size() <= 64;
     for (const QChar c : name) {
         const QChar::Category k = c.category();
         plain = plain && !c.isSpace() && k != QChar::Other_Control && k != QChar::Other_Format &&
                 k != QChar::Other_NotAssigned && k != QChar::Other_Surrogate;
     }
-    return plain ? name : QString::fromUtf8(kProductName);
+    return plain ? name.toStdString() : std::string(kProductName);
 }
 
-QString HelpText(const QString& command)
+std::string HelpText(const std::string& command)
 {
-    return QStringLiteral(
-        "用法：%1 [选项] [最小化]\n"
-        "定时提醒与自动执行：按时播放声音、打开文件和网址、关闭系统、弹出提示。\n"
-        "\n"
-        "  最小化           启动后隐藏在托盘区（没有托盘时最小化窗口）\n"
-        "  -h, --help       显示本帮助后退出\n"
-        "  -v, --version    显示版本后退出\n"
-        "  --take-over-lock 接管另一台计算机留在数据文件夹里的锁（那边的程序已不在运行时）\n"
-        "\n"
-        "同一数据文件夹上已有一个程序在运行时，再次启动会把窗口显示到最前\n"
-        "（带“最小化”时什么也不做）然后退出。\n"
-        "数据文件夹：环境变量 VORNIX_HOME；否则程序所在文件夹里已有任务数据库、\n"
-        "设置文件或名为 portable 的文件时就是该文件夹；否则为\n"
-        "$XDG_DATA_HOME/Vornix时间（默认 ~/.local/share/Vornix时间）。\n"
-        "\n").arg(command) + QString::fromStdString(TaskCommandHelp(command.toStdString()));
+    return "用法：" + command +
+           " [选项] [最小化]\n"
+           "定时提醒与自动执行：按时播放声音、打开文件和网址、关闭系统、弹出提示。\n"
+           "\n"
+           "  最小化           启动后隐藏在托盘区（没有托盘时最小化窗口）\n"
+           "  -h, --help       显示本帮助后退出\n"
+           "  -v, --version    显示版本后退出\n"
+           "  --take-over-lock 接管另一台计算机留在数据文件夹里的锁（那边的程序已不在运行时）\n"
+           "\n"
+           "同一数据文件夹上已有一个程序在运行时，再次启动会把窗口显示到最前\n"
+           "（带“最小化”时什么也不做）然后退出。\n"
+           "数据文件夹：环境变量 VORNIX_HOME；否则程序所在文件夹里已有任务数据库、\n"
+           "设置文件或名为 portable 的文件时就是该文件夹；否则为\n"
+           "$XDG_DATA_HOME/Vornix时间（默认 ~/.local/share/Vornix时间）。\n"
+           "\n" +
+           TaskCommandHelp(command);
 }
 
-QString ForeignLockText(const QString& folder, const QString& host, qint64 process)
+std::string ForeignLockText(const std::string& folder, const std::string& host, std::int64_t process)
 {
-    return QStringLiteral("数据文件夹 %1 被另一台计算机“%2”上的Vornix时间（进程 %3）锁定。\n"
-                          "如果那边的程序已经不在运行，可以接管这个锁；两台计算机同时使用同一个数据文件夹会损坏任务数据。")
-        .arg(folder, host, QString::number(process));
+    return "数据文件夹 " + folder + " 被另一台计算机“" + host + "”上的Vornix时间（进程 " + std::to_string(process) +
+           "）锁定。\n"
+           "如果那边的程序已经不在运行，可以接管这个锁；两台计算机同时使用同一个数据文件夹会损坏任务数据。";
 }
 
-QString VersionText()
+std::string VersionText()
 {
-    return QString::fromUtf8(kProductName) + QLatin1Char(' ') + QString::fromUtf8(kProductVersion);
+    return std::string(kProductName) + ' ' + kProductVersion;
 }
 
 }  // namespace vornix

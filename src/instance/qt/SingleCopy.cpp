@@ -227,7 +227,7 @@ bool SingleCopy::TakeOverLock()
 bool SingleCopy::Listen(Handler handler)
 {
     return ListenDeferred([handler = std::move(handler)](const HandOverRequest& request, Answer answer) {
-        answer(handler ? handler(request) : HandOverReply{});
+        answer(handler ? handler(request) : CommandOutcome{});
     });
 }
 
@@ -324,7 +324,7 @@ void SingleCopy::Serve()
             working->start(kWorkingEveryMs);
             QPointer<QLocalSocket> caller(peer);
             auto answered = std::make_shared<bool>(false);
-            handler_(**request, [caller, working, answered](HandOverReply reply) {
+            handler_(**request, [caller, working, answered](CommandOutcome reply) {
                 if (*answered || !caller)
                     return;
                 *answered = true;
@@ -366,8 +366,8 @@ SingleCopy::Delivery SingleCopy::Deliver(const HandOverRequest& request, int tim
     return result;
 }
 
-std::optional<HandOverReply> SingleCopy::Send(const HandOverRequest& request, int timeoutMs,
-                                              bool* delivered) const
+std::optional<CommandOutcome> SingleCopy::Send(const HandOverRequest& request, int timeoutMs,
+                                               bool* delivered) const
 {
     Delivery delivery = Deliver(request, timeoutMs);
     if (delivered)
@@ -383,7 +383,7 @@ ClaimResult ClaimDataFolder(SingleCopy& copy, const HandOverRequest& request, in
 {
     using Outcome = SingleCopy::Delivery::Outcome;
     using Role = ClaimResult::Role;
-    auto result = [](Role role, HandOverReply reply = {}) {
+    auto result = [](Role role, CommandOutcome reply = {}) {
         ClaimResult r{role, std::move(reply), 0, {}, 0};
         return r;
     };

@@ -20,10 +20,10 @@ namespace vornix {
 class SingleCopy final : public QObject {
     Q_OBJECT
 public:
-    using Handler = std::function<HandOverReply(const HandOverRequest&)>;
+    using Handler = std::function<CommandOutcome(const HandOverRequest&)>;
     // Answers later, on the GUI thread, by calling `answer` once; the caller
     // is told the copy is working meanwhile.
-    using Answer = std::function<void(HandOverReply)>;
+    using Answer = std::function<void(CommandOutcome)>;
     using DeferredHandler = std::function<void(const HandOverRequest&, Answer answer)>;
 
     // What became of one request.
@@ -35,7 +35,7 @@ public:
             Answered,
             Interrupted,  // the copy took it and went away before answering: it may have run
         } outcome = Outcome::NoCopy;
-        HandOverReply reply;
+        CommandOutcome reply;
         unsigned foreignUser = 0;  // Refused: whose socket it was
     };
 
@@ -63,8 +63,8 @@ public:
     // however long the command runs.
     Delivery Deliver(const HandOverRequest& request, int timeoutMs) const;
     // The reply, or nothing; `delivered` tells whether the request went out.
-    std::optional<HandOverReply> Send(const HandOverRequest& request, int timeoutMs,
-                                      bool* delivered = nullptr) const;
+    std::optional<CommandOutcome> Send(const HandOverRequest& request, int timeoutMs,
+                                       bool* delivered = nullptr) const;
 
     // Stops answering and frees the folder (before the process ends without unwinding).
     void Release();
@@ -99,7 +99,7 @@ struct ClaimResult {
         Interrupted,  // the copy went away while running the command
         ForeignLock,  // locked from another machine: see holder*
     } role;
-    HandOverReply reply;       // HandedOver: what the running copy answered
+    CommandOutcome reply;      // HandedOver: what the running copy answered
     unsigned foreignUser = 0;  // Refused
     std::string holderHost;    // ForeignLock
     qint64 holderProcess = 0;

@@ -7,7 +7,6 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
-#include "instance/qt/HandOverAnswer.h"
 #include "app/MainWindow.h"
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
@@ -15,6 +14,7 @@
 #include "editor/EditorRecord.h"
 #include "editor/qt/TaskEditorDialog.h"
 #include "fakes/ScriptedFilePicker.h"
+#include "instance/qt/HandOverAnswer.h"
 #include "tasks/TaskRecord.h"
 
 namespace vornix::test {
@@ -150,7 +150,7 @@ TEST_P(ConfirmedTasks, AreTheTasksActedOn)
     Select(h.Window(), c.selected);
     h.boxes.Queue(BoxAnswer::Yes);
     h.boxes.WhileNextBoxIsOpen([&] {
-        const HandOverReply reply = AnswerHandOver(h.Window(), {"/", c.fromTerminal}, &h.app->Book());
+        const CommandOutcome reply = AnswerHandOver(h.Window(), {"/", c.fromTerminal}, &h.app->Book());
         EXPECT_EQ(reply.exitCode, 0) << reply.err;
     });
 
@@ -191,7 +191,7 @@ TEST(ConfirmedTasks, ClearKeepsATaskAddedWhileAsking)
     ASSERT_TRUE(h.Start());
     h.boxes.Queue(BoxAnswer::Yes);
     h.boxes.WhileNextBoxIsOpen([&] {
-        const HandOverReply reply = AnswerHandOver(
+        const CommandOutcome reply = AnswerHandOver(
             h.Window(), {"/", {"--add", "--every-day", "08:30", "--popup", "新"}}, &h.app->Book());
         EXPECT_EQ(reply.exitCode, 0) << reply.err;
     });

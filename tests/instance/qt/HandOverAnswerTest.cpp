@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "instance/qt/Invocation.h"
-#include "instance/qt/HandOverAnswer.h"
 #include "app/qt/AppHarness.h"
+#include "instance/qt/HandOverAnswer.h"
+#include "instance/qt/Invocation.h"
 
 namespace vornix {
 namespace {
@@ -28,7 +28,7 @@ TEST_P(HandOverAnswerCases, WindowAfterALaterStart)
     } else {
         w->showMinimized();
     }
-    const HandOverReply reply = AnswerHandOver(w, {"/", c.arguments});
+    const CommandOutcome reply = AnswerHandOver(w, {"/", c.arguments});
     EXPECT_EQ(reply.exitCode, c.exitCode);
     EXPECT_EQ(reply.exitCode == kExitUsage, reply.err.find("用法") != std::string::npos) << reply.err;
     if (c.shownAfter) {

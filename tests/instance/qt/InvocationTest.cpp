@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QStringList>
-
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,7 @@
 namespace vornix {
 namespace {
 
-using Action = CommandLine::Action;
+using Action = Invocation::Kind;
 
 struct LineCase {
     const char* name;
@@ -19,21 +18,19 @@ struct LineCase {
     const char* startArguments;
 };
 
-class CommandLineCases : public ::testing::TestWithParam<LineCase> {};
+class InvocationCases : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(CommandLineCases, Parse)
+TEST_P(InvocationCases, Parse)
 {
-    QStringList arguments{QStringLiteral("/usr/bin/Vornix时间")};
-    for (const char* a : GetParam().arguments)
-        arguments << QString::fromUtf8(a);
-    const CommandLine line = ParseCommandLine(arguments);
-    EXPECT_EQ(line.action, GetParam().action);
-    EXPECT_EQ(line.startArguments.toStdString(), GetParam().startArguments);
-    EXPECT_EQ(line.error.isEmpty(), GetParam().action != Action::Error);
+    const std::vector<std::string> arguments(GetParam().arguments.begin(), GetParam().arguments.end());
+    const Invocation line = ParseInvocation(arguments);
+    EXPECT_EQ(line.kind, GetParam().action);
+    EXPECT_EQ(line.startArguments, GetParam().startArguments);
+    EXPECT_EQ(line.error.empty(), GetParam().action != Action::UsageError);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CommandLineCases,
+    Cases, InvocationCases,
     ::testing::Values(
         LineCase{"None", {}, Action::Window, ""},
         LineCase{"Minimised", {"最小化"}, Action::Window, "最小化"},
@@ -42,21 +39,93 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"HelpShort", {"-h"}, Action::Help, ""},
         LineCase{"Version", {"--version"}, Action::Version, ""},
         LineCase{"VersionShort", {"-v"}, Action::Version, ""},
-        LineCase{"UnknownLong", {"--bogus"}, Action::Error, ""},
-        LineCase{"UnknownShort", {"-x", "最小化"}, Action::Error, ""},
+        LineCase{"UnknownLong", {"--bogus"}, Action::UsageError, ""},
+        LineCase{"UnknownShort", {"-x", "最小化"}, Action::UsageError, ""},
         LineCase{"QtPlatformPasses", {"-platform", "offscreen", "最小化"}, Action::Window, "最小化"},
         LineCase{"SessionRestartPasses", {"-session", "10a1b2c3_1"}, Action::Window, ""},
-        LineCase{"QtOptionWithoutValue", {"-platform"}, Action::Error, ""},
-        LineCase{"TaskList", {"--list"}, Action::Tasks, ""},
-        LineCase{"TaskAdd", {"--add", "--in", "90m", "--popup", "--x"}, Action::Tasks, ""},
-        LineCase{"TaskExportWithValue", {"--export=a.json"}, Action::Tasks, ""},
+        LineCase{"QtOptionWithoutValue", {"-platform"}, Action::UsageError, ""},
+        LineCase{"TaskList", {"--list"}, Action::TaskCommand, ""},
+        LineCase{"TaskAdd", {"--add", "--in", "90m", "--popup", "--x"}, Action::TaskCommand, ""},
+        LineCase{"TaskExportWithValue", {"--export=a.json"}, Action::TaskCommand, ""},
         // Checked by the task commands themselves, which say what is wrong.
-        LineCase{"TaskWithStrayArgument", {"最小化", "--start", "1"}, Action::Tasks, ""}),
+        LineCase{"TaskWithStrayArgument", {"最小化", "--start", "1"}, Action::TaskCommand, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommandLine, HelpListsEveryTaskCommandWithAnExample)
+// A task command is read in the same pass: the caller and the running copy
+// both act on what it holds, or on what is wrong with it.
+struct TaskLineCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    std::optional<CommandKind> kind;  // none: refused
+    const char* says;                 // the command's file, or the refusal
+};
+
+class TaskLines : public ::testing::TestWithParam<TaskLineCase> {};
+
+TEST_P(TaskLines, CarryTheParsedCommand)
 {
-    const std::string help = HelpText().toStdString();
+    const TaskLineCase& c = GetParam();
+    const Invocation line = ParseInvocation(std::vector<std::string>(c.arguments.begin(), c.arguments.end()));
+    ASSERT_EQ(line.kind, Invocation::Kind::TaskCommand);
+    ASSERT_EQ(line.task.command.has_value(), c.kind.has_value()) << line.task.error;
+    if (c.kind) {
+        EXPECT_EQ(line.task.command->kind, *c.kind);
+        EXPECT_EQ(line.task.command->file, c.says);
+        EXPECT_EQ(line.task.error, "");
+    } else {
+        EXPECT_NE(line.task.error.find(c.says), std::string::npos) << line.task.error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TaskLines,
+    ::testing::Values(TaskLineCase{"List", {"--list", "--json"}, CommandKind::List, ""},
+                      TaskLineCase{"ExportWithValue", {"--export=a.json"}, CommandKind::Export, "a.json"},
+                      TaskLineCase{"AddTakesAValueLikeAnOption", {"--add", "--in", "90m", "--popup", "--x"},
+                                   CommandKind::Add, ""},
+                      TaskLineCase{"StrayArgument", {"最小化", "--start", "1"}, std::nullopt, "多余的参数“最小化”"},
+                      TaskLineCase{"TwoCommands", {"--list", "--stop", "1"}, std::nullopt, "一次只能给一个命令"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the line alone answers, the same for the start and the running copy.
+struct OutcomeCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    std::optional<int> exitCode;  // none: a window or a task command to run
+    const char* out;
+    const char* errStart;
+};
+
+class LineOutcomes : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(LineOutcomes, AreTheCommandLinesOwn)
+{
+    const OutcomeCase& c = GetParam();
+    const auto done =
+        OutcomeOfLine(ParseInvocation(std::vector<std::string>(c.arguments.begin(), c.arguments.end())), "vornix");
+    ASSERT_EQ(done.has_value(), c.exitCode.has_value());
+    if (!done)
+        return;
+    EXPECT_EQ(done->exitCode, *c.exitCode);
+    EXPECT_EQ(done->out.substr(0, std::string(c.out).size()), c.out);
+    EXPECT_EQ(done->err.substr(0, std::string(c.errStart).size()), c.errStart);
+    EXPECT_EQ(done->out.empty(), std::string(c.out).empty()) << done->out;
+    EXPECT_EQ(done->err.empty(), std::string(c.errStart).empty()) << done->err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineOutcomes,
+    ::testing::Values(OutcomeCase{"Window", {"最小化"}, std::nullopt, "", ""},
+                      OutcomeCase{"TaskToRun", {"--list"}, std::nullopt, "", ""},
+                      OutcomeCase{"Help", {"-h"}, 0, "用法：vornix [选项] [最小化]\n", ""},
+                      OutcomeCase{"Version", {"--version"}, 0, "Vornix时间 1.2.2.729\n", ""},
+                      OutcomeCase{"UnknownOption", {"--bogus"}, kExitUsage, "", "未知选项：--bogus\n用法：vornix "},
+                      OutcomeCase{"BadTaskLine", {"--stop"}, kCommandFailed, "", "--stop 需要至少一个行号\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Invocation, HelpListsEveryTaskCommandWithAnExample)
+{
+    const std::string help = HelpText();
     for (const char* command : {"--list", "--add", "--time", "--in", "--every-day", "--popup", "--audio",
                                 "--open", "--visit", "--close", "--forced", "--loop", "--stopped",
                                 "--notes", "--start", "--stop", "--remove", "--export", "--import",
@@ -70,13 +139,12 @@ TEST(CommandLine, HelpListsEveryTaskCommandWithAnExample)
         EXPECT_NE(help.find(example), std::string::npos) << example;
 }
 
-TEST(CommandLine, ForeignLockNamesHostProcessAndTheWayOut)
+TEST(Invocation, ForeignLockNamesHostProcessAndTheWayOut)
 {
-    const std::string text = ForeignLockText(QStringLiteral("/media/u盘/数据"), QStringLiteral("办公室"), 4242)
-                                 .toStdString();
+    const std::string text = ForeignLockText("/media/u盘/数据", "办公室", 4242);
     for (const char* part : {"/media/u盘/数据", "“办公室”", "进程 4242", "接管"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
-    EXPECT_NE(HelpText().toStdString().find(kTakeOverLockOption), std::string::npos);
+    EXPECT_NE(HelpText().find(kTakeOverLockOption), std::string::npos);
 }
 
 // Help and its examples name the command the way it was called: the
@@ -92,9 +160,9 @@ class HelpNames : public ::testing::TestWithParam<NameCase> {};
 TEST_P(HelpNames, TheCommandAsCalled)
 {
     const NameCase& c = GetParam();
-    const QString command = CommandName(QString::fromUtf8(c.program));
-    EXPECT_EQ(command.toStdString(), c.command);
-    const std::string help = HelpText(command).toStdString();
+    const std::string command = CommandName(c.program);
+    EXPECT_EQ(command, c.command);
+    const std::string help = HelpText(command);
     const std::string name = c.command;
     for (const std::string& example :
          {"用法：" + name + " [选项] [最小化]", name + " --list --json", name + " --add --every-day 08:30",
@@ -119,14 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Blank", "/tmp/my vornix", "Vornix时间"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommandLine, HelpWithoutANameIsTheProducts)
+TEST(Invocation, HelpWithoutANameIsTheProducts)
 {
-    EXPECT_EQ(HelpText(), HelpText(QStringLiteral("Vornix时间")));
+    EXPECT_EQ(HelpText(), HelpText("Vornix时间"));
 }
 
-TEST(CommandLine, VersionNamesProductAndVersion)
+TEST(Invocation, VersionNamesProductAndVersion)
 {
-    EXPECT_EQ(VersionText().toStdString(), "Vornix时间 1.2.2.729");
+    EXPECT_EQ(VersionText(), "Vornix时间 1.2.2.729");
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST(SingleCopy, RequestFromAnotherUserIsRefused)
     SingleCopy first(home.Dir());
     ASSERT_TRUE(first.TryLock());
     int served = 0;
-    ASSERT_TRUE(first.Listen([&served](const HandOverRequest&) { return HandOverReply{++served, "", ""}; }));
+    ASSERT_TRUE(first.Listen([&served](const HandOverRequest&) { return CommandOutcome{++served, "", ""}; }));
     const std::string frame = EncodeRequest({"/", {"--remove", "1"}}) + EncodeSignal(HandOverSignal::Go);
     std::string hex;
     for (unsigned char c : frame) {
@@ -198,7 +198,7 @@ TEST_F(NoRuntimeFolder, CopyStartedAfterASquatterIsStillReached)
     ASSERT_TRUE(running.TryLock());
     Squatter squatter(running.SocketPath());
     ASSERT_TRUE(squatter.Listening());
-    ASSERT_TRUE(running.Listen([](const HandOverRequest&) { return HandOverReply{0, "real\n", ""}; }));
+    ASSERT_TRUE(running.Listen([](const HandOverRequest&) { return CommandOutcome{0, "real\n", ""}; }));
 
     SingleCopy later(folder_);
     auto result = std::async(std::launch::async, [&] { return ClaimDataFolder(later, {"/", {"--list"}}, 1000); });
@@ -270,7 +270,7 @@ TEST_P(EveryEnvironment, MeetsTheRunningCopy)
     ::setenv("XDG_RUNTIME_DIR", desktopRuntime.Dir().c_str(), 1);
     SingleCopy running(home.Dir());
     ASSERT_TRUE(running.TryLock());
-    ASSERT_TRUE(running.Listen([](const HandOverRequest&) { return HandOverReply{0, "listed\n", ""}; }));
+    ASSERT_TRUE(running.Listen([](const HandOverRequest&) { return CommandOutcome{0, "listed\n", ""}; }));
 
     test::TempDir otherRuntime("vornix-run");
     const std::string value = GetParam();
@@ -299,7 +299,7 @@ TEST(SingleCopy, RequestOfACallerThatGaveUpIsNeverCarriedOut)
     SingleCopy first(home.Dir());
     ASSERT_TRUE(first.TryLock());
     int served = 0;
-    ASSERT_TRUE(first.Listen([&served](const HandOverRequest&) { return HandOverReply{++served, "", ""}; }));
+    ASSERT_TRUE(first.Listen([&served](const HandOverRequest&) { return CommandOutcome{++served, "", ""}; }));
 
     SingleCopy second(home.Dir());
     bool delivered = false;
@@ -323,7 +323,7 @@ TEST(SingleCopy, CommandTakingLongerThanTheWaitIsStillAnswered)
     ASSERT_TRUE(first.Listen([&served](const HandOverRequest&) {
         ++served;
         QThread::msleep(1200);
-        return HandOverReply{0, "done\n", ""};
+        return CommandOutcome{0, "done\n", ""};
     }));
 
     SingleCopy second(home.Dir());
@@ -344,7 +344,7 @@ TEST(SingleCopy, DeferredAnswerArrivesAfterKeepAlives)
     int served = 0;
     ASSERT_TRUE(first.ListenDeferred([&served](const HandOverRequest&, SingleCopy::Answer answer) {
         ++served;
-        QTimer::singleShot(2500, [answer] { answer(HandOverReply{0, "imported\n", ""}); });
+        QTimer::singleShot(2500, [answer] { answer(CommandOutcome{0, "imported\n", ""}); });
     }));
 
     SingleCopy second(home.Dir());
@@ -363,7 +363,7 @@ TEST(SingleCopy, SecondStartHandsItsArgumentsToTheRunningCopy)
     std::vector<HandOverRequest> seen;
     ASSERT_TRUE(first.Listen([&seen](const HandOverRequest& r) {
         seen.push_back(r);
-        return HandOverReply{r.arguments.empty() ? 0 : 7, "out " + std::to_string(seen.size()), "err"};
+        return CommandOutcome{r.arguments.empty() ? 0 : 7, "out " + std::to_string(seen.size()), "err"};
     }));
 
     SingleCopy second(home.Dir());
@@ -375,7 +375,7 @@ TEST(SingleCopy, SecondStartHandsItsArgumentsToTheRunningCopy)
     auto result = std::async(std::launch::async, [&] { return ClaimDataFolder(second, request, 3000); });
     const ClaimResult claim = Await(result);
     ASSERT_EQ(claim.role, ClaimResult::Role::HandedOver);
-    EXPECT_EQ(claim.reply, (HandOverReply{7, "out 1", "err"}));
+    EXPECT_EQ(claim.reply, (CommandOutcome{7, "out 1", "err"}));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], request);
 }
@@ -401,7 +401,7 @@ TEST(SingleCopy, PeerSendingGarbageIsDroppedAndTheNextServed)
     SingleCopy first(home.Dir());
     ASSERT_TRUE(first.TryLock());
     int served = 0;
-    ASSERT_TRUE(first.Listen([&served](const HandOverRequest&) { return HandOverReply{++served, "", ""}; }));
+    ASSERT_TRUE(first.Listen([&served](const HandOverRequest&) { return CommandOutcome{++served, "", ""}; }));
 
     // Frames announcing more than any request may hold.
     const std::size_t over = kHandOverMaxRequest + 1;
@@ -441,7 +441,7 @@ TEST(SingleCopy, SlowAnswerIsWaitedForNotAskedTwice)
     ASSERT_TRUE(first.Listen([&served](const HandOverRequest&) {
         ++served;
         QThread::msleep(1500);
-        return HandOverReply{0, "row " + std::to_string(served) + "\n", ""};
+        return CommandOutcome{0, "row " + std::to_string(served) + "\n", ""};
     }));
 
     SingleCopy second(home.Dir());
@@ -459,7 +459,7 @@ TEST(SingleCopy, LongReplyArrivesWhole)
     SingleCopy first(home.Dir());
     ASSERT_TRUE(first.TryLock());
     const std::string big(3u << 20, 'x');
-    ASSERT_TRUE(first.Listen([&big](const HandOverRequest&) { return HandOverReply{0, big, ""}; }));
+    ASSERT_TRUE(first.Listen([&big](const HandOverRequest&) { return CommandOutcome{0, big, ""}; }));
 
     SingleCopy second(home.Dir());
     auto result = std::async(std::launch::async, [&] { return ClaimDataFolder(second, {"/", {"--list"}}, 3000); });
@@ -474,11 +474,11 @@ TEST(SingleCopy, EndedCopyLeavesTheFolderFree)
     {
         SingleCopy first(home.Dir());
         ASSERT_TRUE(first.TryLock());
-        ASSERT_TRUE(first.Listen([](const HandOverRequest&) { return HandOverReply{}; }));
+        ASSERT_TRUE(first.Listen([](const HandOverRequest&) { return CommandOutcome{}; }));
     }
     SingleCopy next(home.Dir());
     EXPECT_TRUE(next.TryLock());
-    EXPECT_TRUE(next.Listen([](const HandOverRequest&) { return HandOverReply{}; }));
+    EXPECT_TRUE(next.Listen([](const HandOverRequest&) { return CommandOutcome{}; }));
 }
 
 // A copy that died holding the lock (killed, crashed) does not keep later starts out.

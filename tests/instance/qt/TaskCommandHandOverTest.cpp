@@ -7,11 +7,11 @@
 
 #include <future>
 
-#include "instance/qt/HandOverAnswer.h"
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
 #include "app/qt/AppHarness.h"
 #include "cli/TaskJson.h"
+#include "instance/qt/HandOverAnswer.h"
 #include "instance/qt/SingleCopy.h"
 
 namespace vornix {
@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(running_->ListenDeferred(LaterStartAnswer(*h_.app)));
     }
 
-    HandOverReply LaterStart(const Args& arguments, std::optional<std::string> input = std::nullopt)
+    CommandOutcome LaterStart(const Args& arguments, std::optional<std::string> input = std::nullopt)
     {
         SingleCopy later(AppDirectory());
         const HandOverRequest request{h_.home.Dir().string(), arguments, std::move(input)};
@@ -59,7 +59,7 @@ protected:
 
 TEST_F(RunningCopy, AddedTaskIsInTheWindowsListAtOnce)
 {
-    const HandOverReply reply = LaterStart({"--add", "--every-day", "08:30", "--popup", "开会"});
+    const CommandOutcome reply = LaterStart({"--add", "--every-day", "08:30", "--popup", "开会"});
     EXPECT_EQ(reply.exitCode, 0) << reply.err;
     EXPECT_EQ(reply.out, "1\n");
     // No further event processing: the model already has the row.
@@ -77,7 +77,7 @@ TEST_F(RunningCopy, AddedTaskIsInTheWindowsListAtOnce)
 // again as after a change made in the window.
 TEST_F(RunningCopy, ColumnsAreFittedAfterAHandOverChange)
 {
-    const HandOverReply reply = LaterStart({"--add", "--every-day", "08:30", "--popup",
+    const CommandOutcome reply = LaterStart({"--add", "--every-day", "08:30", "--popup",
                                             "一个很长很长的提醒文字，列宽应当随之变宽以便完整显示"});
     ASSERT_EQ(reply.exitCode, 0) << reply.err;
     QHeaderView* header = h_.Window()->List()->header();
@@ -102,7 +102,7 @@ TEST_F(RunningCopy, StopStartRemoveAndListGoThroughTheRunningCopy)
     ASSERT_EQ(Model().rowCount(), 1);
     EXPECT_EQ(Cell(0, 2), "倒计时 1800 (30 分)");
 
-    const HandOverReply list = LaterStart({"--list"});
+    const CommandOutcome list = LaterStart({"--list"});
     EXPECT_EQ(list.out, "1\t0\t倒计时 1800 (30 分)\t\n");
 }
 
@@ -112,7 +112,7 @@ TEST_F(RunningCopy, ImportAppendsRowsTheModelWasToldAbout)
     ASSERT_EQ(LaterStart({"--add", "--every-day", "08:30", "--popup", "开会"}).exitCode, 0);
     ASSERT_EQ(LaterStart({"--add", "--in", "90m"}).exitCode, 0);
     ASSERT_EQ(LaterStart({"--export", "tasks.json"}).exitCode, 0);
-    const HandOverReply reply = LaterStart({"--import", "tasks.json"});
+    const CommandOutcome reply = LaterStart({"--import", "tasks.json"});
     EXPECT_EQ(reply.out, "导入了 2 个任务（第 3 至 4 行）\n") << reply.err;
     ASSERT_EQ(Model().rowCount(), 4);
     EXPECT_EQ(Cell(2, 3), "开会");
@@ -126,13 +126,13 @@ TEST_F(RunningCopy, ImportFromStandardInputGoesThroughTheRunningCopy)
 {
     ASSERT_EQ(LaterStart({"--add", "--every-day", "08:30", "--popup", "开会"}).exitCode, 0);
     ASSERT_EQ(LaterStart({"--add", "--in", "90m"}).exitCode, 0);
-    const HandOverReply exported = LaterStart({"--export", "-"});
+    const CommandOutcome exported = LaterStart({"--export", "-"});
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     std::string input = exported.out;
     ASSERT_LT(input.size(), kMaxImportBytes);
     input.resize(kMaxImportBytes, ' ');
 
-    const HandOverReply reply = LaterStart({"--import", "-"}, input);
+    const CommandOutcome reply = LaterStart({"--import", "-"}, input);
     EXPECT_EQ(reply.out, "导入了 2 个任务（第 3 至 4 行）\n") << reply.err;
     ASSERT_EQ(Model().rowCount(), 4);
     EXPECT_EQ(Cell(2, 3), "开会");
@@ -151,8 +151,8 @@ TEST_F(RunningCopy, LongCommandsAnswerAfterTheEventLoopTurns)
                                         {"--list", "--json"},          {"--export", "-"}};
     auto handler = LaterStartAnswer(*h_.app);
     for (const Args& command : commands) {
-        std::optional<HandOverReply> reply;
-        handler({h_.home.Dir().string(), command}, [&reply](HandOverReply r) { reply = std::move(r); });
+        std::optional<CommandOutcome> reply;
+        handler({h_.home.Dir().string(), command}, [&reply](CommandOutcome r) { reply = std::move(r); });
         EXPECT_FALSE(reply) << command.front() << " was carried out on the GUI thread";
         QElapsedTimer timer;
         timer.start();
@@ -185,7 +185,7 @@ TEST_P(RunningCopyRefuses, OneLineExitOneListAndDatabaseUnchanged)
 {
     ASSERT_EQ(LaterStart({"--add", "--every-day", "08:30", "--popup", "开会"}).exitCode, 0);
     const auto before = Stored();
-    const HandOverReply reply = LaterStart(GetParam().args);
+    const CommandOutcome reply = LaterStart(GetParam().args);
     EXPECT_EQ(reply.exitCode, 1);
     EXPECT_EQ(reply.out, "");
     EXPECT_EQ(reply.err.find('\n'), reply.err.size() - 1) << reply.err;
