@@ -102,7 +102,7 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
             const QFontMetrics metrics(text->font());
             notesNeed_ = std::max(metrics.horizontalAdvance(text->text()),
                                   metrics.horizontalAdvance(QString::fromStdString(
-                                      CountdownText(15, CloseActionName(0))))) +
+                                      CountdownText(15, CloseActionName(CloseAction::PowerOff))))) +
                          2 * text->margin() + 2;
         }
         layout->addWidget(picture);

@@ -189,7 +189,7 @@ struct PowerCase {
     const char* name;
     const char* action;
     bool forced;
-    int kind;  // 0: monitor off
+    CloseAction kind;
 };
 
 class PowerCommandTest : public ::testing::TestWithParam<PowerCase> {};
@@ -206,19 +206,19 @@ TEST_P(PowerCommandTest, ActsAtOnceWithTheForcedMark)
     const auto calls = h.power.Calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].kind, c.kind);
-    EXPECT_EQ(calls[0].forced, c.kind == 0 ? false : c.forced);
+    EXPECT_EQ(calls[0].forced, c.kind == CloseAction::MonitorOff ? false : c.forced);
     EXPECT_TRUE(h.boxes.Asked().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, PowerCommandTest,
-                         ::testing::Values(PowerCase{"Shutdown", "actionShutdown", false, 1},
-                                           PowerCase{"ShutdownForced", "actionShutdown", true, 1},
-                                           PowerCase{"ShutdownButton", "toolShutdown", true, 1},
-                                           PowerCase{"Restart", "actionRestart", false, 2},
-                                           PowerCase{"LogOffForced", "actionLogOff", true, 3},
-                                           PowerCase{"Suspend", "actionSuspend", false, 4},
-                                           PowerCase{"Hibernate", "actionHibernate", true, 5},
-                                           PowerCase{"MonitorOff", "actionMonitorOff", true, 0}),
+                         ::testing::Values(PowerCase{"Shutdown", "actionShutdown", false, CloseAction::PowerOff},
+                                           PowerCase{"ShutdownForced", "actionShutdown", true, CloseAction::PowerOff},
+                                           PowerCase{"ShutdownButton", "toolShutdown", true, CloseAction::PowerOff},
+                                           PowerCase{"Restart", "actionRestart", false, CloseAction::Reboot},
+                                           PowerCase{"LogOffForced", "actionLogOff", true, CloseAction::LogOff},
+                                           PowerCase{"Suspend", "actionSuspend", false, CloseAction::Suspend},
+                                           PowerCase{"Hibernate", "actionHibernate", true, CloseAction::Hibernate},
+                                           PowerCase{"MonitorOff", "actionMonitorOff", true, CloseAction::MonitorOff}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Commands, StopSoundStopsThePlayer)
