@@ -71,7 +71,9 @@ bool Application::Start(const QStringList& arguments)
 
     CommandServices commands;
     commands.stopSound = [this] { services_.sound.StopAll(); };
-    commands.closeSystem = [this](int kind, bool forced) { return services_.power.CloseSystem(CloseActionOfKind(kind), forced); };
+    commands.closeSystem = [this](int kind, bool forced) {
+        return services_.power.CloseSystem(CloseActionOfKind(kind), forced);
+    };
     commands.monitorOff = [this] { services_.power.MonitorOff(); };
     commands.autostartEnabled = services_.autostartEnabled;
     commands.writeAutostart = services_.writeAutostart;

@@ -57,8 +57,9 @@ std::optional<double> FirstFireDay(const TaskState& s, const CalendarContext& c,
     copy.started = true;
     copy.lastFiredLocalSecond = INT64_MIN;
     const std::int64_t from = LocalSecondOf(c.now);
-    const std::int64_t until = s.kind == ScheduleKind::GivenDate ? INT64_MAX / 2 : from + (kFirstDaySearch + 1) * 86400LL;
-    const auto at = NextDueLocalSecond(copy, from, until, skipped, s.kind == ScheduleKind::GivenDate ? INT32_MAX : kFirstDaySearch);
+    const bool givenDate = s.kind == ScheduleKind::GivenDate;
+    const std::int64_t until = givenDate ? INT64_MAX / 2 : from + (kFirstDaySearch + 1) * 86400LL;
+    const auto at = NextDueLocalSecond(copy, from, until, skipped, givenDate ? INT32_MAX : kFirstDaySearch);
     if (!at)
         return std::nullopt;
     const std::int64_t day = (*at >= 0 ? *at : *at - 86399) / 86400;

@@ -137,8 +137,9 @@ std::optional<LocalTime> NextDueSecond(const TaskState& s, const LocalTime& from
 {
     const std::int64_t start = LocalSecondOf(from);
     // A given date may lie any distance ahead; only repeating rules are searched day by day.
-    const std::int64_t until = s.kind == ScheduleKind::GivenDate ? INT64_MAX / 2 : start + (maxDays + 1) * 86400LL;
-    const auto at = NextDueLocalSecond(s, start, until, skipped, s.kind == ScheduleKind::GivenDate ? INT32_MAX : maxDays);
+    const bool givenDate = s.kind == ScheduleKind::GivenDate;
+    const std::int64_t until = givenDate ? INT64_MAX / 2 : start + (maxDays + 1) * 86400LL;
+    const auto at = NextDueLocalSecond(s, start, until, skipped, givenDate ? INT32_MAX : maxDays);
     if (!at)
         return std::nullopt;
     return LocalTimeOfSecond(*at);

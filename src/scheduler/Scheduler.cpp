@@ -265,8 +265,9 @@ std::optional<NextReminder> Scheduler::Next() const
         if (!FiresAtClockTime(s))
             continue;
         // Nothing later than the best so far can win.
-        const std::int64_t until = best ? *best - 1 : (s.kind == ScheduleKind::GivenDate ? INT64_MAX / 2 : from + 401 * 86400LL);
-        const auto at = NextDueLocalSecond(s, from, until, skipped, s.kind == ScheduleKind::GivenDate ? INT32_MAX : 400);
+        const bool givenDate = s.kind == ScheduleKind::GivenDate;
+        const std::int64_t until = best ? *best - 1 : (givenDate ? INT64_MAX / 2 : from + 401 * 86400LL);
+        const auto at = NextDueLocalSecond(s, from, until, skipped, givenDate ? INT32_MAX : 400);
         if (at && (!best || *at < *best)) {
             best = at;
             bestRow = r;

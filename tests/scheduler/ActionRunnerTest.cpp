@@ -420,8 +420,10 @@ TEST_P(YesTest, YesClosesAtOnceAndStopsTheCountdown)
                                                        "已终止【" + name + "】动作！"}));
 }
 INSTANTIATE_TEST_SUITE_P(Kinds, YesTest,
-                         testing::Values(YesCase{"ShutDown", CloseAction::PowerOff, false}, YesCase{"RestartForced", CloseAction::Reboot, true},
-                                         YesCase{"LogOff", CloseAction::LogOff, false}, YesCase{"Suspend", CloseAction::Suspend, false},
+                         testing::Values(YesCase{"ShutDown", CloseAction::PowerOff, false},
+                                         YesCase{"RestartForced", CloseAction::Reboot, true},
+                                         YesCase{"LogOff", CloseAction::LogOff, false},
+                                         YesCase{"Suspend", CloseAction::Suspend, false},
                                          YesCase{"HibernateForced", CloseAction::Hibernate, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -78,7 +78,8 @@ TEST_P(RefusedTest, DoesNothingAndReturnsZero)
     EXPECT_EQ(backend.privilegeAsked.size(), c.privilegeAsked);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedTest,
-                         testing::Values(RefusedCase{"KindZero", CloseAction::None, true, 0}, RefusedCase{"KindSix", CloseAction::MonitorOff, true, 0},
+                         testing::Values(RefusedCase{"KindZero", CloseAction::None, true, 0},
+                                         RefusedCase{"KindSix", CloseAction::MonitorOff, true, 0},
                                          RefusedCase{"NegativeKind", static_cast<CloseAction>(-1), true, 0},
                                          RefusedCase{"NoPrivilegePowerOff", CloseAction::PowerOff, false, 1},
                                          RefusedCase{"NoPrivilegeLogOff", CloseAction::LogOff, false, 1},
