@@ -48,7 +48,7 @@ public:
 };
 class NoPower final : public vornix::PowerControl {
 public:
-    int CloseSystem(int, bool) override { return 0; }
+    int CloseSystem(vornix::CloseAction, bool) override { return 0; }
     void MonitorOff() override {}
 };
 class NoTray final : public vornix::TrayIcon {

@@ -68,15 +68,15 @@ bool BareDue(TaskState& s, const LocalTime& now, double today)
     if (!s.started)
         return false;
     const bool clockMatch = now.hour == s.hour && now.minute == s.minute && now.second == s.second;
-    if (s.fixedPoint) {
+    if (IsFixedPoint(s.kind)) {
         bool blocked = false;
-        if (s.weekdayMode)
+        if (s.kind == ScheduleKind::Weekdays)
             blocked = !s.weekdays[now.weekday - 1] || (s.weekLimit && !s.weeks[(now.day - 1) / 7]);
-        else if (s.givenDate)
+        else if (s.kind == ScheduleKind::GivenDate)
             blocked = today != s.date;
         return !blocked && clockMatch;
     }
-    if (s.systemTiming)
+    if (s.kind == ScheduleKind::SystemTiming)
         return clockMatch;
     s.elapsedSeconds += 1;
     return s.elapsedSeconds >= s.totalSeconds;

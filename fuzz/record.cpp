@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     task.popup = in;
 
     const TaskState state = ParseRecord(task);
-    FUZZ_CHECK(state.closeChoice >= -1 && state.closeChoice <= 5);
+    FUZZ_CHECK(state.close >= CloseAction::None && state.close <= CloseAction::MonitorOff);
+    FUZZ_CHECK(IsFixedPoint(state.kind) == task.fixedPoint);
     // What the editor writes back for a record reads back as the same schedule.
     const std::string composed = ComposeScheduleText(state);
     TimeTask again = task;

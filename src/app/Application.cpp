@@ -71,7 +71,9 @@ bool Application::Start(const QStringList& arguments)
 
     WindowServices outside;
     outside.stopSound = [this] { services_.sound.StopAll(); };
-    outside.closeSystem = [this](int kind, bool forced) { return services_.power.CloseSystem(kind, forced); };
+    outside.closeSystem = [this](int kind, bool forced) {
+        return services_.power.CloseSystem(CloseActionOfKind(kind), forced);
+    };
     outside.monitorOff = [this] { services_.power.MonitorOff(); };
     outside.autostartEnabled = services_.autostartEnabled;
     outside.writeAutostart = services_.writeAutostart;

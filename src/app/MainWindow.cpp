@@ -68,11 +68,26 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
     connect(List(), &TaskListView::rightButtonPressed, this,
             [this](const QPoint& pos) { FileMenu()->popup(pos); });
 
+    // The toolbar carries the menu's own actions; the pictures go by button
+    // index, and the buttons keep names of their own.
     const QList<QAction*> tools = ui_->工具条->actions();
     for (int i = 0; i < tools.size(); ++i)
         tools[i]->setIcon(ToolbarPicture(i));
-    for (auto [action, menu] : {std::pair{ui_->toolSelect, ui_->menuSelectRows},
-                                std::pair{ui_->toolShutdown, ui_->menuQuickClose}}) {
+    const std::pair<QAction*, const char*> buttonNames[] = {
+        {ui_->actionTogglePanel, "toolPanel"},  {ui_->actionAddTask, "toolAdd"},
+        {ui_->actionDeleteTasks, "toolDelete"}, {ui_->actionModifyTask, "toolModify"},
+        {ui_->actionClearTasks, "toolClear"},   {ui_->actionStartAll, "toolStartAll"},
+        {ui_->actionStopAll, "toolStopAll"},    {ui_->actionInvertAll, "toolInvertAll"},
+        {ui_->actionInvertSelection, "toolSelect"}, {ui_->actionCheckUpdate, "toolUpdate"},
+        {ui_->actionAbout, "toolAbout"},        {ui_->actionHideToTray, "toolTray"},
+        {ui_->actionShutdown, "toolShutdown"},  {ui_->actionFind, "toolFind"},
+        {ui_->actionExit, "toolExit"},
+    };
+    for (const auto& [action, name] : buttonNames)
+        if (QWidget* button = ui_->工具条->widgetForAction(action))
+            button->setObjectName(QLatin1String(name));
+    for (auto [action, menu] : {std::pair{ui_->actionInvertSelection, ui_->menuSelectRows},
+                                std::pair{ui_->actionShutdown, ui_->menuQuickClose}}) {
         if (auto* button = qobject_cast<QToolButton*>(ui_->工具条->widgetForAction(action))) {
             button->setMenu(menu);
             button->setPopupMode(QToolButton::MenuButtonPopup);
@@ -102,7 +117,7 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
             const QFontMetrics metrics(text->font());
             notesNeed_ = std::max(metrics.horizontalAdvance(text->text()),
                                   metrics.horizontalAdvance(QString::fromStdString(
-                                      CountdownText(15, CloseActionName(0))))) +
+                                      CountdownText(15, CloseActionName(CloseAction::PowerOff))))) +
                          2 * text->margin() + 2;
         }
         layout->addWidget(picture);
@@ -143,8 +158,8 @@ void MainWindow::ConnectActions()
     WindowActions* c = actions_;
     auto on = [this](QAction* action, auto slot) { connect(action, &QAction::triggered, this, slot); };
 
-    // Menu tree. The three check items have already inverted their mark when
-    // their command runs.
+    // Menu tree and toolbar alike. The three check items have already inverted
+    // their mark when their command runs.
     on(ui_->actionTogglePanel, [c] { c->TogglePanel(); });
     on(ui_->actionAddTask, [c] { c->AddTask(); });
     on(ui_->actionDeleteTasks, [c] { c->DeleteSelected(); });
@@ -171,23 +186,6 @@ void MainWindow::ConnectActions()
     on(ui_->actionForced, [c] { c->ToggleForced(); });
     on(ui_->actionMonitorOff, [c] { c->MonitorOff(); });
     on(ui_->actionExit, [c] { c->Exit(); });
-
-    // Toolbar, by button index.
-    on(ui_->toolPanel, [this] { ui_->actionTogglePanel->trigger(); });
-    on(ui_->toolAdd, [c] { c->AddTask(); });
-    on(ui_->toolDelete, [c] { c->DeleteSelected(); });
-    on(ui_->toolModify, [c] { c->ModifyTask(); });
-    on(ui_->toolClear, [c] { c->ClearTasks(); });
-    on(ui_->toolStartAll, [c] { c->StartAll(); });
-    on(ui_->toolStopAll, [c] { c->StopAll(); });
-    on(ui_->toolInvertAll, [c] { c->InvertAll(); });
-    on(ui_->toolSelect, [c] { c->InvertSelection(); });
-    on(ui_->toolUpdate, [this] { OpenUpdateWizard(); });
-    on(ui_->toolAbout, [this] { OpenAboutBox(); });
-    on(ui_->toolTray, [c] { c->HideToTray(); });
-    on(ui_->toolShutdown, [c] { c->QuickClose(1); });
-    on(ui_->toolFind, [this] { OpenFindDialog(); });
-    on(ui_->toolExit, [c] { c->Exit(); });
 }
 
 TaskListView* MainWindow::List() const { return ui_->列表框; }

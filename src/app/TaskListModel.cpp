@@ -50,7 +50,7 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const
         break;
     case Qt::DecorationRole:
         if (index.column() == 0)
-            return TypePicture(book_.State(row).fixedPoint ? 0 : 1);
+            return TypePicture(IsFixedPoint(book_.State(row).kind) ? 0 : 1);
         break;
     default:
         break;

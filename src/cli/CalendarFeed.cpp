@@ -57,8 +57,9 @@ std::optional<double> FirstFireDay(const TaskState& s, const CalendarContext& c,
     copy.started = true;
     copy.lastFiredLocalSecond = INT64_MIN;
     const std::int64_t from = LocalSecondOf(c.now);
-    const std::int64_t until = s.givenDate ? INT64_MAX / 2 : from + (kFirstDaySearch + 1) * 86400LL;
-    const auto at = NextDueLocalSecond(copy, from, until, skipped, s.givenDate ? INT32_MAX : kFirstDaySearch);
+    const bool givenDate = s.kind == ScheduleKind::GivenDate;
+    const std::int64_t until = givenDate ? INT64_MAX / 2 : from + (kFirstDaySearch + 1) * 86400LL;
+    const auto at = NextDueLocalSecond(copy, from, until, skipped, givenDate ? INT32_MAX : kFirstDaySearch);
     if (!at)
         return std::nullopt;
     const std::int64_t day = (*at >= 0 ? *at : *at - 86399) / 86400;
@@ -67,7 +68,7 @@ std::optional<double> FirstFireDay(const TaskState& s, const CalendarContext& c,
 
 std::string Rule(const TaskState& s)
 {
-    if (s.everyDay)
+    if (s.kind == ScheduleKind::EveryDay)
         return "FREQ=DAILY";
     std::string days;
     for (int i = 0; i < 7; ++i)
@@ -142,7 +143,7 @@ CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarCon
             feed.leftOut.push_back({row, t.time, "这个任务不会再触发"});
             continue;
         }
-        const bool repeats = s.everyDay || s.weekdayMode;
+        const bool repeats = s.kind == ScheduleKind::EveryDay || s.kind == ScheduleKind::Weekdays;
         const std::string uid = Uid(t, seen);
         feed.events.push_back({row, uid});
         const std::string summary = IcsEscapeText(t.popup.empty() ? t.time : t.popup);

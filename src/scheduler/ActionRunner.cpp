@@ -71,12 +71,10 @@ void OpenEach(ShellOpener& shell, std::string_view list, StatusSink* status = nu
 
 }  // namespace
 
-std::string CloseActionName(int closeChoice)
+std::string CloseActionName(CloseAction action)
 {
-    static const char* const kNames[5] = {"关机", "重启", "注销", "休眠", "冬眠"};
-    if (closeChoice < 0 || closeChoice > 4)
-        return {};
-    return kNames[closeChoice];
+    const CloseKindInfo* kind = FindCloseKind(action);
+    return kind ? kind->name : std::string();
 }
 
 std::string CloseConfirmText(const std::string& name)
@@ -273,12 +271,12 @@ void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState>
     if (!s.visit.empty())
         OpenEach(services_.shell, s.visit);
 
-    if (s.closeChoice == 5) {
+    if (s.close == CloseAction::MonitorOff) {
         services_.power.MonitorOff();
-    } else if (s.closeChoice >= 0 && s.closeChoice <= 4) {
+    } else if (ClosesSystem(s.close)) {
         auto firing = std::make_shared<CloseFiring>();
         shutdownAnswered = false;
-        const std::string name = CloseActionName(s.closeChoice);
+        const std::string name = CloseActionName(s.close);
         firing->hold = HoldSleep(services_.sleep, "等待确认【" + name + "】动作");
         Start([this, position, state, firing] { ShutdownCountdown(position, state, firing); });
         BoxRequest confirm = TimeUpBox(CloseConfirmText(name), true);
@@ -320,13 +318,13 @@ void ActionRunner::CloseOnce(const TaskState& state, CloseFiring& firing)
     // Our own hold would block the suspend we are about to ask for.
     if (firing.hold)
         firing.hold->Release();
-    services_.power.CloseSystem(state.closeChoice + 1, state.forced);
+    services_.power.CloseSystem(state.close, state.forced);
 }
 
 void ActionRunner::ShutdownCountdown(int /*position*/, std::shared_ptr<const TaskState> state,
                                      std::shared_ptr<CloseFiring> firing)
 {
-    const std::string name = CloseActionName(state->closeChoice);
+    const std::string name = CloseActionName(state->close);
     const Clock& clock = services_.clock;
     for (int i = 1; i <= kCountdownSeconds; ++i) {
         const std::string line = CountdownText(kCountdownSeconds - i, name);

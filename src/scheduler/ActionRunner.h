@@ -38,8 +38,8 @@ public:
 // open, true once any has been answered. Every countdown polls it.
 extern std::atomic<bool> shutdownAnswered;
 
-// "关机", "重启", "注销", "休眠", "冬眠" for choices 0..4; empty otherwise.
-std::string CloseActionName(int closeChoice);
+// "关机", "重启", "注销", "休眠", "冬眠" for the system kinds; empty otherwise.
+std::string CloseActionName(CloseAction action);
 std::string CloseConfirmText(const std::string& name);
 std::string CountdownText(int secondsLeft, const std::string& name);
 std::string CountdownStoppedText(const std::string& name);

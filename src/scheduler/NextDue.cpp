@@ -70,12 +70,12 @@ std::int64_t ClockSecondOfDay(const TaskState& s)
 
 bool FiresAtClockTime(const TaskState& s)
 {
-    return s.started && (s.fixedPoint || s.systemTiming);
+    return s.started && IsClockTime(s.kind);
 }
 
 bool DueOnDay(const TaskState& s, const DayFacts& day)
 {
-    return !s.fixedPoint || !DayBlocked(s, day.weekday, day.dayOfMonth, day.today);
+    return !IsFixedPoint(s.kind) || !DayBlocked(s, day.weekday, day.dayOfMonth, day.today);
 }
 
 std::optional<std::int64_t> NextDueLocalSecond(const TaskState& s, std::int64_t from, std::int64_t until,
@@ -96,7 +96,7 @@ std::optional<std::int64_t> NextDueLocalSecond(const TaskState& s, std::int64_t 
             return std::nullopt;
         return at;
     };
-    if (s.fixedPoint && s.givenDate) {
+    if (s.kind == ScheduleKind::GivenDate) {
         // Only one day can match: the given one.
         const double date = s.date;
         const bool inRange = date >= kMinDateValue && date <= kMaxDateValue;
@@ -137,8 +137,9 @@ std::optional<LocalTime> NextDueSecond(const TaskState& s, const LocalTime& from
 {
     const std::int64_t start = LocalSecondOf(from);
     // A given date may lie any distance ahead; only repeating rules are searched day by day.
-    const std::int64_t until = s.givenDate ? INT64_MAX / 2 : start + (maxDays + 1) * 86400LL;
-    const auto at = NextDueLocalSecond(s, start, until, skipped, s.givenDate ? INT32_MAX : maxDays);
+    const bool givenDate = s.kind == ScheduleKind::GivenDate;
+    const std::int64_t until = givenDate ? INT64_MAX / 2 : start + (maxDays + 1) * 86400LL;
+    const auto at = NextDueLocalSecond(s, start, until, skipped, givenDate ? INT32_MAX : maxDays);
     if (!at)
         return std::nullopt;
     return LocalTimeOfSecond(*at);

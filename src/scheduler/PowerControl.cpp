@@ -5,11 +5,11 @@ namespace vornix {
 namespace {
 
 constexpr CloseKindInfo kCloseKinds[kCloseKindCount] = {
-    {1, "关机", CloseCall::ExitWindows, kExitPowerOff, kExitShutdown, false, PowerAction::PowerOff},
-    {2, "重启", CloseCall::ExitWindows, kExitReboot, kExitReboot, false, PowerAction::Reboot},
-    {3, "注销", CloseCall::ExitWindows, kExitLogoff, kExitLogoff, false, PowerAction::EndSession},
-    {4, "休眠", CloseCall::SetPowerState, 0, 0, true, PowerAction::Suspend},
-    {5, "冬眠", CloseCall::SetPowerState, 0, 0, false, PowerAction::Hibernate},
+    {CloseAction::PowerOff, "关机", PowerAction::PowerOff},
+    {CloseAction::Reboot, "重启", PowerAction::Reboot},
+    {CloseAction::LogOff, "注销", PowerAction::EndSession},
+    {CloseAction::Suspend, "休眠", PowerAction::Suspend},
+    {CloseAction::Hibernate, "冬眠", PowerAction::Hibernate},
 };
 
 }  // namespace
@@ -19,29 +19,19 @@ const CloseKindInfo* CloseKindTable()
     return kCloseKinds;
 }
 
-const CloseKindInfo* FindCloseKind(int kind)
+const CloseKindInfo* FindCloseKind(CloseAction kind)
 {
-    if (kind < 1 || kind > kCloseKindCount)
+    if (!ClosesSystem(kind))
         return nullptr;
-    return &kCloseKinds[kind - 1];
+    return &kCloseKinds[static_cast<int>(kind) - 1];
 }
 
-bool BuildCloseRequest(int kind, bool forced, bool ntPlatform, CloseRequest& out)
+bool BuildCloseRequest(CloseAction kind, bool forced, CloseRequest& out)
 {
     const CloseKindInfo* info = FindCloseKind(kind);
     if (!info)
         return false;
-    out = CloseRequest{};
-    out.info = info;
-    out.forced = forced;
-    if (info->call == CloseCall::ExitWindows) {
-        out.exitFlags = ntPlatform ? info->exitFlagsNt : info->exitFlagsOther;
-        if (forced)
-            out.exitFlags |= kExitForce;
-    } else {
-        out.suspend = info->suspend;
-        out.force = forced;
-    }
+    out = CloseRequest{info, forced};
     return true;
 }
 
@@ -50,15 +40,13 @@ bool EnableShutdownPrivilege(PowerBackend& backend, PowerAction action)
     return backend.EnableShutdownPrivilege(action);
 }
 
-int CloseSystem(PowerBackend& backend, int kind, bool forced)
+int CloseSystem(PowerBackend& backend, CloseAction kind, bool forced)
 {
     const CloseKindInfo* info = FindCloseKind(kind);
     if (!info || !EnableShutdownPrivilege(backend, info->action))
         return 0;
     CloseRequest request;
-    // The platform is asked only where the flags depend on it.
-    const bool nt = info->exitFlagsNt == info->exitFlagsOther ? true : backend.IsNtPlatform();
-    BuildCloseRequest(kind, forced, nt, request);
+    BuildCloseRequest(kind, forced, request);
     return backend.Perform(request);
 }
 

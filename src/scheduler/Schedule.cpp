@@ -35,14 +35,14 @@ void SetNotStartedText(TaskState& s)
 void SetFixedPointText(TaskState& s, const LocalTime& now)
 {
     std::string text;
-    if (s.weekdayMode) {
+    if (s.kind == ScheduleKind::Weekdays) {
         if (s.weekLimit) {
             text += "本月第";
             text += kBandWords[BandOf(now.day)];
             text += "周 ";
         }
         text += WeekdayText(now.weekday);
-    } else if (s.givenDate) {
+    } else if (s.kind == ScheduleKind::GivenDate) {
         text += DateText(DateValueOf(now.year, now.month, now.day));
     }
     text += ' ';
@@ -59,7 +59,7 @@ void SetCountingText(TaskState& s)
 {
     // In doubles: a record may hold any 64-bit count, and the difference of two
     // need not fit in one.
-    const double shown = s.countUp ? static_cast<double>(s.elapsedSeconds)
+    const double shown = s.kind == ScheduleKind::CountUp ? static_cast<double>(s.elapsedSeconds)
                                    : static_cast<double>(s.totalSeconds) -
                                          static_cast<double>(s.elapsedSeconds);
     s.statusText = DurationText(shown);
@@ -137,7 +137,19 @@ bool EvaluateTask(TaskState& state, bool wantText, const Clock& clock)
 
 bool FiresOnlyOnce(const TaskState& s)
 {
-    return s.once || s.givenDate || (!s.fixedPoint && !s.loop);
+    switch (s.kind) {
+    case ScheduleKind::Once:
+    case ScheduleKind::GivenDate:
+        return true;
+    case ScheduleKind::EveryDay:
+    case ScheduleKind::Weekdays:
+        return false;
+    case ScheduleKind::SystemTiming:
+    case ScheduleKind::CountUp:
+    case ScheduleKind::CountDown:
+        break;
+    }
+    return !s.loop;
 }
 
 }  // namespace vornix

@@ -38,12 +38,12 @@ TickMoment MomentOf(const LocalTime& now, std::int64_t bootMs);
 // day of the month and date value. Everyday and once tasks are never blocked.
 inline bool DayBlocked(const TaskState& s, int weekday, int dayOfMonth, double today)
 {
-    if (s.weekdayMode) {
+    if (s.kind == ScheduleKind::Weekdays) {
         const int day = dayOfMonth;
         const int band = day <= 7 ? 0 : day <= 14 ? 1 : day <= 21 ? 2 : day <= 28 ? 3 : 4;
         return weekday < 1 || weekday > 7 || !s.weekdays[weekday - 1] || (s.weekLimit && !s.weeks[band]);
     }
-    if (s.givenDate) {
+    if (s.kind == ScheduleKind::GivenDate) {
         const double date = s.date;
         const bool inRange = date >= kMinDateValue && date <= kMaxDateValue;  // false for NaN
         return today != (inRange ? date : ClampDateValue(date));
@@ -98,13 +98,13 @@ inline bool EvaluateTask(TaskState& s, bool wantText, const TickMoment& moment)
         return false;
     }
     const bool clockMatch = now.hour == s.hour && now.minute == s.minute && now.second == s.second;
-    if (s.fixedPoint) {
+    if (IsFixedPoint(s.kind)) {
         if (wantText)
             SetFixedPointText(s, now);
         const bool blocked = DayBlocked(s, now.weekday, now.day, moment.today);
         return !blocked && clockMatch && ClockTimeDue(s, now);
     }
-    if (s.systemTiming) {
+    if (s.kind == ScheduleKind::SystemTiming) {
         if (wantText)
             SetSystemTimingText(s, now);
         return clockMatch && ClockTimeDue(s, now);

@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::size_t kFirstTextBytes = 60;
 
-bool ClosesSystem(const TaskState& s)
-{
-    return s.closeChoice >= 0 && s.closeChoice <= 4;
-}
-
 // Cuts a UTF-8 text to at most `bytes` bytes, never inside a character.
 std::string CutUtf8(std::string text, std::size_t bytes)
 {
@@ -229,7 +224,7 @@ void Scheduler::HandleGap(std::int64_t from, std::int64_t to, std::int64_t now, 
         if (!due)
             continue;
         const std::int64_t late = now - dueWall;
-        const bool inWindow = late <= catchUpSeconds_ && (!ClosesSystem(s) || late <= kCloseSystemCatchUpSeconds);
+        const bool inWindow = late <= catchUpSeconds_ && (!ClosesSystem(s.close) || late <= kCloseSystemCatchUpSeconds);
         if (!inWindow) {
             // Named only as far as the log and the status bar show them.
             if (missed.first.size() < kMissedNamed)
@@ -270,8 +265,9 @@ std::optional<NextReminder> Scheduler::Next() const
         if (!FiresAtClockTime(s))
             continue;
         // Nothing later than the best so far can win.
-        const std::int64_t until = best ? *best - 1 : (s.givenDate ? INT64_MAX / 2 : from + 401 * 86400LL);
-        const auto at = NextDueLocalSecond(s, from, until, skipped, s.givenDate ? INT32_MAX : 400);
+        const bool givenDate = s.kind == ScheduleKind::GivenDate;
+        const std::int64_t until = best ? *best - 1 : (givenDate ? INT64_MAX / 2 : from + 401 * 86400LL);
+        const auto at = NextDueLocalSecond(s, from, until, skipped, givenDate ? INT32_MAX : 400);
         if (at && (!best || *at < *best)) {
             best = at;
             bestRow = r;

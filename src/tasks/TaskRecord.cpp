@@ -27,6 +27,27 @@ int CloseActionIndex(std::string_view text)
     return -1;
 }
 
+CloseAction CloseActionOfIndex(int index)
+{
+    return index >= 0 && index < 6 ? static_cast<CloseAction>(index + 1) : CloseAction::None;
+}
+
+int CloseActionIndexOf(CloseAction action)
+{
+    return action >= CloseAction::PowerOff && action <= CloseAction::MonitorOff ? static_cast<int>(action) - 1 : -1;
+}
+
+CloseAction CloseActionOfText(std::string_view text)
+{
+    if (text.empty())
+        return CloseAction::None;
+    std::string bare(text);
+    // One pass: pieces that meet after a removal do not form a new suffix.
+    for (std::size_t at = bare.find(kForcedSuffix); at != std::string::npos; at = bare.find(kForcedSuffix, at))
+        bare.erase(at, kForcedSuffix.size());
+    return CloseActionOfIndex(CloseActionIndex(bare));
+}
+
 const std::array<TimerUnit, 8>& TimerUnitTable()
 {
     static const std::array<TimerUnit, 8> table = [] {
@@ -138,26 +159,34 @@ std::string ComposeTimerTime(bool countUp, std::int32_t totalSeconds)
 
 std::string ComposeScheduleText(const TaskState& st)
 {
-    if (st.fixedPoint) {
-        FixedPointSchedule s;
-        s.day = st.everyDay ? FixedDay::EveryDay
-                : st.once   ? FixedDay::Once
-                : st.weekdayMode ? FixedDay::Weekdays
-                                 : FixedDay::GivenDate;
-        for (int i = 0; i < 7; ++i)
-            s.weekdays[i] = st.weekdays[i];
-        s.weekLimit = st.weekLimit;
-        for (int i = 0; i < 5; ++i)
-            s.weeks[i] = st.weeks[i];
-        s.date = st.date;
-        s.hour = st.hour;
-        s.minute = st.minute;
-        s.second = st.second;
-        return ComposeFixedPointTime(s);
-    }
-    if (st.systemTiming)
+    switch (st.kind) {
+    case ScheduleKind::SystemTiming:
         return ComposeSystemTimingTime(st.hour, st.minute, st.second);
-    return ComposeTimerTime(st.countUp, TruncateToInt32(static_cast<double>(st.totalSeconds)));
+    case ScheduleKind::CountUp:
+    case ScheduleKind::CountDown:
+        return ComposeTimerTime(st.kind == ScheduleKind::CountUp,
+                                TruncateToInt32(static_cast<double>(st.totalSeconds)));
+    case ScheduleKind::EveryDay:
+    case ScheduleKind::Once:
+    case ScheduleKind::Weekdays:
+    case ScheduleKind::GivenDate:
+        break;
+    }
+    FixedPointSchedule s;
+    s.day = st.kind == ScheduleKind::EveryDay ? FixedDay::EveryDay
+            : st.kind == ScheduleKind::Once   ? FixedDay::Once
+            : st.kind == ScheduleKind::Weekdays ? FixedDay::Weekdays
+                                                : FixedDay::GivenDate;
+    for (int i = 0; i < 7; ++i)
+        s.weekdays[i] = st.weekdays[i];
+    s.weekLimit = st.weekLimit;
+    for (int i = 0; i < 5; ++i)
+        s.weeks[i] = st.weeks[i];
+    s.date = st.date;
+    s.hour = st.hour;
+    s.minute = st.minute;
+    s.second = st.second;
+    return ComposeFixedPointTime(s);
 }
 
 namespace {
@@ -199,17 +228,16 @@ TaskState ParseRecord(const TimeTask& task)
 {
     TaskState st;
     st.started = task.started;
-    st.fixedPoint = task.fixedPoint;
     st.loop = task.loop;
 
     const auto piece = SplitFirst<4>(task.time, ' ');
-    if (st.fixedPoint) {
+    if (task.fixedPoint) {
         if (piece[0] == kEveryDayWord) {
-            st.everyDay = true;
+            st.kind = ScheduleKind::EveryDay;
         } else if (piece[0] == kOnceWord) {
-            st.once = true;
+            st.kind = ScheduleKind::Once;
         } else if (piece[0].starts_with(kWeekdayWord)) {
-            st.weekdayMode = true;
+            st.kind = ScheduleKind::Weekdays;
             // Only the characters after the keyword name days.
             const std::string_view days = piece[0].substr(kWeekdayWord.size());
             for (std::size_t i = 0; i < 7; ++i)
@@ -220,18 +248,15 @@ TaskState ParseRecord(const TimeTask& task)
                     st.weeks[i] = Contains(piece[2], kWeekChars[i]);
             }
         } else {
-            st.givenDate = true;
+            st.kind = ScheduleKind::GivenDate;
             st.date = ReadDateText(piece[0]);
         }
         ReadClock(piece[1], st);
     } else if (piece[0] == kSystemTimingWord) {
-        st.systemTiming = true;
+        st.kind = ScheduleKind::SystemTiming;
         ReadClock(piece[1], st);
     } else {
-        if (piece[0] == kCountUpWord)
-            st.countUp = true;
-        else
-            st.countDown = true;
+        st.kind = piece[0] == kCountUpWord ? ScheduleKind::CountUp : ScheduleKind::CountDown;
         st.totalSeconds = TruncateToInt64(ReadNumber(piece[1]));
     }
 
@@ -239,18 +264,8 @@ TaskState ParseRecord(const TimeTask& task)
     st.audio = task.audio;
     st.open = task.open;
     st.visit = task.visit;
-    if (!task.close.empty()) {
-        st.forced = Contains(task.close, kForcedSuffix);
-        std::string bare = task.close;
-        // One pass: pieces that meet after a removal do not form a new suffix.
-        for (std::size_t at = bare.find(kForcedSuffix); at != std::string::npos;
-             at = bare.find(kForcedSuffix, at))
-            bare.erase(at, kForcedSuffix.size());
-        st.closeChoice = CloseActionIndex(bare);
-    } else {
-        st.closeChoice = -1;
-        st.forced = false;
-    }
+    st.close = CloseActionOfText(task.close);
+    st.forced = !task.close.empty() && Contains(task.close, kForcedSuffix);
     st.notes = task.notes;
     return st;
 }

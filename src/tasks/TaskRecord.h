@@ -34,6 +34,12 @@ inline constexpr std::array<std::string_view, 5> kWeekChars = {"一", "二", "�
 const std::array<std::string, 6>& CloseActionList();
 // Index of a text equal to one of the six, else -1.
 int CloseActionIndex(std::string_view text);
+// The action at a list index (0..5), None outside; and back (-1 for None).
+CloseAction CloseActionOfIndex(int index);
+int CloseActionIndexOf(CloseAction action);
+// The action a stored close text names, with or without the forced suffix
+// ("关机(停止Windows的工作)(强制执行)"); None for "" or an unknown text.
+CloseAction CloseActionOfText(std::string_view text);
 
 struct TimerUnit {
     std::string name;  // "秒" ... "年"

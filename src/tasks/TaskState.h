@@ -1,32 +1,48 @@
 #pragma once
 // The in-memory form of one task record: the schedule text taken apart into
-// the flags and numbers the scheduler and the action runner read every second.
+// the kind and numbers the scheduler and the action runner read every second.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/CloseAction.h"
+
 namespace vornix {
+
+// One kind per schedule text; the first four are fixed-point tasks.
+enum class ScheduleKind : std::uint8_t {
+    EveryDay,      // 每天 08:30:00
+    Once,          // 仅一次 23:30:00
+    Weekdays,      // 星期一三五 08:30:00 [周限一三五]
+    GivenDate,     // 2010年7月6日 12:00:00
+    SystemTiming,  // 系统计时 01:30:00
+    CountUp,       // 正计时 3630 (...)
+    CountDown,     // 倒计时 5400 (...)
+};
+
+constexpr bool IsFixedPoint(ScheduleKind kind)
+{
+    return kind <= ScheduleKind::GivenDate;
+}
+// Fires when the clock shows the task's time (a fixed point or system timing).
+constexpr bool IsClockTime(ScheduleKind kind)
+{
+    return kind <= ScheduleKind::SystemTiming;
+}
 
 struct TaskState {
     bool started = false;
-    bool fixedPoint = false;
     bool loop = false;
+    ScheduleKind kind = ScheduleKind::CountDown;
 
-    bool everyDay = false;
-    bool once = false;
-    bool weekdayMode = false;
-    bool weekdays[7] = {};  // Monday first
+    bool weekdays[7] = {};  // Monday first; Weekdays only
     bool weekLimit = false;
     bool weeks[5] = {};     // weeks 1-4 of the month, then the tail (days 29-31)
-    bool givenDate = false;
-    double date = 0.0;
+    double date = 0.0;      // GivenDate only
     std::int32_t hour = 0;
     std::int32_t minute = 0;
     std::int32_t second = 0;
 
-    bool systemTiming = false;
-    bool countUp = false;
-    bool countDown = false;
     std::int64_t totalSeconds = 0;
     std::int64_t elapsedSeconds = 0;  // never stored
     // Never stored: the boot clock, in milliseconds, at which a running timer's
@@ -37,7 +53,7 @@ struct TaskState {
     std::string audio;
     std::string open;
     std::string visit;
-    std::int32_t closeChoice = -1;
+    CloseAction close = CloseAction::None;
     bool forced = false;
     std::string notes;
 

@@ -6,13 +6,11 @@
 namespace vornix {
 namespace {
 
-enum class Kind { EveryDay, Once, Weekdays, GivenDate, SystemTiming, CountUp, CountDown };
+using Kind = ScheduleKind;
 
 Kind KindOf(const TaskState& s)
 {
-    if (s.fixedPoint)
-        return s.everyDay ? Kind::EveryDay : s.once ? Kind::Once : s.weekdayMode ? Kind::Weekdays : Kind::GivenDate;
-    return s.systemTiming ? Kind::SystemTiming : s.countUp ? Kind::CountUp : Kind::CountDown;
+    return s.kind;
 }
 
 struct Accepted {

@@ -61,8 +61,8 @@ TEST_F(TaskCommands, AddPrintsTheNewRowAndStoresWhatTheEditorWould)
     EXPECT_EQ(tasks[2].open, "/bin/true|/bin/false");
     // The book's rows and states follow the records.
     ASSERT_EQ(book_.Count(), 3);
-    EXPECT_TRUE(book_.State(2).weekdayMode && book_.State(2).weekLimit);
-    EXPECT_EQ(book_.State(2).closeChoice, 3);
+    EXPECT_TRUE(book_.State(2).kind == ScheduleKind::Weekdays && book_.State(2).weekLimit);
+    EXPECT_EQ(book_.State(2).close, CloseAction::Suspend);
     EXPECT_TRUE(book_.State(2).forced);
 }
 
@@ -75,7 +75,7 @@ TEST_F(TaskCommands, AddTakesAnIsoTimeAsTheProgramsDate)
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_EQ(tasks[0].time, "2027年1月5日 10:00:00");
     EXPECT_TRUE(tasks[0].fixedPoint);
-    EXPECT_TRUE(book_.State(0).fixedPoint);
+    EXPECT_TRUE(IsFixedPoint(book_.State(0).kind));
 }
 
 TEST_F(TaskCommands, AudioNamedRelativeToTheCallersFolder)
@@ -274,8 +274,8 @@ TEST_F(TaskCommands, ExportClearImportGivesIdenticalRecords)
     EXPECT_EQ(imported.out, "导入了 5 个任务（第 1 至 5 行）\n");
     EXPECT_EQ(Stored(), before);
     ASSERT_EQ(book_.Count(), 5);
-    EXPECT_TRUE(book_.State(3).givenDate);
-    EXPECT_TRUE(book_.State(4).systemTiming);
+    EXPECT_EQ(book_.State(3).kind, ScheduleKind::GivenDate);
+    EXPECT_EQ(book_.State(4).kind, ScheduleKind::SystemTiming);
 }
 
 TEST_F(TaskCommands, ImportWithOneBadTaskImportsNothing)

@@ -14,19 +14,19 @@ namespace vornix::test {
 class FakePower final : public PowerControl {
 public:
     struct Call {
-        int kind = 0;  // 0 for MonitorOff
+        CloseAction kind = CloseAction::None;
         bool forced = false;
         bool operator==(const Call&) const = default;
     };
 
     explicit FakePower(EventLog* log = nullptr) : log_(log) {}
 
-    int CloseSystem(int kind, bool forced) override
+    int CloseSystem(CloseAction kind, bool forced) override
     {
-        Record({kind, forced}, "close:" + std::to_string(kind) + (forced ? ":forced" : ""));
+        Record({kind, forced}, "close:" + std::to_string(static_cast<int>(kind)) + (forced ? ":forced" : ""));
         return 1;
     }
-    void MonitorOff() override { Record({0, false}, "monitor-off"); }
+    void MonitorOff() override { Record({CloseAction::MonitorOff, false}, "monitor-off"); }
 
     std::vector<Call> Calls() const
     {
@@ -58,13 +58,11 @@ private:
 // A backend whose privilege answers are set by the test; records requests.
 class FakePowerBackend final : public PowerBackend {
 public:
-    bool nt = true;
     bool privilege = true;
     int result = 1;
     std::vector<PowerAction> privilegeAsked;
     std::vector<CloseRequest> performed;
 
-    bool IsNtPlatform() override { return nt; }
     bool EnableShutdownPrivilege(PowerAction action) override
     {
         privilegeAsked.push_back(action);

@@ -88,7 +88,7 @@ TEST_F(ActionRunnerTest, StepsRunInOrder)
     s.audio = File("bell.wav");
     s.open = "/opt/first.txt|second item";
     s.visit = "http://example.com/";
-    s.closeChoice = 0;
+    s.close = CloseAction::PowerOff;
     s.popup = "起床了";
     boxes.AutoAnswer(BoxAnswer::No);
 
@@ -109,7 +109,7 @@ TEST_F(ActionRunnerTest, StepsRunInOrder)
 TEST_F(ActionRunnerTest, BoxesAreTopmostTimeUpBoxes)
 {
     TaskState s;
-    s.closeChoice = 1;
+    s.close = CloseAction::Reboot;
     s.popup = "第一行\r\n第二行";
     boxes.AutoAnswer(BoxAnswer::No);
     ActionRunner& r = Runner(gated);
@@ -350,7 +350,7 @@ TEST_F(ActionRunnerTest, AnItemThatFailsToOpenSkipsNothingElse)
     TaskState s;
     s.open = "a.doc|b.doc|c.doc";
     s.visit = "http://example.com/";
-    s.closeChoice = 5;
+    s.close = CloseAction::MonitorOff;
     s.popup = "起床了";
     boxes.AutoAnswer(BoxAnswer::No);
     {
@@ -365,11 +365,11 @@ TEST_F(ActionRunnerTest, AnItemThatFailsToOpenSkipsNothingElse)
 TEST_F(ActionRunnerTest, MonitorOffNeedsNoConfirmation)
 {
     TaskState s;
-    s.closeChoice = 5;
+    s.close = CloseAction::MonitorOff;
     s.forced = true;
     Runner(gated).Launch(1, s);
     runner->WaitAll();
-    EXPECT_EQ(power.Calls(), (std::vector<FakePower::Call>{{0, false}}));
+    EXPECT_EQ(power.Calls(), (std::vector<FakePower::Call>{{CloseAction::MonitorOff, false}}));
     EXPECT_TRUE(boxes.Asked().empty());
     EXPECT_TRUE(status.Texts().empty());
 }
@@ -377,7 +377,7 @@ TEST_F(ActionRunnerTest, MonitorOffNeedsNoConfirmation)
 TEST_F(ActionRunnerTest, UnknownCloseChoiceDoesNothing)
 {
     TaskState s;
-    s.closeChoice = 6;
+    s.close = static_cast<CloseAction>(7);  // past every known action
     Runner(gated).Launch(1, s);
     runner->WaitAll();
     EXPECT_TRUE(power.Calls().empty());
@@ -387,7 +387,7 @@ TEST_F(ActionRunnerTest, UnknownCloseChoiceDoesNothing)
 // ---------------------------------------------------------------------------
 struct YesCase {
     const char* name;
-    int choice;
+    CloseAction choice;
     bool forced;
 };
 void PrintTo(const YesCase& c, std::ostream* os)
@@ -401,7 +401,7 @@ TEST_P(YesTest, YesClosesAtOnceAndStopsTheCountdown)
 {
     const YesCase& c = GetParam();
     TaskState s;
-    s.closeChoice = c.choice;
+    s.close = c.choice;
     s.forced = c.forced;
     ActionRunner& r = Runner(gated);
     r.Launch(1, s);
@@ -411,7 +411,7 @@ TEST_P(YesTest, YesClosesAtOnceAndStopsTheCountdown)
 
     // Closed while the countdown still sits in its first second.
     ASSERT_TRUE(power.WaitForCount(1));
-    EXPECT_EQ(power.Calls(), (std::vector<FakePower::Call>{{c.choice + 1, c.forced}}));
+    EXPECT_EQ(power.Calls(), (std::vector<FakePower::Call>{{c.choice, c.forced}}));
     gated.Release();
     r.WaitAll();
     EXPECT_EQ(power.Calls().size(), 1u);
@@ -420,9 +420,11 @@ TEST_P(YesTest, YesClosesAtOnceAndStopsTheCountdown)
                                                        "已终止【" + name + "】动作！"}));
 }
 INSTANTIATE_TEST_SUITE_P(Kinds, YesTest,
-                         testing::Values(YesCase{"ShutDown", 0, false}, YesCase{"RestartForced", 1, true},
-                                         YesCase{"LogOff", 2, false}, YesCase{"Suspend", 3, false},
-                                         YesCase{"HibernateForced", 4, true}),
+                         testing::Values(YesCase{"ShutDown", CloseAction::PowerOff, false},
+                                         YesCase{"RestartForced", CloseAction::Reboot, true},
+                                         YesCase{"LogOff", CloseAction::LogOff, false},
+                                         YesCase{"Suspend", CloseAction::Suspend, false},
+                                         YesCase{"HibernateForced", CloseAction::Hibernate, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -442,7 +444,7 @@ TEST_P(NoAnswerTest, ClosesAfterFifteenSecondsAndTakesTheBoxDown)
 {
     const LateCase& c = GetParam();
     TaskState s;
-    s.closeChoice = 0;
+    s.close = CloseAction::PowerOff;
     s.forced = true;
     s.popup = "提醒";
     const std::int64_t start = fastClock.SteadyMilliseconds();
@@ -450,7 +452,7 @@ TEST_P(NoAnswerTest, ClosesAfterFifteenSecondsAndTakesTheBoxDown)
     r.Launch(2, s);
 
     ASSERT_TRUE(power.WaitForCount(1));
-    EXPECT_EQ(power.Calls(), (std::vector<FakePower::Call>{{1, true}}));
+    EXPECT_EQ(power.Calls(), (std::vector<FakePower::Call>{{CloseAction::PowerOff, true}}));
     EXPECT_EQ(fastClock.SteadyMilliseconds() - start, 15000);
     std::vector<std::string> expected;
     for (int left = 14; left >= 0; --left)
@@ -493,19 +495,19 @@ TEST_F(ActionRunnerTest, YesArrivingAfterTheCountdownActedClosesNothingMore)
 {
     LateClickBoxes late(power);
     TaskState s;
-    s.closeChoice = 1;
+    s.close = CloseAction::Reboot;
     {
         ActionRunner r(ActionServices{sound, shell, late, power, status, fastClock});
         r.Launch(1, s);
         r.WaitAll();
     }
-    EXPECT_EQ(power.Calls(), (std::vector<FakePower::Call>{{2, false}}));
+    EXPECT_EQ(power.Calls(), (std::vector<FakePower::Call>{{CloseAction::Reboot, false}}));
 }
 
 TEST_F(ActionRunnerTest, NoInTimeCancels)
 {
     TaskState s;
-    s.closeChoice = 3;
+    s.close = CloseAction::Suspend;
     ActionRunner& r = Runner(gated);
     r.Launch(1, s);
     ASSERT_TRUE(boxes.WaitForCount(1));
@@ -520,9 +522,9 @@ TEST_F(ActionRunnerTest, NoInTimeCancels)
 TEST_F(ActionRunnerTest, AnsweringEitherBoxStopsBothCountdowns)
 {
     TaskState first;
-    first.closeChoice = 0;
+    first.close = CloseAction::PowerOff;
     TaskState second;
-    second.closeChoice = 1;
+    second.close = CloseAction::Reboot;
     ActionRunner& r = Runner(gated);
     r.Launch(1, first);
     ASSERT_TRUE(boxes.WaitForCount(1));
@@ -552,7 +554,7 @@ TEST_F(ActionRunnerTest, AnsweringEitherBoxStopsBothCountdowns)
 // otherwise refuse our own suspend).
 struct SleepCase {
     const char* name;
-    int choice;
+    CloseAction choice;
     BoxAnswer answer;  // Ok: left unanswered until the countdown ran out
     std::vector<std::string> events;
 };
@@ -568,7 +570,7 @@ TEST_P(SleepHoldTest, HeldWhileTheConfirmationCountsDown)
     const SleepCase& c = GetParam();
     test::FakeSleepInhibitor sleep(&log);
     TaskState s;
-    s.closeChoice = c.choice;
+    s.close = c.choice;
     const bool runOut = c.answer == BoxAnswer::Ok;
     runner = std::make_unique<ActionRunner>(
         ActionServices{sound, shell, boxes, power, status, runOut ? static_cast<const Clock&>(fastClock) : gated, &sleep});
@@ -595,10 +597,10 @@ TEST_P(SleepHoldTest, HeldWhileTheConfirmationCountsDown)
 }
 INSTANTIATE_TEST_SUITE_P(
     Answers, SleepHoldTest,
-    testing::Values(SleepCase{"YesReleasesBeforeClosing", 3, BoxAnswer::Yes,
+    testing::Values(SleepCase{"YesReleasesBeforeClosing", CloseAction::Suspend, BoxAnswer::Yes,
                               {"hold:等待确认【休眠】动作", "release", "close:4"}},
-                    SleepCase{"NoReleases", 0, BoxAnswer::No, {"hold:等待确认【关机】动作", "release"}},
-                    SleepCase{"RunningOutReleasesBeforeClosing", 1, BoxAnswer::Ok,
+                    SleepCase{"NoReleases", CloseAction::PowerOff, BoxAnswer::No, {"hold:等待确认【关机】动作", "release"}},
+                    SleepCase{"RunningOutReleasesBeforeClosing", CloseAction::Reboot, BoxAnswer::Ok,
                               {"hold:等待确认【重启】动作", "release", "close:2"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -607,7 +609,7 @@ TEST_F(ActionRunnerTest, NoConfirmationNoHold)
     test::FakeSleepInhibitor sleep(&log);
     runner = std::make_unique<ActionRunner>(ActionServices{sound, shell, boxes, power, status, gated, &sleep});
     TaskState s;
-    s.closeChoice = 5;
+    s.close = CloseAction::MonitorOff;
     s.open = "x";
     runner->Launch(1, s);
     gated.Release();
@@ -631,7 +633,7 @@ TEST_F(ActionRunnerTest, CopiesAreTheTasksOwn)
 // reminder box up) takes its boxes down and acts no further.
 struct QuitCase {
     const char* name;
-    int choice;
+    CloseAction choice;
     std::string popup;
 };
 void PrintTo(const QuitCase& c, std::ostream* os)
@@ -648,7 +650,7 @@ TEST_P(QuitTest, StopTakesBoxesDownAndActsNoFurther)
     runner = std::make_unique<ActionRunner>(
         ActionServices{sound, shell, boxes, power, status, SystemClock::Instance(), &sleep});
     TaskState s;
-    s.closeChoice = c.choice;
+    s.close = c.choice;
     s.popup = c.popup;
     runner->Launch(1, s);
     ASSERT_TRUE(boxes.WaitForCount(1));
@@ -671,8 +673,8 @@ TEST_P(QuitTest, StopTakesBoxesDownAndActsNoFurther)
     EXPECT_EQ(boxes.Asked().size(), 1u);
 }
 INSTANTIATE_TEST_SUITE_P(Waiting, QuitTest,
-                         testing::Values(QuitCase{"CloseConfirmation", 0, "提醒"},
-                                         QuitCase{"ReminderBox", -1, "提醒"}),
+                         testing::Values(QuitCase{"CloseConfirmation", CloseAction::PowerOff, "提醒"},
+                                         QuitCase{"ReminderBox", CloseAction::None, "提醒"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(DecimalCommaLocale, StoredTimerReadsBackItsLength)
     TimeTask task;
     task.time = ComposeTimerTime(true, 5400);
     const TaskState state = ParseRecord(task);
-    EXPECT_TRUE(state.countUp);
+    EXPECT_EQ(state.kind, ScheduleKind::CountUp);
     EXPECT_EQ(state.totalSeconds, 5400);
 }
 

@@ -133,10 +133,10 @@ protected:
             const TaskState& st = book.State(i);
             EXPECT_EQ(st.started, parsed.started) << "row " << i;
             EXPECT_EQ(st.totalSeconds, parsed.totalSeconds) << "row " << i;
-            EXPECT_EQ(st.everyDay, parsed.everyDay) << "row " << i;
+            EXPECT_EQ(st.kind, parsed.kind) << "row " << i;
             EXPECT_EQ(st.hour, parsed.hour) << "row " << i;
             EXPECT_EQ(st.notes, parsed.notes) << "row " << i;
-            EXPECT_EQ(st.closeChoice, parsed.closeChoice) << "row " << i;
+            EXPECT_EQ(st.close, parsed.close) << "row " << i;
         }
     }
 

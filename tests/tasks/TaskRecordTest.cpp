@@ -13,31 +13,24 @@ namespace {
 void ExpectSameState(const TaskState& a, const TaskState& b)
 {
     EXPECT_EQ(a.started, b.started);
-    EXPECT_EQ(a.fixedPoint, b.fixedPoint);
     EXPECT_EQ(a.loop, b.loop);
-    EXPECT_EQ(a.everyDay, b.everyDay);
-    EXPECT_EQ(a.once, b.once);
-    EXPECT_EQ(a.weekdayMode, b.weekdayMode);
+    EXPECT_EQ(a.kind, b.kind);
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(a.weekdays[i], b.weekdays[i]) << "weekday " << i;
     EXPECT_EQ(a.weekLimit, b.weekLimit);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(a.weeks[i], b.weeks[i]) << "week " << i;
-    EXPECT_EQ(a.givenDate, b.givenDate);
     EXPECT_DOUBLE_EQ(a.date, b.date);
     EXPECT_EQ(a.hour, b.hour);
     EXPECT_EQ(a.minute, b.minute);
     EXPECT_EQ(a.second, b.second);
-    EXPECT_EQ(a.systemTiming, b.systemTiming);
-    EXPECT_EQ(a.countUp, b.countUp);
-    EXPECT_EQ(a.countDown, b.countDown);
     EXPECT_EQ(a.totalSeconds, b.totalSeconds);
     EXPECT_EQ(a.elapsedSeconds, b.elapsedSeconds);
     EXPECT_EQ(a.popup, b.popup);
     EXPECT_EQ(a.audio, b.audio);
     EXPECT_EQ(a.open, b.open);
     EXPECT_EQ(a.visit, b.visit);
-    EXPECT_EQ(a.closeChoice, b.closeChoice);
+    EXPECT_EQ(a.close, b.close);
     EXPECT_EQ(a.forced, b.forced);
     EXPECT_EQ(a.notes, b.notes);
     EXPECT_EQ(a.statusText, b.statusText);
@@ -57,28 +50,29 @@ std::ostream& operator<<(std::ostream& os, const ScheduleCase& c)
 
 class ParseSchedule : public ::testing::TestWithParam<ScheduleCase> {};
 
-TEST_P(ParseSchedule, SetsExactlyTheFlagsOfItsForm)
+TEST_P(ParseSchedule, SetsExactlyTheFieldsOfItsForm)
 {
     const ScheduleCase& c = GetParam();
     TimeTask task;
     task.fixedPoint = c.fixedPoint;
     task.time = c.time;
     TaskState expected;
-    expected.fixedPoint = c.fixedPoint;
     c.expect(expected);
-    ExpectSameState(ParseRecord(task), expected);
+    const TaskState parsed = ParseRecord(task);
+    EXPECT_EQ(IsFixedPoint(parsed.kind), c.fixedPoint);
+    ExpectSameState(parsed, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, ParseSchedule,
     ::testing::Values(
         ScheduleCase{"every_day", true, "每天 08:30:00",
-                     [](TaskState& s) { s.everyDay = true; s.hour = 8; s.minute = 30; }},
+                     [](TaskState& s) { s.kind = ScheduleKind::EveryDay; s.hour = 8; s.minute = 30; }},
         ScheduleCase{"once", true, "仅一次 23:30:00",
-                     [](TaskState& s) { s.once = true; s.hour = 23; s.minute = 30; }},
+                     [](TaskState& s) { s.kind = ScheduleKind::Once; s.hour = 23; s.minute = 30; }},
         ScheduleCase{"weekdays_weeks", true, "星期一三五 08:30:00 周限一三五",
                      [](TaskState& s) {
-                         s.weekdayMode = true;
+                         s.kind = ScheduleKind::Weekdays;
                          s.weekdays[0] = s.weekdays[2] = s.weekdays[4] = true;
                          s.weekLimit = true;
                          s.weeks[0] = s.weeks[2] = s.weeks[4] = true;
@@ -86,79 +80,82 @@ INSTANTIATE_TEST_SUITE_P(
                          s.minute = 30;
                      }},
         ScheduleCase{"weekday_word_alone", true, "星期 08:30:00",
-                     [](TaskState& s) { s.weekdayMode = true; s.hour = 8; s.minute = 30; }},
+                     [](TaskState& s) { s.kind = ScheduleKind::Weekdays; s.hour = 8; s.minute = 30; }},
         ScheduleCase{"week_limit_without_weeks", true, "星期一 08:30:00 周限",
                      [](TaskState& s) {
-                         s.weekdayMode = s.weekdays[0] = s.weekLimit = true;
+                         s.kind = ScheduleKind::Weekdays;
+                         s.weekdays[0] = s.weekLimit = true;
                          s.hour = 8;
                          s.minute = 30;
                      }},
         ScheduleCase{"weekend", true, "星期六日 09:00:00",
                      [](TaskState& s) {
-                         s.weekdayMode = s.weekdays[5] = s.weekdays[6] = true;
+                         s.kind = ScheduleKind::Weekdays;
+                         s.weekdays[5] = s.weekdays[6] = true;
                          s.hour = 9;
                      }},
         ScheduleCase{"given_date", true, "2010年7月6日 12:00:00",
                      [](TaskState& s) {
-                         s.givenDate = true;
+                         s.kind = ScheduleKind::GivenDate;
                          s.date = DateValueOf(2010, 7, 6);
                          s.hour = 12;
                      }},
         ScheduleCase{"unknown_day_is_a_date", true, "明天 12:00:05",
                      [](TaskState& s) {
-                         s.givenDate = true;
+                         s.kind = ScheduleKind::GivenDate;
                          s.date = kNoDateValue;
                          s.hour = 12;
                          s.second = 5;
                      }},
         ScheduleCase{"timer_word_under_fixed_point", true, "系统计时 01:30:00",
                      [](TaskState& s) {
-                         s.givenDate = true;
+                         s.kind = ScheduleKind::GivenDate;
                          s.date = kNoDateValue;
                          s.hour = 1;
                          s.minute = 30;
                      }},
         ScheduleCase{"short_clock", true, "每天 8:5",
-                     [](TaskState& s) { s.everyDay = true; s.hour = 8; s.minute = 5; }},
+                     [](TaskState& s) { s.kind = ScheduleKind::EveryDay; s.hour = 8; s.minute = 5; }},
         ScheduleCase{"clock_numbers_truncate", true, "每天 25.7:61:-3.9",
                      [](TaskState& s) {
-                         s.everyDay = true;
+                         s.kind = ScheduleKind::EveryDay;
                          s.hour = 25;
                          s.minute = 61;
                          s.second = -3;
                      }},
         ScheduleCase{"clock_not_numbers", true, "每天 ab:cd:ef",
-                     [](TaskState& s) { s.everyDay = true; }},
+                     [](TaskState& s) { s.kind = ScheduleKind::EveryDay; }},
         // Every space splits, so a double space leaves the clock piece empty.
         ScheduleCase{"double_space", true, "每天  08:30:00",
-                     [](TaskState& s) { s.everyDay = true; }},
+                     [](TaskState& s) { s.kind = ScheduleKind::EveryDay; }},
         ScheduleCase{"empty_fixed_point", true, "",
-                     [](TaskState& s) { s.givenDate = true; s.date = kNoDateValue; }},
+                     [](TaskState& s) { s.kind = ScheduleKind::GivenDate; s.date = kNoDateValue; }},
         ScheduleCase{"fifth_piece_dropped", true, "星期二 07:00:00 周限四 extra",
                      [](TaskState& s) {
-                         s.weekdayMode = s.weekdays[1] = s.weekLimit = s.weeks[3] = true;
+                         s.kind = ScheduleKind::Weekdays;
+                         s.weekdays[1] = s.weekLimit = s.weeks[3] = true;
                          s.hour = 7;
                      }},
         ScheduleCase{"system_timing", false, "系统计时 01:30:00",
-                     [](TaskState& s) { s.systemTiming = true; s.hour = 1; s.minute = 30; }},
+                     [](TaskState& s) { s.kind = ScheduleKind::SystemTiming; s.hour = 1; s.minute = 30; }},
         ScheduleCase{"count_down", false, "倒计时 5400 (1.5 时)",
-                     [](TaskState& s) { s.countDown = true; s.totalSeconds = 5400; }},
+                     [](TaskState& s) { s.kind = ScheduleKind::CountDown; s.totalSeconds = 5400; }},
         ScheduleCase{"count_up", false, "正计时 3630 (1.00833333 时)",
-                     [](TaskState& s) { s.countUp = true; s.totalSeconds = 3630; }},
+                     [](TaskState& s) { s.kind = ScheduleKind::CountUp; s.totalSeconds = 3630; }},
         ScheduleCase{"parenthesis_not_read_back", false, "倒计时 60 (9 年)",
-                     [](TaskState& s) { s.countDown = true; s.totalSeconds = 60; }},
+                     [](TaskState& s) { s.kind = ScheduleKind::CountDown; s.totalSeconds = 60; }},
         ScheduleCase{"unknown_timer_word_counts_down", false, "倒数 100",
-                     [](TaskState& s) { s.countDown = true; s.totalSeconds = 100; }},
+                     [](TaskState& s) { s.kind = ScheduleKind::CountDown; s.totalSeconds = 100; }},
         ScheduleCase{"fixed_word_under_timer", false, "每天 08:00:00",
-                     [](TaskState& s) { s.countDown = true; s.totalSeconds = 8; }},
+                     [](TaskState& s) { s.kind = ScheduleKind::CountDown; s.totalSeconds = 8; }},
         ScheduleCase{"count_not_a_number", false, "倒计时 abc",
-                     [](TaskState& s) { s.countDown = true; }},
+                     [](TaskState& s) { s.kind = ScheduleKind::CountDown; }},
         ScheduleCase{"count_negative_fraction", false, "正计时 -5.9",
-                     [](TaskState& s) { s.countUp = true; s.totalSeconds = -5; }},
+                     [](TaskState& s) { s.kind = ScheduleKind::CountUp; s.totalSeconds = -5; }},
         ScheduleCase{"count_beyond_32_bits", false, "倒计时 1e10",
-                     [](TaskState& s) { s.countDown = true; s.totalSeconds = 10000000000; }},
+                     [](TaskState& s) { s.kind = ScheduleKind::CountDown; s.totalSeconds = 10000000000; }},
         ScheduleCase{"count_words_case_sensitive", false, "正计时x 10",
-                     [](TaskState& s) { s.countDown = true; s.totalSeconds = 10; }}),
+                     [](TaskState& s) { s.kind = ScheduleKind::CountDown; s.totalSeconds = 10; }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ParseRecord, CopiesFlagsAndTextsAndStartsCountersAtZero)
@@ -173,7 +170,7 @@ TEST(ParseRecord, CopiesFlagsAndTextsAndStartsCountersAtZero)
     EXPECT_EQ(st.open, "x|y");
     EXPECT_EQ(st.visit, "http://a");
     EXPECT_EQ(st.notes, "备注 一");
-    EXPECT_EQ(st.closeChoice, -1);
+    EXPECT_EQ(st.close, CloseAction::None);
     EXPECT_FALSE(st.forced);
     EXPECT_EQ(st.elapsedSeconds, 0);
     EXPECT_TRUE(st.statusText.empty());
@@ -181,7 +178,7 @@ TEST(ParseRecord, CopiesFlagsAndTextsAndStartsCountersAtZero)
 
 struct CloseCase {
     const char* text;
-    int choice;
+    CloseAction action;
     bool forced;
 };
 
@@ -192,24 +189,29 @@ TEST_P(ParseClose, ChoiceAndForcedFlag)
     TimeTask task;
     task.close = GetParam().text;
     const TaskState st = ParseRecord(task);
-    EXPECT_EQ(st.closeChoice, GetParam().choice);
+    EXPECT_EQ(st.close, GetParam().action);
     EXPECT_EQ(st.forced, GetParam().forced);
+}
+
+TEST_P(ParseClose, ActionOfTheStoredText)
+{
+    EXPECT_EQ(CloseActionOfText(GetParam().text), GetParam().action);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseClose,
-    ::testing::Values(CloseCase{"休眠(让系统处于随时可恢复状态)(强制执行)", 3, true},
-                      CloseCase{"关灯(关闭显示器以省电)", 5, false},
-                      CloseCase{"冬眠(基本同“休眠”)", 4, false},
-                      CloseCase{"", -1, false},
-                      CloseCase{"关机", -1, false},
-                      CloseCase{"(强制执行)", -1, true},
-                      CloseCase{"(强制执行)重启(重新启动Windows)", 1, true},
-                      CloseCase{"注销(切换到用户选择界面)(强制执行)(强制执行)", 2, true},
+    ::testing::Values(CloseCase{"休眠(让系统处于随时可恢复状态)(强制执行)", CloseAction::Suspend, true},
+                      CloseCase{"关灯(关闭显示器以省电)", CloseAction::MonitorOff, false},
+                      CloseCase{"冬眠(基本同“休眠”)", CloseAction::Hibernate, false},
+                      CloseCase{"", CloseAction::None, false},
+                      CloseCase{"关机", CloseAction::None, false},
+                      CloseCase{"(强制执行)", CloseAction::None, true},
+                      CloseCase{"(强制执行)重启(重新启动Windows)", CloseAction::Reboot, true},
+                      CloseCase{"注销(切换到用户选择界面)(强制执行)(强制执行)", CloseAction::LogOff, true},
                       // One pass: the halves around a removed suffix stay.
-                      CloseCase{"关机(停止Windows的工作)(强制(强制执行)执行)", -1, true},
-                      CloseCase{"关机(停止windows的工作)", -1, false},
-                      CloseCase{"关机(停止Windows的工作) ", -1, false}));
+                      CloseCase{"关机(停止Windows的工作)(强制(强制执行)执行)", CloseAction::None, true},
+                      CloseCase{"关机(停止windows的工作)", CloseAction::None, false},
+                      CloseCase{"关机(停止Windows的工作) ", CloseAction::None, false}));
 
 TEST(CloseActionIndex, EveryEntryFindsItself)
 {
@@ -219,6 +221,20 @@ TEST(CloseActionIndex, EveryEntryFindsItself)
     EXPECT_EQ(list[4], "冬眠(基本同“休眠”)");
     for (std::size_t i = 0; i < list.size(); ++i)
         EXPECT_EQ(CloseActionIndex(list[i]), static_cast<int>(i));
+}
+
+TEST(CloseActionIndex, ListOrderIsTheActionOrder)
+{
+    const CloseAction inOrder[] = {CloseAction::PowerOff, CloseAction::Reboot,    CloseAction::LogOff,
+                                   CloseAction::Suspend,  CloseAction::Hibernate, CloseAction::MonitorOff};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(CloseActionOfIndex(i), inOrder[i]) << i;
+        EXPECT_EQ(CloseActionIndexOf(inOrder[i]), i) << i;
+        EXPECT_EQ(CloseActionOfText(CloseActionList()[static_cast<std::size_t>(i)]), inOrder[i]) << i;
+    }
+    EXPECT_EQ(CloseActionOfIndex(-1), CloseAction::None);
+    EXPECT_EQ(CloseActionOfIndex(6), CloseAction::None);
+    EXPECT_EQ(CloseActionIndexOf(CloseAction::None), -1);
 }
 
 TEST(TimerUnitTable, FactorsAreProductsOfTheSteps)
@@ -387,7 +403,7 @@ TEST_P(WeekdayChoices, SurviveComposeAndParse)
         task.fixedPoint = true;
         task.time = ComposeFixedPointTime(f);
         const TaskState st = ParseRecord(task);
-        ASSERT_TRUE(st.weekdayMode) << task.time;
+        ASSERT_EQ(st.kind, ScheduleKind::Weekdays) << task.time;
         for (int i = 0; i < 7; ++i)
             ASSERT_EQ(st.weekdays[i], f.weekdays[i]) << task.time;
         ASSERT_EQ(st.weekLimit, f.weekLimit) << task.time;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -101,6 +102,17 @@ inline TimeTask MakeTask(bool started, bool fixedPoint, bool loop, std::string t
     t.popup = std::move(popup);
     t.notes = std::move(notes);
     return t;
+}
+
+// A menu entry by its object name, or the command a toolbar button carries by
+// the button's name ("toolTray").
+inline QAction* CommandNamed(QWidget* window, const char* name)
+{
+    const QString objectName = QString::fromLatin1(name);
+    if (auto* action = window->findChild<QAction*>(objectName))
+        return action;
+    auto* button = window->findChild<QToolButton*>(objectName);
+    return button ? button->defaultAction() : nullptr;
 }
 
 }  // namespace vornix::test

@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
 #include "app/qt/AppHarness.h"
+#include "editor/qt/TaskEditorDialog.h"
 #include "find/FindSettings.h"
 #include "platform/Version.h"
 
@@ -24,7 +26,7 @@ namespace {
 
 QAction* ActionNamed(MainWindow* w, const char* name)
 {
-    auto* a = w->findChild<QAction*>(QString::fromLatin1(name));
+    QAction* a = CommandNamed(w, name);
     EXPECT_NE(a, nullptr) << name;
     return a;
 }
@@ -189,7 +191,7 @@ struct PowerCase {
     const char* name;
     const char* action;
     bool forced;
-    int kind;  // 0: monitor off
+    CloseAction kind;
 };
 
 class PowerCommandTest : public ::testing::TestWithParam<PowerCase> {};
@@ -206,20 +208,44 @@ TEST_P(PowerCommandTest, ActsAtOnceWithTheForcedMark)
     const auto calls = h.power.Calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].kind, c.kind);
-    EXPECT_EQ(calls[0].forced, c.kind == 0 ? false : c.forced);
+    EXPECT_EQ(calls[0].forced, c.kind == CloseAction::MonitorOff ? false : c.forced);
     EXPECT_TRUE(h.boxes.Asked().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, PowerCommandTest,
-                         ::testing::Values(PowerCase{"Shutdown", "actionShutdown", false, 1},
-                                           PowerCase{"ShutdownForced", "actionShutdown", true, 1},
-                                           PowerCase{"ShutdownButton", "toolShutdown", true, 1},
-                                           PowerCase{"Restart", "actionRestart", false, 2},
-                                           PowerCase{"LogOffForced", "actionLogOff", true, 3},
-                                           PowerCase{"Suspend", "actionSuspend", false, 4},
-                                           PowerCase{"Hibernate", "actionHibernate", true, 5},
-                                           PowerCase{"MonitorOff", "actionMonitorOff", true, 0}),
+                         ::testing::Values(PowerCase{"Shutdown", "actionShutdown", false, CloseAction::PowerOff},
+                                           PowerCase{"ShutdownForced", "actionShutdown", true, CloseAction::PowerOff},
+                                           PowerCase{"ShutdownButton", "toolShutdown", true, CloseAction::PowerOff},
+                                           PowerCase{"Restart", "actionRestart", false, CloseAction::Reboot},
+                                           PowerCase{"LogOffForced", "actionLogOff", true, CloseAction::LogOff},
+                                           PowerCase{"Suspend", "actionSuspend", false, CloseAction::Suspend},
+                                           PowerCase{"Hibernate", "actionHibernate", true, CloseAction::Hibernate},
+                                           PowerCase{"MonitorOff", "actionMonitorOff", true, CloseAction::MonitorOff}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The toolbar's 面板 and the menu's check item are one command: the button
+// shows the panel and both carry the mark; a second click clears both.
+TEST(Commands, PanelButtonAndMenuItemShareOneMark)
+{
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    auto* button = h.Window()->findChild<QToolButton*>(QStringLiteral("toolPanel"));
+    ASSERT_NE(button, nullptr);
+    QAction* item = h.Window()->PanelAction();
+    button->click();
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(button->isChecked());
+    auto* panel = h.Window()->findChild<TaskEditorDialog*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    button->click();
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_FALSE(panel->isVisible());
+    item->trigger();
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_TRUE(panel->isVisible());
+}
 
 TEST(Commands, StopSoundStopsThePlayer)
 {

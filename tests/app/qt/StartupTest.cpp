@@ -134,6 +134,8 @@ struct ToolCase {
     const char* text;      // nullptr: separator
     const char* tip;
     const char* dropDown;  // title of the menu behind the arrow, or nullptr
+    const char* button;    // the button's object name
+    const char* menuItem;  // the menu entry whose action the button carries
 };
 
 class ToolbarTest : public ::testing::TestWithParam<ToolCase> {};
@@ -153,11 +155,16 @@ TEST_P(ToolbarTest, ButtonHasTextTipPictureAndArrow)
         return;
     }
     EXPECT_FALSE(a->isSeparator());
-    EXPECT_EQ(a->text(), Q(c.text));
     EXPECT_EQ(a->toolTip(), Q(c.tip));
     EXPECT_FALSE(a->icon().isNull());
     auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
     ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), Q(c.text));
+    EXPECT_EQ(button->objectName(), Q(c.button));
+    // The menu entry and the button are one command; the menu shows no picture.
+    EXPECT_EQ(a, h.Window()->findChild<QAction*>(Q(c.menuItem))) << c.menuItem;
+    EXPECT_EQ(a->objectName(), Q(c.menuItem));
+    EXPECT_FALSE(a->isIconVisibleInMenu());
     if (c.dropDown) {
         EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
         ASSERT_NE(button->menu(), nullptr);
@@ -169,21 +176,25 @@ TEST_P(ToolbarTest, ButtonHasTextTipPictureAndArrow)
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, ToolbarTest,
-    ::testing::Values(ToolCase{0, "面板", "显示参数设置控制面板...", nullptr}, ToolCase{1, nullptr, nullptr, nullptr},
-                      ToolCase{2, "添加", "将当前任务设置添加到任务列表中", nullptr},
-                      ToolCase{3, "删除", "删除任务列表中当前选定的项目", nullptr},
-                      ToolCase{4, "修改", "根据当前任务设置修改任务列表中当前选定的项目", nullptr},
-                      ToolCase{5, "清空", "全部删除任务列表", nullptr}, ToolCase{6, nullptr, nullptr, nullptr},
-                      ToolCase{7, "启动", "全部启动任务列表", nullptr}, ToolCase{8, "停止", "全部停止任务列表", nullptr},
-                      ToolCase{9, "反启", "全部反向启动任务列表", nullptr},
-                      ToolCase{10, "选定", "选定或取消选定任务列表(用于删除)", "&D.选定列表"},
-                      ToolCase{11, nullptr, nullptr, nullptr},
-                      ToolCase{12, "更新", "检查本软件在网络上的最新版本", nullptr},
-                      ToolCase{13, "关于", "显示一些关于作者的信息", nullptr},
-                      ToolCase{14, "托盘", "将程序最小化到托盘区显示", nullptr},
-                      ToolCase{15, "关机", "快速关闭系统", "&K.快速关闭系统"},
-                      ToolCase{16, "查找", "启动查找对话框进行项目定位", nullptr},
-                      ToolCase{17, "退出", "退出程序，这将终止任务的自动执行", nullptr}),
+    ::testing::Values(
+        ToolCase{0, "面板", "显示参数设置控制面板...", nullptr, "toolPanel", "actionTogglePanel"},
+        ToolCase{1, nullptr, nullptr, nullptr, nullptr, nullptr},
+        ToolCase{2, "添加", "将当前任务设置添加到任务列表中", nullptr, "toolAdd", "actionAddTask"},
+        ToolCase{3, "删除", "删除任务列表中当前选定的项目", nullptr, "toolDelete", "actionDeleteTasks"},
+        ToolCase{4, "修改", "根据当前任务设置修改任务列表中当前选定的项目", nullptr, "toolModify", "actionModifyTask"},
+        ToolCase{5, "清空", "全部删除任务列表", nullptr, "toolClear", "actionClearTasks"},
+        ToolCase{6, nullptr, nullptr, nullptr, nullptr, nullptr},
+        ToolCase{7, "启动", "全部启动任务列表", nullptr, "toolStartAll", "actionStartAll"},
+        ToolCase{8, "停止", "全部停止任务列表", nullptr, "toolStopAll", "actionStopAll"},
+        ToolCase{9, "反启", "全部反向启动任务列表", nullptr, "toolInvertAll", "actionInvertAll"},
+        ToolCase{10, "选定", "选定或取消选定任务列表(用于删除)", "&D.选定列表", "toolSelect", "actionInvertSelection"},
+        ToolCase{11, nullptr, nullptr, nullptr, nullptr, nullptr},
+        ToolCase{12, "更新", "检查本软件在网络上的最新版本", nullptr, "toolUpdate", "actionCheckUpdate"},
+        ToolCase{13, "关于", "显示一些关于作者的信息", nullptr, "toolAbout", "actionAbout"},
+        ToolCase{14, "托盘", "将程序最小化到托盘区显示", nullptr, "toolTray", "actionHideToTray"},
+        ToolCase{15, "关机", "快速关闭系统", "&K.快速关闭系统", "toolShutdown", "actionShutdown"},
+        ToolCase{16, "查找", "启动查找对话框进行项目定位", nullptr, "toolFind", "actionFind"},
+        ToolCase{17, "退出", "退出程序，这将终止任务的自动执行", nullptr, "toolExit", "actionExit"}),
     [](const auto& info) { return "Index" + std::to_string(info.param.index); });
 
 // The menu tree flattened: "-" a separator, "[x]" a check item, nesting by indent.

@@ -510,7 +510,7 @@ TEST_F(EditorStore, AddOverwriteLoadAndRefuse)
     EXPECT_EQ(dialog.findChild<QDateEdit*>(QStringLiteral("日期框"))->date(), QDate(2010, 7, 6));
     EXPECT_EQ(StoreEditorToRecord(dialog, book, 1, true), 1);
     EXPECT_EQ(book.Task(0), book.Task(1));
-    EXPECT_TRUE(book.State(0).givenDate);
+    EXPECT_EQ(book.State(0).kind, ScheduleKind::GivenDate);
 
     // A timer of 70 years does not fit: nothing is stored, the hint says why.
     Find<QRadioButton>("单选框定时器")->click();

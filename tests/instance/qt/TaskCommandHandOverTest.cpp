@@ -69,7 +69,7 @@ TEST_F(RunningCopy, AddedTaskIsInTheWindowsListAtOnce)
     EXPECT_EQ(Model().data(Model().index(0, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
     // The scheduler sees it too.
     ASSERT_EQ(h_.app->Book().Count(), 1);
-    EXPECT_TRUE(h_.app->Book().State(0).everyDay);
+    EXPECT_EQ(h_.app->Book().State(0).kind, ScheduleKind::EveryDay);
     ASSERT_EQ(Stored().size(), 1u);
 }
 

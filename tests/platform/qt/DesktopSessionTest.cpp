@@ -92,10 +92,8 @@ protected:
     test::PrivateSessionBus* bus_ = nullptr;
 };
 
-const CloseKindInfo kLogOff{3, "注销", CloseCall::ExitWindows, kExitLogoff, kExitLogoff, false,
-                            PowerAction::EndSession};
-const CloseKindInfo kPowerOff{1, "关机", CloseCall::ExitWindows, kExitPowerOff, kExitShutdown, false,
-                              PowerAction::PowerOff};
+const CloseKindInfo kLogOff{CloseAction::LogOff, "注销", PowerAction::EndSession};
+const CloseKindInfo kPowerOff{CloseAction::PowerOff, "关机", PowerAction::PowerOff};
 
 CloseRequest Request(const CloseKindInfo& info, bool forced)
 {

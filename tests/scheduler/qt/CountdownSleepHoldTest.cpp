@@ -91,7 +91,7 @@ TEST_P(CountdownSleepHoldTest, HeldUntilAnswered)
     LogindSleepInhibitor inhibitor(bus->connection());
     ActionRunner runner(ActionServices{sound, shell, boxes, power, status, clock, &inhibitor});
     TaskState s;
-    s.closeChoice = 0;
+    s.close = CloseAction::PowerOff;
     runner.Launch(1, s);
     ASSERT_TRUE(boxes.WaitForCount(1));
     ASSERT_TRUE(clock.WaitForSleepers(1));  // counting down

@@ -138,7 +138,7 @@ protected:
 
 struct KindCase {
     const char* name;
-    int kind;
+    CloseAction kind;
     bool forced;
     const char* expected;  // the one action call logind should see; "" for none
 };
@@ -164,20 +164,20 @@ TEST_P(ClassicKindTest, CallsTheRightMethod)
 }
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ClassicKindTest,
-    testing::Values(KindCase{"PowerOff", 1, false, "PowerOff(false)"},
-                    KindCase{"PowerOffForcedFallsBack", 1, true, "PowerOff(false)"},
-                    KindCase{"Reboot", 2, false, "Reboot(false)"},
-                    KindCase{"RebootForcedFallsBack", 2, true, "Reboot(false)"},
-                    KindCase{"Suspend", 4, false, "Suspend(false)"},
-                    KindCase{"SuspendForcedFallsBack", 4, true, "Suspend(false)"},
-                    KindCase{"Hibernate", 5, false, "Hibernate(false)"},
-                    KindCase{"HibernateForcedFallsBack", 5, true, "Hibernate(false)"},
-                    KindCase{"KindZero", 0, false, ""}, KindCase{"KindSix", 6, true, ""}),
+    testing::Values(KindCase{"PowerOff", CloseAction::PowerOff, false, "PowerOff(false)"},
+                    KindCase{"PowerOffForcedFallsBack", CloseAction::PowerOff, true, "PowerOff(false)"},
+                    KindCase{"Reboot", CloseAction::Reboot, false, "Reboot(false)"},
+                    KindCase{"RebootForcedFallsBack", CloseAction::Reboot, true, "Reboot(false)"},
+                    KindCase{"Suspend", CloseAction::Suspend, false, "Suspend(false)"},
+                    KindCase{"SuspendForcedFallsBack", CloseAction::Suspend, true, "Suspend(false)"},
+                    KindCase{"Hibernate", CloseAction::Hibernate, false, "Hibernate(false)"},
+                    KindCase{"HibernateForcedFallsBack", CloseAction::Hibernate, true, "Hibernate(false)"},
+                    KindCase{"KindZero", CloseAction::None, false, ""}, KindCase{"KindSix", CloseAction::MonitorOff, true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AnswerCase {
     const char* name;
-    int kind;
+    CloseAction kind;
     const char* can;
     const char* answer;
 };
@@ -199,12 +199,12 @@ TEST_P(RefusedAnswerTest, OnlyYesLetsItAct)
     EXPECT_EQ(bus_->Calls(QString::fromLatin1(c.can)).size(), 2);
 }
 INSTANTIATE_TEST_SUITE_P(Answers, RefusedAnswerTest,
-                         testing::Values(AnswerCase{"PowerOffNo", 1, "CanPowerOff", "no"},
-                                         AnswerCase{"PowerOffChallenge", 1, "CanPowerOff", "challenge"},
-                                         AnswerCase{"RebootNa", 2, "CanReboot", "na"},
-                                         AnswerCase{"SuspendChallenge", 4, "CanSuspend", "challenge"},
-                                         AnswerCase{"HibernateNo", 5, "CanHibernate", "no"},
-                                         AnswerCase{"HibernateEmpty", 5, "CanHibernate", ""}),
+                         testing::Values(AnswerCase{"PowerOffNo", CloseAction::PowerOff, "CanPowerOff", "no"},
+                                         AnswerCase{"PowerOffChallenge", CloseAction::PowerOff, "CanPowerOff", "challenge"},
+                                         AnswerCase{"RebootNa", CloseAction::Reboot, "CanReboot", "na"},
+                                         AnswerCase{"SuspendChallenge", CloseAction::Suspend, "CanSuspend", "challenge"},
+                                         AnswerCase{"HibernateNo", CloseAction::Hibernate, "CanHibernate", "no"},
+                                         AnswerCase{"HibernateEmpty", CloseAction::Hibernate, "CanHibernate", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClassicLogindTest, LogOffTerminatesTheSessionNamedByTheEnvironment)
@@ -215,8 +215,8 @@ TEST_F(ClassicLogindTest, LogOffTerminatesTheSessionNamedByTheEnvironment)
                     QStringLiteral("tester"), true});
     bus_->ClearCalls(path);
     qputenv("XDG_SESSION_ID", "c7");
-    EXPECT_EQ(CloseSystem(*power_, 3, false), 1);
-    EXPECT_EQ(CloseSystem(*power_, 3, true), 1);
+    EXPECT_EQ(CloseSystem(*power_, CloseAction::LogOff, false), 1);
+    EXPECT_EQ(CloseSystem(*power_, CloseAction::LogOff, true), 1);
     EXPECT_EQ(bus_->Calls(QStringLiteral("Terminate"), path).size(), 2);
     EXPECT_TRUE(ActionCalls().isEmpty());
     qunsetenv("XDG_SESSION_ID");
@@ -231,7 +231,7 @@ TEST_F(ClassicLogindTest, LogOffFindsTheSessionOfOurProcess)
     bus_->SetManagerMethod(QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"),
                            QStringLiteral("ret = dbus.ObjectPath('%1')").arg(path));
     bus_->ClearCalls(path);
-    EXPECT_EQ(CloseSystem(*power_, 3, false), 1);
+    EXPECT_EQ(CloseSystem(*power_, CloseAction::LogOff, false), 1);
     EXPECT_EQ(bus_->Calls(QStringLiteral("Terminate"), path).size(), 1);
     const auto asked = bus_->Calls(QStringLiteral("GetSessionByPID"));
     ASSERT_FALSE(asked.isEmpty());
@@ -240,7 +240,7 @@ TEST_F(ClassicLogindTest, LogOffFindsTheSessionOfOurProcess)
     bus_->SetManagerMethod(QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"),
                            QStringLiteral("raise dbus.exceptions.DBusException('none', "
                                           "name='org.freedesktop.login1.NoSessionForPID')"));
-    EXPECT_EQ(CloseSystem(*power_, 3, false), 0);
+    EXPECT_EQ(CloseSystem(*power_, CloseAction::LogOff, false), 0);
     EXPECT_EQ(bus_->Calls(QStringLiteral("Terminate"), path).size(), 1);
 }
 
@@ -277,11 +277,11 @@ TEST_P(NewerLogindTest, ForcedSkipsInhibitors)
     EXPECT_EQ(calls, QStringList{QString::fromUtf8(c.expected)});
 }
 INSTANTIATE_TEST_SUITE_P(Kinds, NewerLogindTest,
-                         testing::Values(KindCase{"PowerOff", 1, false, "PowerOff(false)"},
-                                         KindCase{"PowerOffForced", 1, true, "PowerOffWithFlags(16)"},
-                                         KindCase{"SuspendForced", 4, true, "SuspendWithFlags(16)"},
-                                         KindCase{"HibernateForced", 5, true, "HibernateWithFlags(16)"},
-                                         KindCase{"RebootForcedFlagRejected", 2, true, "Reboot(false)"}),
+                         testing::Values(KindCase{"PowerOff", CloseAction::PowerOff, false, "PowerOff(false)"},
+                                         KindCase{"PowerOffForced", CloseAction::PowerOff, true, "PowerOffWithFlags(16)"},
+                                         KindCase{"SuspendForced", CloseAction::Suspend, true, "SuspendWithFlags(16)"},
+                                         KindCase{"HibernateForced", CloseAction::Hibernate, true, "HibernateWithFlags(16)"},
+                                         KindCase{"RebootForcedFlagRejected", CloseAction::Reboot, true, "Reboot(false)"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -329,7 +329,7 @@ TEST_P(CloseFiringTest, OnePowerOffPerFiring)
     test::GatedClock clock;
     auto runner = std::make_unique<ActionRunner>(ActionServices{sound, shell, boxes, power, status, clock});
     TaskState task;
-    task.closeChoice = 0;
+    task.close = CloseAction::PowerOff;
     runner->Launch(1, task);
 
     ASSERT_TRUE(SpinUntil([&] { return boxes.OpenBoxes().size() == 1; }));
