@@ -69,7 +69,7 @@ TEST_P(HideToTrayCases, WindowStaysReachable)
     h.tray.hostAvailable = c.host;
     ASSERT_TRUE(h.Start());
     MainWindow* w = h.Window();
-    QAction* action = CommandNamed(w, c.action);
+    QAction* action = test::CommandNamed(w, c.action);
     ASSERT_NE(action, nullptr);
     action->trigger();
     if (c.host) {
