@@ -53,6 +53,18 @@ std::string JoinedRowText(const TimeTask& task)
 
 TaskBook::TaskBook(TaskDatabase& db) : db_(db) {}
 
+TaskBook::~TaskBook()
+{
+    if (!adding_)
+        return;
+    db_.CancelReserved();
+    {
+        std::lock_guard lock(adding_->writing_);
+        adding_->cancelled_ = true;
+    }
+    db_.Release();
+}
+
 bool TaskBook::Refused(const std::string& what) const
 {
     LogWarning(LogArea::Database, "database refused " + what + ": " + db_.LastErrorText());

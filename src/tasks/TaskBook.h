@@ -48,6 +48,10 @@ public:
     };
 
     explicit TaskBook(TaskDatabase& db);
+    // A write not yet started never starts; one under way is waited for.
+    ~TaskBook();
+    TaskBook(const TaskBook&) = delete;
+    TaskBook& operator=(const TaskBook&) = delete;
 
     void SetListener(Listener* listener) { listener_ = listener; }
 

@@ -338,7 +338,13 @@ struct TaskDatabase::Impl {
 };
 
 TaskDatabase::TaskDatabase() : impl_(std::make_unique<Impl>()) {}
-TaskDatabase::~TaskDatabase() = default;
+TaskDatabase::~TaskDatabase()
+{
+    if (Busy()) {
+        CancelReserved();
+        Release();
+    }
+}
 
 bool TaskDatabase::Create(const fs::path& path, const std::vector<FieldDef>& fields,
                           std::string_view password)
