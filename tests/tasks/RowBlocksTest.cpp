@@ -19,7 +19,7 @@ void ExpectSame(const RowBlocks<std::string>& blocks, const std::vector<std::str
         ASSERT_EQ(blocks[i], expected[i]) << "index " << i;
 }
 
-struct Run {
+struct Span {
     int first;
     int last;  // past the end
 };
@@ -27,7 +27,7 @@ struct Run {
 struct EraseCase {
     const char* name;
     int count;
-    std::vector<Run> runs;  // erased one after the other
+    std::vector<Span> runs;  // erased one after the other
 };
 
 class RowBlocksErase : public ::testing::TestWithParam<EraseCase> {};
@@ -40,7 +40,7 @@ TEST_P(RowBlocksErase, KeepsTheOrderOfWhatIsLeftAndAppendsAfterIt)
         blocks.push_back("r" + std::to_string(i));
         expected.push_back("r" + std::to_string(i));
     }
-    for (const Run& run : GetParam().runs) {
+    for (const Span& run : GetParam().runs) {
         blocks.erase(static_cast<std::size_t>(run.first), static_cast<std::size_t>(run.last));
         expected.erase(expected.begin() + run.first, expected.begin() + run.last);
         ExpectSame(blocks, expected);

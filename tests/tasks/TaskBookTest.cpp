@@ -374,6 +374,13 @@ TEST_F(TaskBookFile, FindRowCrossesBlockBorders)
 }
 
 
+// An import's write, on a thread of its own, as the program does it.
+void WriteElsewhere(TaskBook::AddJob& job)
+{
+    std::thread writer([&job] { job.Write(); });
+    writer.join();
+}
+
 // An import's rows come into the book a slice at a time, each slice
 // announced as one run; the scheduler sees them all once the last is in.
 class TaskBookAdding : public TaskBookFile {
@@ -384,12 +391,6 @@ protected:
         for (int i = 0; i < n; ++i)
             tasks.push_back(Task(from + i % 50));
         return tasks;
-    }
-    // The write, on a thread of its own, as the program does it.
-    static void WriteElsewhere(TaskBook::AddJob& job)
-    {
-        std::thread writer([&job] { job.Write(); });
-        writer.join();
     }
 };
 
