@@ -131,7 +131,7 @@ void BM_ImportWholeCommand(benchmark::State& state)
 }
 
 // One ordinary tick of the scheduler over the book, the yardstick for a GUI step.
-double TickMs(vornix::TaskBook& book, vornix::test::FakeClock& clock)
+double TickMs(vornix::TaskBook& book, vornix::test::FakeClock& clock, double& nextMs)
 {
     vornix::BookTaskList list(book);
     vornix::Scheduler scheduler(list, clock);
@@ -145,6 +145,11 @@ double TickMs(vornix::TaskBook& book, vornix::test::FakeClock& clock)
         ms.push_back(std::chrono::duration<double, std::milli>(Steady::now() - t0).count());
     }
     std::sort(ms.begin(), ms.end());
+    // The next reminder is worked out again after every change of the list
+    // (each slice of an import too): shown beside the tick.
+    const auto t0 = Steady::now();
+    benchmark::DoNotOptimize(scheduler.Next());
+    nextMs = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
     return ms[ms.size() / 2];
 }
 
@@ -156,7 +161,7 @@ void ImportLongestStep(benchmark::State& state, int tasksBefore)
     WriteImportFile();
     const auto command = Command({"--import", "in.json"});
     const std::vector<vornix::TimeTask> before = Tasks();
-    double longestMs = 0, tickMs = 0;
+    double longestMs = 0, tickMs = 0, nextMs = 0;
     int steps = 0;
     for (auto _ : state) {
         auto b = std::make_unique<Book>(std::vector<vornix::TimeTask>(before.begin(), before.begin() + tasksBefore));
@@ -176,7 +181,7 @@ void ImportLongestStep(benchmark::State& state, int tasksBefore)
             state.SkipWithError(next->outcome->err.c_str());
         auto ticked = std::make_unique<Book>(before);
         vornix::test::FakeClock clock;
-        tickMs = TickMs(ticked->book, clock);
+        tickMs = TickMs(ticked->book, clock, nextMs);
         longestMs = longest;
         state.SetIterationTime(longest / 1000);
     }
@@ -184,6 +189,7 @@ void ImportLongestStep(benchmark::State& state, int tasksBefore)
     state.counters["tick_100k_ms"] = tickMs;
     state.counters["step/tick"] = tickMs > 0 ? longestMs / tickMs : 0;
     state.counters["gui_steps"] = steps;
+    state.counters["next_100k_ms"] = nextMs;
 }
 
 void BM_ImportLongestStepIntoEmptyBook(benchmark::State& state)
