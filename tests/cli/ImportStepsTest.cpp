@@ -93,18 +93,26 @@ TEST_F(ImportSteps, NoBookStepTakesMoreThanASlice)
     EXPECT_EQ(Stored().size(), 10018u);
 }
 
-// A command that fails keeps its one answer and changes nothing.
-TEST_F(ImportSteps, RefusedImportAnswersOnceAndChangesNothing)
+// An import while another one is written is refused in one answer that
+// says why, and changes nothing; the first one goes on as before.
+TEST_F(ImportSteps, SecondImportWhileOneIsWrittenIsRefused)
 {
-    std::vector<TimeTask> tasks(3000, Daily("09:00:00", "新"));
-    tasks[2999].close = std::string(51, 'x');
-    WriteImport(tasks);
+    const std::vector<TimeTask> first(3000, Daily("09:00:00", "先"));
+    const auto job = book_.StartAdding(first);
+    ASSERT_TRUE(job);
+    WriteImport(std::vector<TimeTask>(10, Daily("10:00:00", "后")));
     const CommandOutcome done = RunCommandSteps(book_, Steps());
     EXPECT_EQ(done.exitCode, kCommandFailed);
-    EXPECT_EQ(done.err.rfind("没有导入：", 0), 0u) << done.err;
-    EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
+    EXPECT_EQ(done.err, std::string("没有导入：") + kReservedText + "\n");
     EXPECT_EQ(book_.Count(), 0);
-    EXPECT_TRUE(Stored().empty());
+
+    job->Write();
+    while (book_.ContinueAdding(*job) == TaskBook::Adding::More) {
+    }
+    ASSERT_EQ(book_.Count(), 3000);
+    const auto stored = Stored();
+    ASSERT_EQ(stored.size(), 3000u);
+    EXPECT_EQ(stored.back().popup, "先");
 }
 
 // The tick goes on while the records are written and between the slices: a
