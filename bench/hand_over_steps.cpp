@@ -173,7 +173,8 @@ void ImportLongestStep(benchmark::State& state, int tasksBefore)
                 next->work();
             const auto t0 = Steady::now();
             vornix::CommandSteps after = next->next(b->book);
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(Steady::now() - t0).count());
+            const double stepMs = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
+            longest = std::max(longest, stepMs);
             *next = std::move(after);
             ++steps;
         }

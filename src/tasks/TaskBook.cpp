@@ -339,6 +339,7 @@ void TaskBook::AddJob::Write()
             texts_.push_back(JoinedRowText(t));
             states_.push_back(ParseRecord(t));
         }
+        room_.resize(static_cast<std::size_t>(firstRow_) + tasks_.size());
     }
     written_.store(true, std::memory_order_release);
 }
@@ -392,9 +393,19 @@ TaskBook::Adding TaskBook::ContinueAdding(AddJob& job)
         EndAdding();
         return Adding::Failed;
     }
-    // Room for every new state at once: one move of the list, not several.
-    if (job.next_ == 0)
-        states_.reserve(states_.size() + job.tasks_.size());
+    // Room for every new state at once, in memory the writer has already
+    // touched: growing a list of 100,000 states here could take 300 ms.
+    if (job.next_ == 0 && states_.capacity() < states_.size() + job.tasks_.size()) {
+        if (job.room_.size() >= states_.size() + job.tasks_.size()) {
+            const std::size_t n = states_.size();
+            std::move(states_.begin(), states_.end(), job.room_.begin());
+            job.room_.resize(n);
+            states_.swap(job.room_);
+        } else {
+            states_.reserve(states_.size() + job.tasks_.size());
+        }
+    }
+    TaskStateList().swap(job.room_);
     AppendPrepared(job, kAddingSlice);
     if (job.next_ < job.tasks_.size())
         return Adding::More;

@@ -166,6 +166,9 @@ private:
     std::vector<TimeTask> tasks_;
     std::vector<std::string> texts_;
     TaskStateList states_;
+    // Room for the book's states and the new ones, made (and its pages
+    // touched) by the writer, so the book's thread need not grow its list.
+    TaskStateList room_;
     const int firstRow_;
 
     std::mutex writing_;  // held by Write; taken by a cancel to wait for it
