@@ -169,14 +169,19 @@ CommandOutcome AddImported(TaskBook& book, const ImportReading& reading)
 // The slices of an adding, one step each, until the book says it is over.
 CommandSteps AddingSteps(std::shared_ptr<TaskBook::AddJob> job)
 {
-    return {{}, [job](TaskBook& book) {
-                switch (book.ContinueAdding(*job)) {
-                case TaskBook::Adding::More: return AddingSteps(job);
-                case TaskBook::Adding::Done: return CommandSteps::Done(Imported(job->FirstRow(), static_cast<std::size_t>(job->Count())));
-                case TaskBook::Adding::Failed: break;
-                }
-                return CommandSteps::Done(Failed("没有导入：" + job->ErrorText()));
-            }, std::nullopt};
+    CommandSteps steps;
+    steps.next = [job](TaskBook& book) {
+        switch (book.ContinueAdding(*job)) {
+        case TaskBook::Adding::More:
+            return AddingSteps(job);
+        case TaskBook::Adding::Done:
+            return CommandSteps::Done(Imported(job->FirstRow(), static_cast<std::size_t>(job->Count())));
+        case TaskBook::Adding::Failed:
+            break;
+        }
+        return CommandSteps::Done(Failed("没有导入：" + job->ErrorText()));
+    };
+    return steps;
 }
 
 // The records are written off the book's thread, all or none; the rows follow in slices.
