@@ -132,6 +132,8 @@ bool Application::Start(const QStringList& arguments)
         services_.tray.Remove();
         // Keep a snooze answered just now.
         snoozes_.StoreNew(SnoozeStorage());
+        // An import under way ends first: rolled back, or all its rows in.
+        book_.CancelAdding();
         // Let go of the database now, so its journal goes with it even if
         // the process is ended before it unwinds.
         db_.Close();

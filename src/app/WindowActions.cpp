@@ -156,7 +156,9 @@ void WindowActions::DeleteSelected()
     const auto confirmed = Identities(rows);
     if (!Confirm("真的要删除被选定的时间任务吗？此操作不可逆！"))
         return;
-    book_.Remove(RowsStillThere(confirmed));
+    // Refused while an import is written, for one: the rows stay, and the user is told why.
+    if (!book_.Remove(RowsStillThere(confirmed)))
+        Hint(book_.LastErrorText());
     window_.FitColumns();
 }
 
@@ -170,11 +172,13 @@ void WindowActions::ClearTasks()
     const auto confirmed = Identities(all);
     if (!Confirm("真的要清空全部的时间任务吗？此操作不可逆！"))
         return;
-    if (book_.Count() == static_cast<int>(confirmed.size()) &&
-        book_.Identity(book_.Count() - 1) == confirmed.back() && book_.Identity(0) == confirmed.front())
-        book_.Clear();  // nothing came or went meanwhile (identities only rise)
-    else
-        book_.Remove(RowsStillThere(confirmed));
+    const bool done =
+        book_.Count() == static_cast<int>(confirmed.size()) &&
+                book_.Identity(book_.Count() - 1) == confirmed.back() && book_.Identity(0) == confirmed.front()
+            ? book_.Clear()  // nothing came or went meanwhile (identities only rise)
+            : book_.Remove(RowsStillThere(confirmed));
+    if (!done)
+        Hint(book_.LastErrorText());
     window_.FitColumns();
 }
 
@@ -190,8 +194,8 @@ void WindowActions::DeleteStopped()
     // Only those still stopped: one started meanwhile is no longer what was asked about.
     std::vector<int> rows = RowsStillThere(confirmed);
     std::erase_if(rows, [this](int r) { return book_.State(r).started; });
-    if (!rows.empty())
-        book_.Remove(rows);
+    if (!rows.empty() && !book_.Remove(rows))
+        Hint(book_.LastErrorText());
     window_.FitColumns();
 }
 

@@ -148,6 +148,14 @@ ImportReading ReadImport(const std::string& name, const CommandContext& context)
     return ReadExportJson(bytes);
 }
 
+CommandOutcome Imported(int first, std::size_t n)
+{
+    std::string out = "导入了 " + std::to_string(n) + " 个任务";
+    if (n > 0)
+        out += "（第 " + std::to_string(first + 1) + " 至 " + std::to_string(first + static_cast<int>(n)) + " 行）";
+    return {0, out + "\n", {}};
+}
+
 CommandOutcome AddImported(TaskBook& book, const ImportReading& reading)
 {
     if (!reading.ok)
@@ -155,11 +163,40 @@ CommandOutcome AddImported(TaskBook& book, const ImportReading& reading)
     const int first = book.AddAll(reading.tasks);
     if (first < 0)
         return Failed("没有导入：" + book.LastErrorText());
-    const std::size_t n = reading.tasks.size();
-    std::string out = "导入了 " + std::to_string(n) + " 个任务";
-    if (n > 0)
-        out += "（第 " + std::to_string(first + 1) + " 至 " + std::to_string(first + static_cast<int>(n)) + " 行）";
-    return {0, out + "\n", {}};
+    return Imported(first, reading.tasks.size());
+}
+
+// The slices of an adding, one step each, until the book says it is over.
+CommandSteps AddingSteps(std::shared_ptr<TaskBook::AddJob> job)
+{
+    CommandSteps steps;
+    steps.next = [job](TaskBook& book) {
+        switch (book.ContinueAdding(*job)) {
+        case TaskBook::Adding::More:
+            return AddingSteps(job);
+        case TaskBook::Adding::Done:
+            return CommandSteps::Done(Imported(job->FirstRow(), static_cast<std::size_t>(job->Count())));
+        case TaskBook::Adding::Failed:
+            break;
+        }
+        return CommandSteps::Done(Failed("没有导入：" + job->ErrorText()));
+    };
+    return steps;
+}
+
+// The records are written off the book's thread, all or none; the rows follow in slices.
+CommandSteps StartImport(TaskBook& book, ImportReading& reading)
+{
+    if (!reading.ok)
+        return CommandSteps::Done(Failed(reading.error));
+    if (reading.tasks.empty())
+        return CommandSteps::Done(Imported(book.Count(), 0));
+    std::shared_ptr<TaskBook::AddJob> job = book.StartAdding(std::move(reading.tasks));
+    if (!job)
+        return CommandSteps::Done(Failed("没有导入：" + book.LastErrorText()));
+    CommandSteps steps = AddingSteps(job);
+    steps.work = [job] { job->Write(); };
+    return steps;
 }
 
 CommandOutcome Import(TaskBook& book, const std::string& name, const CommandContext& context)
@@ -211,7 +248,7 @@ std::optional<CommandSteps> LongCommandSteps(const TaskBook& book, const TaskCom
                                              const CommandContext& context)
 {
     auto outcome = std::make_shared<CommandOutcome>();
-    auto done = [outcome](TaskBook&) { return std::move(*outcome); };
+    auto done = [outcome](TaskBook&) { return CommandSteps::Done(std::move(*outcome)); };
     switch (c.kind) {
     case CommandKind::List:
     case CommandKind::Export:
@@ -226,12 +263,13 @@ std::optional<CommandSteps> LongCommandSteps(const TaskBook& book, const TaskCom
                                 else
                                     *outcome = ExportIcsTasks(*tasks, c.file, context);
                             },
-                            done};
+                            done, std::nullopt};
     }
     case CommandKind::Import: {
         auto reading = std::make_shared<ImportReading>();
         return CommandSteps{[reading, c, context] { *reading = ReadImport(c.file, context); },
-                            [reading](TaskBook& b) { return AddImported(b, *reading); }};
+                            [reading](TaskBook& b) { return StartImport(b, *reading); },
+                            std::nullopt};
     }
     case CommandKind::Add:
     case CommandKind::Start:
@@ -240,6 +278,23 @@ std::optional<CommandSteps> LongCommandSteps(const TaskBook& book, const TaskCom
         break;
     }
     return std::nullopt;
+}
+
+CommandSteps CommandSteps::Done(CommandOutcome outcome)
+{
+    CommandSteps last;
+    last.outcome = std::move(outcome);
+    return last;
+}
+
+CommandOutcome RunCommandSteps(TaskBook& book, CommandSteps steps)
+{
+    while (!steps.outcome && steps.next) {
+        if (steps.work)
+            steps.work();
+        steps = steps.next(book);
+    }
+    return steps.outcome.value_or(CommandOutcome{});
 }
 
 CommandOutcome RunTaskCommandLine(TaskBook& book, const std::vector<std::string>& arguments,

@@ -25,17 +25,25 @@ struct CommandContext {
 
 CommandOutcome RunTaskCommand(TaskBook& book, const TaskCommand& command, const CommandContext& context);
 
-// A command that reads or writes a file, or formats the whole list, in two
-// steps: `work` touches no book and may run on any thread; `finish` runs on
-// the book's thread afterwards and gives the outcome. The tasks a listing or
-// an export shows are those of the moment the steps were made.
+// A command that reads or writes a file, formats the whole list or adds an
+// import, in steps: `work` touches no book and may run on any thread; `next`
+// runs on the book's thread afterwards and gives the steps that follow, or the
+// outcome. Each step on the book's thread is short (an import adds at most
+// TaskBook::kAddingSlice rows per step), so a caller with an event loop runs
+// one per turn and the tick runs in between. The tasks a listing or an export
+// shows are those of the moment the steps were made.
 struct CommandSteps {
-    std::function<void()> work;
-    std::function<CommandOutcome(TaskBook&)> finish;
+    std::function<void()> work;  // empty: nothing to do off the book's thread
+    std::function<CommandSteps(TaskBook&)> next;
+    std::optional<CommandOutcome> outcome;  // set: the last step, nothing more to run
+
+    static CommandSteps Done(CommandOutcome outcome);
 };
 // Nothing for a command that is quick on the book's thread (run it at once).
 std::optional<CommandSteps> LongCommandSteps(const TaskBook& book, const TaskCommand& command,
                                              const CommandContext& context);
+// Every step in turn on this thread (a caller without an event loop).
+CommandOutcome RunCommandSteps(TaskBook& book, CommandSteps steps);
 
 // Parses and runs; a bad command line is a failed command.
 CommandOutcome RunTaskCommandLine(TaskBook& book, const std::vector<std::string>& arguments,

@@ -19,7 +19,8 @@ public:
     void SetSelectedRowSource(std::function<int()> source) { selected_ = std::move(source); }
     void SetStatusOut(StatusOut out) { status_ = std::move(out); }
 
-    int TaskCount() override { return book_.Count(); }
+    // Rows of an import still coming in join all at once, when the last is in.
+    int TaskCount() override { return book_.ScheduledCount(); }
     int FirstSelectedRow() override { return selected_ ? selected_() : -1; }
     TaskState& State(int row) override { return book_.State(row); }
     TaskState* StateArray() override { return book_.States().data(); }

@@ -53,6 +53,18 @@ std::string JoinedRowText(const TimeTask& task)
 
 TaskBook::TaskBook(TaskDatabase& db) : db_(db) {}
 
+TaskBook::~TaskBook()
+{
+    if (!adding_)
+        return;
+    db_.CancelReserved();
+    {
+        std::lock_guard lock(adding_->writing_);
+        adding_->cancelled_ = true;
+    }
+    db_.Release();
+}
+
 bool TaskBook::Refused(const std::string& what) const
 {
     LogWarning(LogArea::Database, "database refused " + what + ": " + db_.LastErrorText());
@@ -78,8 +90,8 @@ bool TaskBook::Load()
         listener_->AboutToReset();
     {
         std::unique_lock lock(mutex_);
-        tasks_ = std::move(tasks);
-        rowTexts_ = std::move(texts);
+        tasks_ = RowBlocks<TimeTask>(std::move(tasks));
+        rowTexts_ = RowBlocks<std::string>(std::move(texts));
         identities_.clear();
         for (std::size_t i = 0; i < tasks_.size(); ++i)
             identities_.push_back(nextIdentity_++);
@@ -101,10 +113,10 @@ std::uint64_t TaskBook::Identity(int row) const
 int TaskBook::RowOf(std::uint64_t identity) const
 {
     std::shared_lock lock(mutex_);
-    const auto at = std::lower_bound(identities_.begin(), identities_.end(), identity);
-    if (identity == 0 || at == identities_.end() || *at != identity)
+    const std::size_t at = identities_.PartitionPoint([identity](std::uint64_t i) { return i < identity; });
+    if (identity == 0 || at == identities_.size() || identities_[at] != identity)
         return -1;
-    return static_cast<int>(at - identities_.begin());
+    return static_cast<int>(at);
 }
 
 int TaskBook::Count() const
@@ -243,9 +255,11 @@ bool TaskBook::Remove(std::vector<int> rows)
             listener_->AboutToRemove(first, last);
         {
             std::unique_lock lock(mutex_);
-            tasks_.erase(tasks_.begin() + first, tasks_.begin() + last + 1);
-            rowTexts_.erase(rowTexts_.begin() + first, rowTexts_.begin() + last + 1);
-            identities_.erase(identities_.begin() + first, identities_.begin() + last + 1);
+            const auto from = static_cast<std::size_t>(first);
+            const auto to = static_cast<std::size_t>(last) + 1;
+            tasks_.erase(from, to);
+            rowTexts_.erase(from, to);
+            identities_.erase(from, to);
         }
         states_.erase(states_.begin() + first, states_.begin() + last + 1);
         if (listener_)
@@ -286,6 +300,13 @@ bool TaskBook::SwitchOffFired(int row)
 {
     if (row < 0 || row >= Count())
         return false;
+    if (adding_) {
+        // The database is the import's until it is over; the stop is
+        // written then, and the row stops now all the same.
+        stopsPutOff_.push_back(Identity(row));
+        MarkStarted(row, false);
+        return true;
+    }
     const bool written = db_.GoTo(row + 1) && db_.WriteField(kFieldStarted, FieldValue::Logical(false));
     if (!written)
         Refused("stopping fired task " + std::to_string(row + 1));
@@ -293,6 +314,140 @@ bool TaskBook::SwitchOffFired(int row)
     // fires once must not fire again in this run.
     MarkStarted(row, false);
     return written;
+}
+
+int TaskBook::ScheduledCount() const
+{
+    return adding_ ? adding_->firstRow_ : Count();
+}
+
+TaskBook::AddJob::AddJob(TaskDatabase& db, std::uint64_t ticket, std::vector<TimeTask> tasks, int firstRow)
+    : db_(db), ticket_(ticket), tasks_(std::move(tasks)), firstRow_(firstRow)
+{
+}
+
+void TaskBook::AddJob::Write()
+{
+    std::lock_guard lock(writing_);
+    if (cancelled_ || written_)
+        return;
+    ok_ = db_.WriteReserved(ticket_, tasks_);
+    if (ok_) {
+        texts_.reserve(tasks_.size());
+        states_.reserve(tasks_.size());
+        for (const TimeTask& t : tasks_) {
+            texts_.push_back(JoinedRowText(t));
+            states_.push_back(ParseRecord(t));
+        }
+        room_.resize(static_cast<std::size_t>(firstRow_) + tasks_.size());
+    }
+    written_.store(true, std::memory_order_release);
+}
+
+std::shared_ptr<TaskBook::AddJob> TaskBook::StartAdding(std::vector<TimeTask> tasks)
+{
+    const std::uint64_t ticket = db_.Reserve();
+    if (ticket == 0)
+        return Refused("adding tasks"), nullptr;
+    adding_ = std::make_shared<AddJob>(db_, ticket, std::move(tasks), Count());
+    return adding_;
+}
+
+void TaskBook::AppendPrepared(AddJob& job, std::size_t most)
+{
+    const std::size_t n = std::min(most, job.tasks_.size() - job.next_);
+    if (n == 0)
+        return;
+    const int first = Count();
+    if (listener_)
+        listener_->AboutToInsert(first, first + static_cast<int>(n) - 1);
+    const std::size_t end = job.next_ + n;
+    {
+        std::unique_lock lock(mutex_);
+        for (std::size_t i = job.next_; i < end; ++i) {
+            tasks_.push_back(std::move(job.tasks_[i]));
+            rowTexts_.push_back(std::move(job.texts_[i]));
+            identities_.push_back(nextIdentity_++);
+        }
+    }
+    for (std::size_t i = job.next_; i < end; ++i)
+        states_.push_back(std::move(job.states_[i]));
+    job.next_ = end;
+    if (listener_)
+        listener_->Inserted();
+}
+
+TaskBook::Adding TaskBook::ContinueAdding(AddJob& job)
+{
+    if (job.ended_)
+        return job.done_ ? Adding::Done : Adding::Failed;
+    if (adding_.get() != &job)
+        return Adding::Failed;
+    if (!job.written_.load(std::memory_order_acquire))
+        return Adding::More;
+    if (!job.ok_) {
+        db_.Release();
+        job.error_ = db_.LastErrorText();
+        Refused("adding " + std::to_string(job.tasks_.size()) + " tasks");
+        job.ended_ = true;
+        EndAdding();
+        return Adding::Failed;
+    }
+    // Room for every new state at once, in memory the writer has already
+    // touched: growing a list of 100,000 states here could take 300 ms.
+    if (job.next_ == 0 && states_.capacity() < states_.size() + job.tasks_.size()) {
+        if (job.room_.size() >= states_.size() + job.tasks_.size()) {
+            const std::size_t n = states_.size();
+            std::move(states_.begin(), states_.end(), job.room_.begin());
+            job.room_.resize(n);
+            states_.swap(job.room_);
+        } else {
+            states_.reserve(states_.size() + job.tasks_.size());
+        }
+    }
+    TaskStateList().swap(job.room_);
+    AppendPrepared(job, kAddingSlice);
+    if (job.next_ < job.tasks_.size())
+        return Adding::More;
+    db_.Release();
+    job.ended_ = job.done_ = true;
+    EndAdding();
+    return Adding::Done;
+}
+
+void TaskBook::CancelAdding()
+{
+    if (!adding_)
+        return;
+    const std::shared_ptr<AddJob> job = adding_;
+    db_.CancelReserved();
+    {
+        std::lock_guard lock(job->writing_);  // a write under way ends first
+        job->cancelled_ = true;
+    }
+    db_.Release();
+    job->ended_ = true;
+    if (job->written_ && job->ok_) {
+        AppendPrepared(*job, job->tasks_.size());
+        job->done_ = true;
+    } else {
+        // A write that failed on its own says why; else it was stopped here.
+        const std::string written = job->written_ ? db_.LastErrorText() : std::string();
+        job->error_ = written.empty() ? "导入已取消" : written;
+    }
+    EndAdding();
+}
+
+void TaskBook::EndAdding()
+{
+    adding_.reset();
+    std::vector<std::uint64_t> stops;
+    stops.swap(stopsPutOff_);
+    for (std::uint64_t identity : stops) {
+        const int row = RowOf(identity);
+        if (row >= 0 && !(db_.GoTo(row + 1) && db_.WriteField(kFieldStarted, FieldValue::Logical(false))))
+            Refused("stopping fired task " + std::to_string(row + 1));
+    }
 }
 
 void TaskBook::MarkStarted(int row, bool started)

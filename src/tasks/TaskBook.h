@@ -1,13 +1,17 @@
 #pragma once
 // The one owner of the task list: keeps row i, database record i + 1 and
 // TaskStateList entry i in step. Every add, change and removal goes through here.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string_view>
 #include <string>
 #include <vector>
 
+#include "tasks/RowBlocks.h"
 #include "tasks/TaskDatabase.h"
 #include "tasks/TaskState.h"
 #include "tasks/TimeTask.h"
@@ -44,6 +48,10 @@ public:
     };
 
     explicit TaskBook(TaskDatabase& db);
+    // A write not yet started never starts; one under way is waited for.
+    ~TaskBook();
+    TaskBook(const TaskBook&) = delete;
+    TaskBook& operator=(const TaskBook&) = delete;
 
     void SetListener(Listener* listener) { listener_ = listener; }
 
@@ -74,6 +82,29 @@ public:
     // Appends several tasks in one database transaction: all of them, or none
     // (-1, nothing changed). Returns the first new row.
     int AddAll(const std::vector<TimeTask>& tasks);
+
+    // Adding a long list (an import) without holding up the book's thread.
+    // StartAdding sets the records aside and gives the job (null when
+    // refused: LastErrorText()); job->Write() stores every record in one
+    // transaction on another thread and prepares the rows; then each
+    // ContinueAdding on the book's thread appends at most kAddingSlice rows,
+    // announced as one run, until it says Done. A failed write leaves book
+    // and database as they were (Failed, job->ErrorText() says why).
+    // Meanwhile every other write is refused (kReservedText), except that a
+    // fired task's stop is written once the adding is over; the scheduler
+    // sees the new rows all at once, after the last slice (ScheduledCount).
+    class AddJob;
+    enum class Adding { More, Done, Failed };
+    static constexpr int kAddingSlice = 2000;
+    std::shared_ptr<AddJob> StartAdding(std::vector<TimeTask> tasks);
+    Adding ContinueAdding(AddJob& job);
+    // On quit, before the database closes: a write not committed yet is
+    // rolled back (waiting for it); after a commit the rows still to come
+    // are appended in one run, so book and file agree either way.
+    void CancelAdding();
+    bool IsAdding() const { return adding_ != nullptr; }
+    // Rows the scheduler works on: all but those of an adding under way.
+    int ScheduledCount() const;
     // Rewrites a record; its state is rebuilt from scratch (counters start at 0).
     // False (nothing changed) when the database refused the write.
     bool Replace(int row, const TimeTask& task);
@@ -100,15 +131,56 @@ private:
     // Logs the database's refusal (the window may say nothing of it); false.
     bool Refused(const std::string& what) const;
     void MarkStarted(int row, bool started);
+    // Moves up to `most` of the job's prepared rows into the book.
+    void AppendPrepared(AddJob& job, std::size_t most);
+    void EndAdding();
 
     TaskDatabase& db_;
     Listener* listener_ = nullptr;
     mutable std::shared_mutex mutex_;  // guards tasks_ and rowTexts_ for readers on other threads
-    std::vector<TimeTask> tasks_;
-    std::vector<std::string> rowTexts_;  // each row's cells joined, kept for the find scan
-    std::vector<std::uint64_t> identities_;  // rising with the row, so searchable
+    RowBlocks<TimeTask> tasks_;
+    RowBlocks<std::string> rowTexts_;  // each row's cells joined, kept for the find scan
+    RowBlocks<std::uint64_t> identities_;  // rising with the row, so searchable
     std::uint64_t nextIdentity_ = 1;
     TaskStateList states_;
+    std::shared_ptr<AddJob> adding_;
+    std::vector<std::uint64_t> stopsPutOff_;  // fired tasks whose stop waits for the adding
+};
+
+class TaskBook::AddJob {
+public:
+    AddJob(TaskDatabase& db, std::uint64_t ticket, std::vector<TimeTask> tasks, int firstRow);
+
+    // On any one thread, once: the records, then each row's search text and state.
+    void Write();
+    int FirstRow() const { return firstRow_; }
+    int Count() const { return static_cast<int>(tasks_.size()); }
+    // Why the adding failed, once ContinueAdding said so.
+    const std::string& ErrorText() const { return error_; }
+
+private:
+    friend class TaskBook;
+
+    TaskDatabase& db_;
+    const std::uint64_t ticket_;
+    std::vector<TimeTask> tasks_;
+    std::vector<std::string> texts_;
+    TaskStateList states_;
+    // Room for the book's states and the new ones, made (and its pages
+    // touched) by the writer, so the book's thread need not grow its list.
+    TaskStateList room_;
+    const int firstRow_;
+
+    std::mutex writing_;  // held by Write; taken by a cancel to wait for it
+    bool cancelled_ = false;
+    bool ok_ = false;
+    std::atomic<bool> written_{false};
+
+    // The book's thread only.
+    std::size_t next_ = 0;  // the first task not yet a row
+    bool ended_ = false;
+    bool done_ = false;
+    std::string error_;
 };
 
 }  // namespace vornix

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -28,6 +30,8 @@ const std::vector<FieldDef>& TaskFieldDefs()
 }
 
 namespace {
+
+constexpr char kCancelledText[] = "导入已取消";
 
 using Stmt = CHandle<sqlite3_stmt, sqlite3_finalize>;
 
@@ -100,6 +104,14 @@ struct TaskDatabase::Impl {
     int current = 0;
     mutable std::string error;
     mutable std::unordered_map<std::string, Stmt> cache;
+
+    // An import's reservation: set and cleared on the program's thread, read
+    // by the writer under `writer`, which it holds for the whole write.
+    std::atomic<bool> reserved{false};
+    std::atomic<bool> cancelled{false};
+    std::mutex writer;
+    std::uint64_t ticket = 0;  // the reservation in force, 0 for none
+    std::uint64_t lastTicket = 0;
 
     sqlite3* Db() const { return file.Handle(); }
 
@@ -326,11 +338,19 @@ struct TaskDatabase::Impl {
 };
 
 TaskDatabase::TaskDatabase() : impl_(std::make_unique<Impl>()) {}
-TaskDatabase::~TaskDatabase() = default;
+TaskDatabase::~TaskDatabase()
+{
+    if (Busy()) {
+        CancelReserved();
+        Release();
+    }
+}
 
 bool TaskDatabase::Create(const fs::path& path, const std::vector<FieldDef>& fields,
                           std::string_view password)
 {
+    if (Busy())
+        return false;
     impl_->Reset();
     if (!impl_->file.Create(path, fields, password))
         return Fail(impl_->file.ErrorText());
@@ -340,6 +360,8 @@ bool TaskDatabase::Create(const fs::path& path, const std::vector<FieldDef>& fie
 
 bool TaskDatabase::Open(const fs::path& path, std::string_view password)
 {
+    if (Busy())
+        return false;
     impl_->Reset();
     if (!impl_->file.Open(path, password))
         return Fail(impl_->file.ErrorText());
@@ -360,6 +382,10 @@ bool TaskDatabase::Fail(std::string text)
 
 void TaskDatabase::Close()
 {
+    if (Busy()) {
+        CancelReserved();
+        Release();
+    }
     impl_->Reset();
 }
 
@@ -385,6 +411,8 @@ const std::vector<FieldDef>& TaskDatabase::Fields() const
 
 int TaskDatabase::RecordCount() const
 {
+    if (Busy())
+        return 0;
     if (!impl_->Db() || !impl_->EnsureIds())
         return 0;
     return static_cast<int>(impl_->ids.size());
@@ -392,6 +420,8 @@ int TaskDatabase::RecordCount() const
 
 bool TaskDatabase::GoTo(int record)
 {
+    if (Busy())
+        return false;
     if (!impl_->Db()) {
         impl_->Fail("数据库没有打开");
         return false;
@@ -413,6 +443,8 @@ int TaskDatabase::CurrentRecord() const
 
 bool TaskDatabase::AddBlankRecord()
 {
+    if (Busy())
+        return false;
     if (!impl_->Db()) {
         impl_->Fail("数据库没有打开");
         return false;
@@ -434,6 +466,8 @@ bool TaskDatabase::AddBlankRecord()
 
 FieldValue TaskDatabase::ReadField(int field) const
 {
+    if (Busy())
+        return {};
     if (field < 1 || field > FieldCount()) {
         impl_->Fail("没有第 " + std::to_string(field) + " 个字段");
         return {};
@@ -461,6 +495,8 @@ FieldValue TaskDatabase::ReadField(int field) const
 
 bool TaskDatabase::WriteField(int field, const FieldValue& value)
 {
+    if (Busy())
+        return false;
     if (!impl_->HasCurrent() || !impl_->Check(field, value, false))
         return false;
     sqlite3_stmt* st =
@@ -480,6 +516,8 @@ bool TaskDatabase::WriteField(int field, const FieldValue& value)
 
 bool TaskDatabase::Delete()
 {
+    if (Busy())
+        return false;
     if (!impl_->HasCurrent())
         return false;
     return DeleteRecords({impl_->current});
@@ -487,6 +525,8 @@ bool TaskDatabase::Delete()
 
 bool TaskDatabase::IsDeleted() const
 {
+    if (Busy())
+        return false;
     if (!impl_->HasCurrent())
         return false;
     sqlite3_stmt* st = impl_->Prepare("SELECT deleted FROM records WHERE id = ?");
@@ -500,6 +540,8 @@ bool TaskDatabase::IsDeleted() const
 
 bool TaskDatabase::DeleteRecords(const std::vector<int>& records)
 {
+    if (Busy())
+        return false;
     if (!impl_->Db() || !impl_->EnsureIds())
         return false;
     const int count = static_cast<int>(impl_->ids.size());
@@ -531,6 +573,8 @@ bool TaskDatabase::DeleteRecords(const std::vector<int>& records)
 
 bool TaskDatabase::Purge()
 {
+    if (Busy())
+        return false;
     if (!impl_->Db()) {
         impl_->Fail("数据库没有打开");
         return false;
@@ -548,6 +592,8 @@ bool TaskDatabase::Purge()
 
 bool TaskDatabase::Clear()
 {
+    if (Busy())
+        return false;
     if (!impl_->Db()) {
         impl_->Fail("数据库没有打开");
         return false;
@@ -562,11 +608,90 @@ bool TaskDatabase::Clear()
 
 std::string TaskDatabase::LastErrorText() const
 {
+    // The writer may be setting the error meanwhile: it is read once the import is over.
+    if (Busy())
+        return kReservedText;
     return impl_->error;
+}
+
+bool TaskDatabase::Busy() const
+{
+    return impl_->reserved.load();
+}
+
+bool TaskDatabase::Reserved() const
+{
+    return Busy();
+}
+
+std::uint64_t TaskDatabase::Reserve()
+{
+    if (Busy())
+        return 0;
+    if (!impl_->Db()) {
+        impl_->Fail("数据库没有打开");
+        return 0;
+    }
+    std::lock_guard lock(impl_->writer);
+    impl_->ticket = ++impl_->lastTicket;
+    impl_->cancelled = false;
+    impl_->reserved = true;
+    return impl_->ticket;
+}
+
+bool TaskDatabase::WriteReserved(std::uint64_t ticket, const std::vector<TimeTask>& tasks)
+{
+    std::lock_guard lock(impl_->writer);
+    // A write whose reservation has ended touches nothing: the database may
+    // be in use again (or closed) by now.
+    if (ticket == 0 || ticket != impl_->ticket)
+        return false;
+    if (impl_->cancelled) {
+        impl_->Fail(kCancelledText);
+        return false;
+    }
+    if (!impl_->Db()) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    if (!impl_->EnsureIds())
+        return false;
+    constexpr std::size_t kCancelCheckRows = 256;
+    const bool ok = impl_->InTransaction("添加记录失败", [&] {
+        for (std::size_t i = 0; i < tasks.size(); ++i) {
+            if (i % kCancelCheckRows == 0 && impl_->cancelled) {
+                impl_->Fail(kCancelledText);
+                return false;
+            }
+            if (!impl_->InsertTask(tasks[i]))
+                return false;
+        }
+        return true;
+    });
+    if (ok && !tasks.empty() && impl_->EnsureIds())
+        impl_->current = static_cast<int>(impl_->ids.size());
+    return ok;
+}
+
+void TaskDatabase::CancelReserved()
+{
+    impl_->cancelled = true;
+    // Waits for a write under way; it sees the mark within a few hundred rows.
+    std::lock_guard lock(impl_->writer);
+}
+
+void TaskDatabase::Release()
+{
+    std::lock_guard lock(impl_->writer);
+    impl_->ticket = 0;
+    impl_->cancelled = false;
+    impl_->reserved = false;
 }
 
 TimeTask TaskDatabase::ReadTask() const
 {
+    if (Busy())
+        return {};
     TimeTask task;
     if (!impl_->HasCurrent())
         return task;
@@ -591,6 +716,8 @@ TimeTask TaskDatabase::ReadTask() const
 
 bool TaskDatabase::WriteTask(const TimeTask& task)
 {
+    if (Busy())
+        return false;
     if (!impl_->HasCurrent())
         return false;
     const int m = std::min(FieldCount(), kTaskFieldCount);
@@ -628,6 +755,8 @@ std::vector<TimeTask> TaskDatabase::ReadAllTasks() const
 bool TaskDatabase::ReadAllTasks(std::vector<TimeTask>& tasks) const
 {
     tasks.clear();
+    if (Busy())
+        return false;
     if (!impl_->Db()) {
         impl_->Fail("数据库没有打开");
         return false;
@@ -670,6 +799,8 @@ bool TaskDatabase::AppendTask(const TimeTask& task)
 
 bool TaskDatabase::AppendTasks(const std::vector<TimeTask>& tasks)
 {
+    if (Busy())
+        return false;
     if (!impl_->Db()) {
         impl_->Fail("数据库没有打开");
         return false;
@@ -703,6 +834,8 @@ std::string ColumnText(sqlite3_stmt* st, int column)
 bool TaskDatabase::ReadSnoozes(std::vector<SnoozeRow>& rows) const
 {
     rows.clear();
+    if (Busy())
+        return false;
     if (!impl_->Db()) {
         impl_->Fail("数据库没有打开");
         return false;
@@ -747,6 +880,8 @@ bool TaskDatabase::ReadSnoozes(std::vector<SnoozeRow>& rows) const
 
 bool TaskDatabase::AddSnooze(SnoozeRow& row)
 {
+    if (Busy())
+        return false;
     if (!impl_->Db()) {
         impl_->Fail("数据库没有打开");
         return false;
@@ -801,6 +936,8 @@ bool TaskDatabase::AddSnooze(SnoozeRow& row)
 
 bool TaskDatabase::RemoveSnooze(std::int64_t id)
 {
+    if (Busy())
+        return false;
     if (!impl_->Db()) {
         impl_->Fail("数据库没有打开");
         return false;

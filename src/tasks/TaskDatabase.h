@@ -11,6 +11,7 @@
 //
 // The encrypted file underneath is TaskDatabaseFile's; what start-up does with
 // a file that will not open is OpenTaskDatabase's (TaskDatabaseStartup.h).
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@
 namespace vornix {
 
 enum class FieldKind { Logical, Text };
+
+// What a call made while an import holds the database answers.
+inline constexpr char kReservedText[] = "正在导入任务，请稍后再试";
 
 struct FieldDef {
     std::string name;
@@ -116,10 +120,28 @@ public:
     bool AddSnooze(SnoozeRow& row);
     bool RemoveSnooze(std::int64_t id);
 
+    // A long append (an import) whose write does not hold up the program's
+    // thread. Reserve (on that thread) sets the next records aside and gives a
+    // ticket (0: refused); WriteReserved, on one other thread, appends the
+    // tasks as those records in one transaction, all or none; Release, back
+    // on the first thread once the write returned (or will never start), ends
+    // the reservation. Until then every other call is refused and touches
+    // nothing, and LastErrorText() says kReservedText: the connection has one
+    // user at a time. CancelReserved makes a write not yet started refuse and
+    // one under way roll back, and waits for it; a write that already
+    // committed stays (WriteReserved's answer tells which).
+    std::uint64_t Reserve();
+    bool WriteReserved(std::uint64_t ticket, const std::vector<TimeTask>& tasks);
+    void CancelReserved();
+    void Release();
+    bool Reserved() const;
+
 private:
     friend bool OpenTaskDatabase(TaskDatabase&, const std::filesystem::path&, std::string_view,
                                  std::filesystem::path*);
     bool Fail(std::string text);
+    // True (nothing touched) while an import holds the database.
+    bool Busy() const;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakes/TempDir.h"
@@ -10,6 +12,7 @@
 #include "tasks/TaskBook.h"
 #include "tasks/TaskDatabaseStartup.h"
 #include "tasks/TaskRecord.h"
+#include "tasks/SnoozeRow.h"
 
 namespace vornix {
 namespace {
@@ -370,6 +373,229 @@ TEST_F(TaskBookFile, FindRowCrossesBlockBorders)
     EXPECT_EQ(book.FindRow(500, hit), -1);
 }
 
+
+// An import's write, on a thread of its own, as the program does it.
+void WriteElsewhere(TaskBook::AddJob& job)
+{
+    std::thread writer([&job] { job.Write(); });
+    writer.join();
+}
+
+// An import's rows come into the book a slice at a time, each slice
+// announced as one run; the scheduler sees them all once the last is in.
+class TaskBookAdding : public TaskBookFile {
+protected:
+    static std::vector<TimeTask> Many(int n, int from = 10)
+    {
+        std::vector<TimeTask> tasks;
+        for (int i = 0; i < n; ++i)
+            tasks.push_back(Task(from + i % 50));
+        return tasks;
+    }
+};
+
+TEST_F(TaskBookAdding, AppendsASliceAtATime)
+{
+    TaskBook book(db_);
+    auto tasks = Fill(book, 2);
+    RecordingListener listener(book);
+    book.SetListener(&listener);
+    const auto more = Many(5000);
+
+    const auto job = book.StartAdding(more);
+    ASSERT_TRUE(job) << book.LastErrorText();
+    EXPECT_EQ(job->FirstRow(), 2);
+    EXPECT_EQ(job->Count(), 5000);
+    EXPECT_EQ(book.ContinueAdding(*job), TaskBook::Adding::More) << "nothing to add before the write";
+    EXPECT_EQ(book.Count(), 2);
+    WriteElsewhere(*job);
+    EXPECT_EQ(book.Count(), 2) << "the write alone adds no row";
+    EXPECT_TRUE(listener.events.empty());
+
+    const int slice = TaskBook::kAddingSlice;
+    EXPECT_EQ(book.ContinueAdding(*job), TaskBook::Adding::More);
+    EXPECT_EQ(book.Count(), 2 + slice);
+    EXPECT_EQ(book.ScheduledCount(), 2) << "the scheduler waits for the whole list";
+    EXPECT_EQ(book.ContinueAdding(*job), TaskBook::Adding::More);
+    EXPECT_EQ(book.ScheduledCount(), 2);
+    EXPECT_EQ(book.ContinueAdding(*job), TaskBook::Adding::Done);
+    EXPECT_EQ(book.ScheduledCount(), 5002);
+    EXPECT_FALSE(book.IsAdding());
+    EXPECT_EQ(book.ContinueAdding(*job), TaskBook::Adding::Done) << "asking again changes nothing";
+    EXPECT_EQ(listener.events, (std::vector<Event>{{"insert", 2, 1 + slice},
+                                                   {"insert", 2 + slice, 1 + 2 * slice},
+                                                   {"insert", 2 + 2 * slice, 5001}}));
+    tasks.insert(tasks.end(), more.begin(), more.end());
+    ExpectInStep(book, tasks);
+    // Identities keep rising across the slices.
+    EXPECT_EQ(book.RowOf(book.Identity(4500)), 4500);
+    EXPECT_EQ(book.Add(Task(3)), 5002) << "the database is free again";
+}
+
+struct FailingAdd {
+    const char* name;
+    int count;
+    int wideAt;  // the task the database refuses
+};
+
+class TaskBookAddingFails : public TaskBookAdding, public ::testing::WithParamInterface<FailingAdd> {};
+
+TEST_P(TaskBookAddingFails, LeavesEverythingAsItWas)
+{
+    TaskBook book(db_);
+    const auto tasks = Fill(book, 3);
+    RecordingListener listener(book);
+    book.SetListener(&listener);
+    auto more = Many(GetParam().count);
+    more[static_cast<std::size_t>(GetParam().wideAt)].notes = std::string(600, 'x');
+
+    const auto job = book.StartAdding(more);
+    ASSERT_TRUE(job);
+    WriteElsewhere(*job);
+    EXPECT_EQ(book.ContinueAdding(*job), TaskBook::Adding::Failed);
+    EXPECT_NE(job->ErrorText().find("备注"), std::string::npos) << job->ErrorText();
+    EXPECT_FALSE(book.IsAdding());
+    EXPECT_TRUE(listener.events.empty());
+    EXPECT_EQ(book.ScheduledCount(), 3);
+    ExpectInStep(book, tasks);
+    EXPECT_EQ(book.Add(Task(4)), 3) << "the database is free again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, TaskBookAddingFails,
+                         ::testing::Values(FailingAdd{"First", 3, 0}, FailingAdd{"Middle", 5000, 2500},
+                                           FailingAdd{"Last", 5000, 4999}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// While an import holds the database, a change from elsewhere is refused
+// with a reason the user can read; a fired task's stop waits for the end.
+TEST_F(TaskBookFile, WritesDuringAddingAreRefusedOrPutOff)
+{
+    TaskBook book(db_);
+    auto tasks = Fill(book, 3);
+    ASSERT_TRUE(tasks[1].started);
+    const std::vector<TimeTask> more(TaskBook::kAddingSlice + 5, Task(20));
+    const auto job = book.StartAdding(more);
+    ASSERT_TRUE(job);
+
+    const auto expectRefused = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(book.Add(Task(5)), -1);
+        EXPECT_EQ(book.LastErrorText(), kReservedText);
+        EXPECT_EQ(book.AddAll({Task(5), Task(6)}), -1);
+        EXPECT_FALSE(book.Replace(0, Task(5)));
+        EXPECT_FALSE(book.Remove({0}));
+        EXPECT_FALSE(book.Clear());
+        EXPECT_FALSE(book.SetStarted(0, !tasks[0].started));
+        EXPECT_FALSE(book.Load());
+        EXPECT_FALSE(book.StartAdding({Task(9)}));
+        EXPECT_EQ(book.LastErrorText(), kReservedText);
+        std::vector<SnoozeRow> snoozes;
+        EXPECT_FALSE(db_.ReadSnoozes(snoozes));
+        EXPECT_EQ(db_.LastErrorText(), kReservedText);
+    };
+    expectRefused("before the write");
+    EXPECT_TRUE(book.SwitchOffFired(1));
+    EXPECT_FALSE(book.State(1).started) << "the fired task stops at once";
+    EXPECT_FALSE(book.Task(1).started);
+
+    WriteElsewhere(*job);
+    ASSERT_EQ(book.ContinueAdding(*job), TaskBook::Adding::More);
+    expectRefused("between slices");
+    ASSERT_EQ(book.ContinueAdding(*job), TaskBook::Adding::Done);
+
+    tasks[1].started = false;  // written once the import was in
+    tasks.insert(tasks.end(), more.begin(), more.end());
+    ExpectInStep(book, tasks);
+}
+
+// On quit the adding is cancelled before the database closes: whatever
+// point it had reached, book and file hold the same tasks after.
+enum class CancelAt { BeforeTheWrite, DuringTheWrite, AfterTheFirstSlice };
+
+class TaskBookAddingCancelled : public TaskBookAdding, public ::testing::WithParamInterface<CancelAt> {};
+
+TEST_P(TaskBookAddingCancelled, OnQuitLeavesBookAndFileAgreeing)
+{
+    TaskBook book(db_);
+    const auto tasks = Fill(book, 2);
+    const auto more = Many(5000);
+    const auto job = book.StartAdding(more);
+    ASSERT_TRUE(job);
+    std::thread writer;
+    switch (GetParam()) {
+    case CancelAt::BeforeTheWrite:
+        book.CancelAdding();
+        writer = std::thread([job] { job->Write(); });  // too late: does nothing
+        break;
+    case CancelAt::DuringTheWrite:
+        writer = std::thread([job] { job->Write(); });
+        book.CancelAdding();
+        break;
+    case CancelAt::AfterTheFirstSlice:
+        WriteElsewhere(*job);
+        ASSERT_EQ(book.ContinueAdding(*job), TaskBook::Adding::More);
+        book.CancelAdding();
+        break;
+    }
+    if (writer.joinable())
+        writer.join();
+    EXPECT_FALSE(book.IsAdding());
+    const TaskBook::Adding end = book.ContinueAdding(*job);
+    auto expected = tasks;
+    if (GetParam() == CancelAt::AfterTheFirstSlice) {
+        EXPECT_EQ(end, TaskBook::Adding::Done) << "committed: the rest came in at once";
+    } else if (GetParam() == CancelAt::BeforeTheWrite) {
+        EXPECT_EQ(end, TaskBook::Adding::Failed);
+        EXPECT_EQ(job->ErrorText(), "导入已取消");
+    }
+    if (end == TaskBook::Adding::Done)
+        expected.insert(expected.end(), more.begin(), more.end());
+    ExpectInStep(book, expected);
+    EXPECT_EQ(book.ScheduledCount(), book.Count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, TaskBookAddingCancelled,
+                         ::testing::Values(CancelAt::BeforeTheWrite, CancelAt::DuringTheWrite,
+                                           CancelAt::AfterTheFirstSlice),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case CancelAt::BeforeTheWrite: return "BeforeTheWrite";
+                             case CancelAt::DuringTheWrite: return "DuringTheWrite";
+                             case CancelAt::AfterTheFirstSlice: return "AfterTheFirstSlice";
+                             }
+                             return "";
+                         });
+
+// Removing runs from a list of several blocks keeps every row, record and
+// state in order on both sides of each block border.
+TEST_F(TaskBookFile, RemoveAcrossBlocksKeepsOrder)
+{
+    TaskBook book(db_);
+    std::vector<TimeTask> tasks;
+    for (int i = 0; i < 2600; ++i) {
+        TimeTask t = Task(i % 40);
+        t.notes = "n" + std::to_string(i);
+        tasks.push_back(t);
+    }
+    ASSERT_TRUE(db_.AppendTasks(tasks));
+    ASSERT_TRUE(book.Load());
+    for (int i = 0; i < book.Count(); ++i)
+        book.State(i).elapsedSeconds = i;
+    const std::vector<int> rows = {0, 1022, 1023, 1024, 1025, 2047, 2048, 2599};
+    ASSERT_TRUE(book.Remove(rows));
+    std::vector<TimeTask> expected;
+    std::vector<int> left;
+    for (int i = 0; i < 2600; ++i) {
+        if (std::find(rows.begin(), rows.end(), i) == rows.end()) {
+            expected.push_back(tasks[static_cast<std::size_t>(i)]);
+            left.push_back(i);
+        }
+    }
+    ExpectInStep(book, expected);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(book.State(static_cast<int>(i)).elapsedSeconds, left[i]) << i;
+    EXPECT_EQ(book.RowOf(book.Identity(1500)), 1500);
+}
 
 TEST_F(TaskBookFile, RefusedWriteIsLoggedWithTheReason)
 {

@@ -36,6 +36,46 @@ CommandOutcome AnswerHandOver(QWidget* window, const HandOverRequest& request, T
     return AnswerInvocation(window, ParseInvocation(request.arguments), CallerContext(request), book);
 }
 
+namespace {
+
+void RunSteps(Application& program, CommandSteps steps, HandOverAnswerCall answer);
+
+// One step on the GUI thread, from the event loop.
+void NextStep(Application& program, const std::function<CommandSteps(TaskBook&)>& next,
+              const HandOverAnswerCall& answer)
+{
+    if (!program.Window()) {
+        answer({1, {}, "Vornix时间正在退出，命令没有执行\n"});
+        return;
+    }
+    RunSteps(program, next(program.Book()), answer);
+}
+
+// The work of a step on a worker thread, then its next step back here; a
+// step without work waits for the next turn of the event loop, so the tick
+// and the window run between the steps. The program outlives its event
+// loop; a call posted after that is never run.
+void RunSteps(Application& program, CommandSteps steps, HandOverAnswerCall answer)
+{
+    if (steps.outcome || !steps.next) {
+        answer(steps.outcome.value_or(CommandOutcome{}));
+        return;
+    }
+    auto after = [&program, next = std::move(steps.next), answer = std::move(answer)] {
+        NextStep(program, next, answer);
+    };
+    if (!steps.work) {
+        QMetaObject::invokeMethod(&program, std::move(after), Qt::QueuedConnection);
+        return;
+    }
+    QThreadPool::globalInstance()->start([&program, work = std::move(steps.work), after = std::move(after)] {
+        work();
+        QMetaObject::invokeMethod(&program, after, Qt::QueuedConnection);
+    });
+}
+
+}  // namespace
+
 std::function<void(const HandOverRequest&, HandOverAnswerCall)> LaterStartAnswer(Application& program)
 {
     // Runs from the event loop, on the GUI thread, where the book and its list live.
@@ -50,20 +90,7 @@ std::function<void(const HandOverRequest&, HandOverAnswerCall)> LaterStartAnswer
             answer(AnswerInvocation(window, invocation, context, window ? &program.Book() : nullptr));
             return;
         }
-        QThreadPool::globalInstance()->start([&program, steps = std::move(*steps), answer] {
-            steps.work();
-            // The program outlives its event loop; a call posted after that is never run.
-            QMetaObject::invokeMethod(
-                &program,
-                [&program, finish = steps.finish, answer] {
-                    if (!program.Window()) {
-                        answer({1, {}, "Vornix时间正在退出，命令没有执行\n"});
-                        return;
-                    }
-                    answer(finish(program.Book()));
-                },
-                Qt::QueuedConnection);
-        });
+        RunSteps(program, std::move(*steps), std::move(answer));
     };
 }
 

@@ -202,6 +202,49 @@ TEST(ConfirmedTasks, ClearKeepsATaskAddedWhileAsking)
     EXPECT_EQ(h.app->Book().Count(), 1);
 }
 
+// While an import is being written the removing commands are refused, and
+// the status bar says why instead of the list silently staying as it is.
+struct RefusedCase {
+    const char* name;
+    void (TaskCommands::*command)();
+    std::vector<int> selected;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RemoveDuringImport : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RemoveDuringImport, IsRefusedWithTheReason)
+{
+    AppHarness h;
+    h.Seed(Five());
+    ASSERT_TRUE(h.Start());
+    TaskBook& book = h.app->Book();
+    const auto job = book.StartAdding(Five());
+    ASSERT_TRUE(job);
+    Select(h.Window(), GetParam().selected);
+    h.boxes.Queue(BoxAnswer::Yes);
+
+    (h.Window()->Commands()->*GetParam().command)();
+
+    EXPECT_EQ(h.Window()->StatusText(2).toStdString(), kReservedText);
+    EXPECT_EQ(NotesInStep(h), kAll);
+    job->Write();
+    while (book.ContinueAdding(*job) == TaskBook::Adding::More) {
+    }
+    std::vector<std::string> both = kAll;
+    both.insert(both.end(), kAll.begin(), kAll.end());
+    EXPECT_EQ(NotesInStep(h), both);
+    ASSERT_TRUE(h.Restart());
+    EXPECT_EQ(NotesInStep(h), both);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, RemoveDuringImport,
+                         ::testing::Values(RefusedCase{"DeleteSelected", &TaskCommands::DeleteSelected, {1, 3}},
+                                           RefusedCase{"Clear", &TaskCommands::ClearTasks, {}},
+                                           RefusedCase{"DeleteStopped", &TaskCommands::DeleteStopped, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class PanelCommands : public ::testing::Test {
 protected:
     void SetUp() override

@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
+#include <QTimer>
 
+#include <fstream>
 #include <future>
 
 #include "app/TaskListModel.h"
@@ -165,6 +167,40 @@ TEST_F(RunningCopy, LongCommandsAnswerAfterTheEventLoopTurns)
     EXPECT_EQ(Cell(1, 3), "开会");
     EXPECT_TRUE(std::filesystem::exists(h_.home.Dir() / "again.json"));
     EXPECT_TRUE(std::filesystem::exists(h_.home.Dir() / "feed.ics"));
+}
+
+// A big import reaches the list a slice at a time, each slice in a turn of
+// the event loop of its own, and its caller gets one answer at the end.
+TEST_F(RunningCopy, BigImportComesInSlicesBetweenTurnsOfTheEventLoop)
+{
+    ASSERT_EQ(LaterStart({"--add", "--every-day", "08:30", "--popup", "开会"}).exitCode, 0);
+    std::vector<TimeTask> tasks(5000, Stored().front());
+    tasks.back().popup = "最后";
+    std::ofstream(h_.home.Dir() / "big.json", std::ios::binary) << ExportToJson(tasks);
+    QAbstractItemModelTester tester(&Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<int> runs;
+    int turns = 0;  // turns of the event loop seen between the runs
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
+    turn.start(0);
+    std::vector<int> turnsAtRun;
+    QObject::connect(&Model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        runs.push_back(last - first + 1);
+        turnsAtRun.push_back(turns);
+    });
+
+    const HandOverReply reply = LaterStart({"--import", "big.json"});
+    EXPECT_EQ(reply.out, "导入了 5000 个任务（第 2 至 5001 行）\n") << reply.err;
+    ASSERT_GE(runs.size(), 3u);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_LE(runs[i], 2000) << "run " << i;
+        if (i > 0) {
+            EXPECT_GT(turnsAtRun[i], turnsAtRun[i - 1]) << "run " << i << " came in the same turn";
+        }
+    }
+    ASSERT_EQ(Model().rowCount(), 5001);
+    EXPECT_EQ(Cell(5000, 3), "最后");
+    EXPECT_EQ(Stored().size(), 5001u);
 }
 
 TEST_F(RunningCopy, ATaskCommandLeavesTheWindowAsItIs)
