@@ -443,7 +443,7 @@ void UpdateWizard::Retry()
 
 void UpdateWizard::Finish()
 {
-    WizardState& state = TheWizardState();
+    const WizardState& state = TheWizardState();
     if (!state.savedFilePath.empty()) {
         QString path = Q(state.savedFilePath);
         if (ui_->选择框打开->isChecked()) {
