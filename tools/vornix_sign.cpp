@@ -1,12 +1,14 @@
 // The release publisher's command. "keygen KEYFILE" makes a key pair, keeps
 // the secret key in KEYFILE (readable by the user only) and prints the public
-// key; "sign KEYFILE FILE" prints the checks part of FILE's mirror entry;
-// "public KEYFILE" prints the public key again.
+// key; "sign KEYFILE FILE VERSION [NAME]" prints the checks part of FILE's
+// mirror entry, signed for that version and file name (FILE's own name
+// unless NAME is given); "public KEYFILE" prints the public key again.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "platform/Base64.h"
 #include "platform/Ed25519.h"
 #include "platform/Sha256.h"
+#include "update/ReleaseCheck.h"
 
 namespace {
 
@@ -25,7 +28,9 @@ int Usage()
     std::fprintf(stderr,
                  "usage: vornix-sign keygen KEYFILE      make a key pair, print the public key\n"
                  "       vornix-sign public KEYFILE      print the public key of KEYFILE\n"
-                 "       vornix-sign sign KEYFILE FILE   print the checks part of FILE's mirror entry\n");
+                 "       vornix-sign sign KEYFILE FILE VERSION [NAME]\n"
+                 "                                       print the checks part of FILE's mirror entry,\n"
+                 "                                       signed for VERSION and NAME (default: FILE's name)\n");
     return 2;
 }
 
@@ -77,17 +82,27 @@ int Public(const char* path)
     return 0;
 }
 
-int Sign(const char* keyPath, const char* file)
+int Sign(const char* keyPath, const char* file, const char* version, const char* name)
 {
+    const ReleaseIdentity identity{name ? name : std::filesystem::path(file).filename().string(), version};
     auto secret = ReadSecretKey(keyPath);
     if (!secret) {
         std::fprintf(stderr, "vornix-sign: %s holds no secret key\n", keyPath);
         return 1;
     }
     auto digest = Sha256::HexOfFile(file);
-    auto signature = Ed25519::SignFile(*secret, file);
-    if (!digest || !signature) {
+    if (!digest) {
         std::fprintf(stderr, "vornix-sign: %s cannot be read\n", file);
+        return 1;
+    }
+    const std::string text = SignedReleaseText(identity, *digest);
+    if (text.empty()) {
+        std::fprintf(stderr, "vornix-sign: the name and the version must be given, each on one line\n");
+        return 2;
+    }
+    auto signature = Ed25519::Sign(*secret, text);
+    if (!signature) {
+        std::fprintf(stderr, "vornix-sign: no signature could be made\n");
         return 1;
     }
     std::printf("sha256:%s ed25519:%s\n", digest->c_str(), Base64Encode(*signature).c_str());
@@ -103,7 +118,7 @@ int main(int argc, char** argv)
         return Keygen(argv[2]);
     if (command == "public" && argc == 3)
         return Public(argv[2]);
-    if (command == "sign" && argc == 4)
-        return Sign(argv[2], argv[3]);
+    if (command == "sign" && (argc == 5 || argc == 6))
+        return Sign(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
     return Usage();
 }

@@ -54,6 +54,11 @@ std::array<std::uint8_t, 32> Sha256::Final()
     return out;
 }
 
+std::string Sha256::HexOf(const std::array<std::uint8_t, 32>& digest)
+{
+    return ToHex(digest.data(), digest.size());
+}
+
 std::string Sha256::Hex(std::string_view bytes)
 {
     std::array<std::uint8_t, 32> out{};

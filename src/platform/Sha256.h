@@ -23,6 +23,8 @@ public:
     void Update(std::string_view bytes) { Update(bytes.data(), bytes.size()); }
     std::array<std::uint8_t, 32> Final();
 
+    // Lower-case hex of a digest Final gave.
+    static std::string HexOf(const std::array<std::uint8_t, 32>& digest);
     // Lower-case hex digest of a byte string.
     static std::string Hex(std::string_view bytes);
     // Lower-case hex digest of a file's bytes; nothing if it cannot be read.

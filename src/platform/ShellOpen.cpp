@@ -1,5 +1,6 @@
 #include "platform/ShellOpen.h"
 
+#include "platform/HeldFile.h"
 #include "platform/Log.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -128,6 +130,29 @@ std::vector<std::string> SystemShellOpener::CommandFor(const std::string& item)
     return {"xdg-open", item};
 }
 
+void SystemShellOpener::OpenHeld(const HeldFile& file, const std::string& savedAs)
+{
+    const std::string name = std::filesystem::path(savedAs).filename().string();
+    if (file.IsProgram()) {
+        const int program = file.SealedCopy();
+        if (program < 0) {
+            LogWarning(LogArea::Open, "not started, its checked bytes could not be held: " + savedAs);
+            return;
+        }
+        SpawnDetachedFromDescriptor(program, {name.empty() ? std::string("program") : name}, reapers_);
+        ::close(program);
+        return;
+    }
+    // The opener and the program it picks read the file by name: they get a
+    // copy no one else can reach, named like the saved file for its type.
+    const std::filesystem::path copy = file.PrivateCopy(name);
+    if (copy.empty()) {
+        LogWarning(LogArea::Open, "not opened, its checked bytes could not be copied: " + savedAs);
+        return;
+    }
+    SpawnDetached({"xdg-open", copy.string()}, reapers_);
+}
+
 void SystemShellOpener::Open(const std::string& item)
 {
     const std::vector<std::string> argv = CommandFor(item);
@@ -167,8 +192,14 @@ void Reap(pid_t pid, bool opener, const std::string& item, const StopFlag* stop)
                                       std::to_string(WEXITSTATUS(status)) + ")");
 }
 
-// Starts the child; its pid, or -1.
-pid_t Spawn(const std::vector<std::string>& argv)
+// The descriptor a program held in memory has in its child, and the name the
+// child starts it by.
+constexpr int kProgramFd = 3;
+constexpr const char* kProgramPath = "/proc/self/fd/3";
+
+// Starts the child; its pid, or -1. With a program descriptor, that file is
+// started (argv[0] is then only its name), else argv[0] found on PATH.
+pid_t Spawn(const std::vector<std::string>& argv, int programFd = -1)
 {
     if (argv.empty() || argv[0].empty())
         return -1;
@@ -191,12 +222,30 @@ pid_t Spawn(const std::vector<std::string>& argv)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    // Our own descriptors (database, sockets) are none of the child's business.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // dup2 onto itself would leave close-on-exec set: the program's copy must
+    // come from a higher number.
+    const bool fromDescriptor = programFd >= 0;
+    int moved = -1;
+    if (fromDescriptor && programFd <= kProgramFd)
+        programFd = moved = ::fcntl(programFd, F_DUPFD_CLOEXEC, kProgramFd + 1);
+    if (programFd > kProgramFd) {
+        // Left open across exec: a script's interpreter reads it by that name.
+        posix_spawn_file_actions_adddup2(&actions, programFd, kProgramFd);
+        posix_spawn_file_actions_addclosefrom_np(&actions, kProgramFd + 1);
+    } else {
+        // Our own descriptors (database, sockets) are none of the child's business.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    }
 
     ReapEndedOrphans();
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    int rc = EBADF;
+    if (!fromDescriptor)
+        rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    else if (programFd > kProgramFd)
+        rc = posix_spawn(&pid, kProgramPath, &actions, &attr, args.data(), environ);
+    if (moved >= 0)
+        ::close(moved);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
@@ -215,10 +264,15 @@ pid_t Spawn(const std::vector<std::string>& argv)
 // code whether it found something to open with.
 int SpawnDetached(const std::vector<std::string>& argv, OwnedThreads& reapers)
 {
-    const pid_t pid = Spawn(argv);
+    return SpawnDetachedFromDescriptor(-1, argv, reapers);
+}
+
+int SpawnDetachedFromDescriptor(int programFd, const std::vector<std::string>& argv, OwnedThreads& reapers)
+{
+    const pid_t pid = Spawn(argv, programFd);
     if (pid < 0)
         return -1;
-    const bool opener = argv[0] == "xdg-open";
+    const bool opener = programFd < 0 && argv[0] == "xdg-open";
     try {
         if (!reapers.Start([pid, opener, item = argv.back()](const StopFlag& stop) {
                 Reap(pid, opener, item, &stop);

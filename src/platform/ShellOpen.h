@@ -14,6 +14,7 @@ class SystemShellOpener final : public ShellOpener {
 public:
     void Open(const std::string& item) override;
     bool CanFind(const std::string& item) const override;
+    void OpenHeld(const HeldFile& file, const std::string& savedAs) override;
 
     // The argument vector Open would start for an item; empty when there is
     // nothing to start (an empty item).
@@ -36,5 +37,9 @@ int SpawnDetached(const std::vector<std::string>& argv);
 // can be made (the child is then reaped by a later start).
 using ReaperStarter = std::function<void(std::function<void()> body)>;
 int SpawnDetached(const std::vector<std::string>& argv, const ReaperStarter& startReaper);
+
+// Starts the program whose bytes the descriptor holds (a sealed memory file)
+// through /proc/self/fd, never by a name on disk; argv[0] is only its name.
+int SpawnDetachedFromDescriptor(int programFd, const std::vector<std::string>& argv, OwnedThreads& reapers);
 
 }  // namespace vornix

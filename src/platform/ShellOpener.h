@@ -5,6 +5,8 @@
 
 namespace vornix {
 
+class HeldFile;
+
 class ShellOpener {
 public:
     virtual ~ShellOpener() = default;
@@ -13,6 +15,11 @@ public:
     // False for an item that names nothing to be found now: no such file or
     // folder, no program of that name, and no web address.
     virtual bool CanFind(const std::string& /*item*/) const { return true; }
+    // A checked file, from the bytes held rather than whatever is now under
+    // its name: a program is started from a sealed copy in memory, anything
+    // else opened as a private copy named like savedAs. Opens nothing unless
+    // an opener knows how.
+    virtual void OpenHeld(const HeldFile& /*file*/, const std::string& /*savedAs*/) {}
 };
 
 }  // namespace vornix

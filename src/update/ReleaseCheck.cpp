@@ -8,7 +8,7 @@
 #include "platform/AsciiText.h"
 #include "platform/Base64.h"
 #include "platform/Ed25519.h"
-#include "platform/Sha256.h"
+#include "platform/HeldFile.h"
 #include "platform/TextCodec.h"
 #include "tasks/NumberText.h"
 #include "update/HttpClient.h"
@@ -313,25 +313,62 @@ std::string DownloadFileName(const UpdateContext& context, const DownloadMirror&
     return std::string(kProductName) + ".download";
 }
 
-DownloadTrust CheckDownload(const std::string& filePath, const DownloadMirror& mirror,
+namespace {
+
+// A line break or other control character would let one field pass for
+// another in the signed text.
+bool SignableField(std::string_view field)
+{
+    if (field.empty())
+        return false;
+    for (unsigned char c : field)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string SignedReleaseText(const ReleaseIdentity& identity, std::string_view sha256Hex)
+{
+    if (!SignableField(identity.name) || !SignableField(identity.version))
+        return {};
+    return "vornix-release-v1\n" + identity.name + "\n" + identity.version + "\n" + std::string(sha256Hex) + "\n";
+}
+
+ReleaseIdentity IdentityFor(const UpdateContext& context, const DownloadMirror& mirror)
+{
+    return {DownloadFileName(context, mirror), context.info.remoteVersion};
+}
+
+DownloadTrust CheckDownload(const HeldFile& file, const DownloadMirror& mirror, const ReleaseIdentity& identity,
                             const std::vector<std::string>& trustedKeys)
 {
-    std::string want = LowerAscii(Trimmed(mirror.sha256));
-    bool hashGiven = !want.empty();
-    if (hashGiven) {
-        auto got = want.size() == 64 ? Sha256::HexOfFile(filePath) : std::nullopt;
-        if (!got || *got != want)
-            return DownloadTrust::HashMismatch;
-    }
+    const std::string want = LowerAscii(Trimmed(mirror.sha256));
+    const bool hashGiven = !want.empty();
+    if (hashGiven && want != file.Sha256Hex())
+        return DownloadTrust::HashMismatch;
     if (Trimmed(mirror.signature).empty())
         return hashGiven ? DownloadTrust::HashOnly : DownloadTrust::Unchecked;
+    // The signature is over the name, the version and the digest of the
+    // bytes held, so what was checked is what may later run.
+    const std::string text = SignedReleaseText(identity, file.Sha256Hex());
     auto signature = Base64Decode(mirror.signature);
-    if (signature && signature->size() == Ed25519::kSignatureBytes) {
+    if (!text.empty() && signature && signature->size() == Ed25519::kSignatureBytes) {
         for (const auto& key : trustedKeys)
-            if (Ed25519::VerifyFile(key, *signature, filePath))
+            if (Ed25519::Verify(key, *signature, text))
                 return DownloadTrust::Signed;
     }
     return DownloadTrust::BadSignature;
+}
+
+DownloadTrust CheckDownload(const std::string& filePath, const DownloadMirror& mirror,
+                            const ReleaseIdentity& identity, const std::vector<std::string>& trustedKeys)
+{
+    const auto held = HeldFile::Open(filePath);
+    if (!held)
+        return DownloadTrust::HashMismatch;   // unreadable: nothing it could prove
+    return CheckDownload(*held, mirror, identity, trustedKeys);
 }
 
 }  // namespace vornix

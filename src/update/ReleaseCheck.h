@@ -10,6 +10,8 @@
 
 namespace vornix {
 
+class HeldFile;
+
 inline constexpr const char* kLocalVersion = kProductVersion;
 
 // How to find each field. An empty end tag means the start tag and the other
@@ -127,9 +129,31 @@ std::string SafeFileName(std::string_view name);
 // name of one of the program's own files.
 std::string DownloadFileName(const UpdateContext& context, const DownloadMirror& mirror);
 
-// Checks the file against the mirror's signature (with each of the trusted
-// raw public keys) and digest. Reads the whole file: worker threads only.
+// What a release's signature vouches for besides its bytes: the file name
+// and version the release page lists, so a file signed for another name or
+// an older version cannot pass as this one.
+struct ReleaseIdentity {
+    std::string name;
+    std::string version;
+};
+
+// The text a release's Ed25519 signature is made over:
+// "vornix-release-v1\n<name>\n<version>\n<sha256 hex>\n". Empty when the name
+// or version is empty or holds a control character (a line break would let
+// one field pass for another).
+std::string SignedReleaseText(const ReleaseIdentity& identity, std::string_view sha256Hex);
+
+// The identity a mirror's download must be signed for: the name it is saved
+// under and the page's version.
+ReleaseIdentity IdentityFor(const UpdateContext& context, const DownloadMirror& mirror);
+
+// Checks the file against the mirror's digest and its signature (with each of
+// the trusted raw public keys) for that identity. Reads the whole file:
+// worker threads only.
 DownloadTrust CheckDownload(const std::string& filePath, const DownloadMirror& mirror,
+                            const ReleaseIdentity& identity, const std::vector<std::string>& trustedKeys);
+// The same for bytes already held and hashed.
+DownloadTrust CheckDownload(const HeldFile& file, const DownloadMirror& mirror, const ReleaseIdentity& identity,
                             const std::vector<std::string>& trustedKeys);
 
 }  // namespace vornix

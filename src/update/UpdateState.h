@@ -1,15 +1,46 @@
 #pragma once
 // The update subsystem's process-wide records. Touched on the GUI thread
 // only: workers get copies and hand their results back to it.
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/HeldFile.h"
 
 #include "update/HttpClient.h"
 #include "update/ReleaseCheck.h"
 
 namespace vornix {
+
+// The check's verdict on a download and, for a signed one, its bytes held
+// open as they were checked. Settled by the download's reader thread before
+// its last progress report; read on the GUI thread after it.
+class DownloadVerdict {
+public:
+    void Settle(DownloadTrust trust, std::shared_ptr<const HeldFile> held)
+    {
+        std::lock_guard lock(mutex_);
+        trust_ = static_cast<int>(trust);
+        held_ = std::move(held);
+    }
+    // -1 until settled.
+    int Trust() const
+    {
+        std::lock_guard lock(mutex_);
+        return trust_;
+    }
+    std::shared_ptr<const HeldFile> Held() const
+    {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    int trust_ = -1;
+    std::shared_ptr<const HeldFile> held_;
+};
 
 struct WizardState {
     UpdateStatus status = UpdateStatus::NoPage;
@@ -18,9 +49,11 @@ struct WizardState {
     std::string savedFilePath;                     // empty when no download
     DownloadMirror downloadMirror;                 // the channel of that download
     bool runAllowed = false;                       // the saved file's signature verified
-    // The verdict on the running download, set by its reader thread before
-    // the last progress report (-1 until then).
-    std::shared_ptr<std::atomic<int>> downloadTrust;
+    // The verdict on the running download.
+    std::shared_ptr<DownloadVerdict> downloadTrust;
+    // The saved file's bytes as they were checked, when they may run: 运行
+    // starts these, never whatever is under the saved name by then.
+    std::shared_ptr<const HeldFile> heldFile;
 };
 
 // Added to the name of a downloaded file that failed its check: it never

@@ -68,7 +68,7 @@ std::string RunRefusalText(DownloadTrust trust)
     case DownloadTrust::HashMismatch:
         return "已下载文件的SHA-256校验值与发布页不符，不会运行已下载文件。";
     case DownloadTrust::BadSignature:
-        return "已下载文件的签名不能用受信任的公钥验证，不会运行已下载文件。";
+        return "已下载文件的签名不能用受信任的公钥验证，或不是为发布页所列的这个文件名和版本签的，不会运行已下载文件。";
     }
     return {};
 }

@@ -1,10 +1,16 @@
 #pragma once
-// Records every item it is asked to open, in order, from any thread.
+// Records every item it is asked to open, in order, from any thread, and the
+// bytes each open would start: those under the item's name at that moment,
+// or a checked file's held bytes.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "fakes/EventLog.h"
+#include "platform/HeldFile.h"
 #include "platform/ShellOpener.h"
 
 namespace vornix::test {
@@ -15,10 +21,18 @@ public:
 
     void Open(const std::string& item) override
     {
-        std::lock_guard lock(mutex_);
-        opened_.push_back(item);
-        if (log_)
-            log_->Add("open:" + item);
+        std::error_code ec;
+        std::string bytes;
+        if (std::filesystem::is_regular_file(item, ec)) {
+            std::ifstream in(item, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        Record(item, bytes);
+    }
+    void OpenHeld(const HeldFile& file, const std::string& savedAs) override
+    {
+        // What the system's opener would start: the held bytes, if unchanged.
+        Record(savedAs, file.ReadAll().value_or("<changed since the check>"));
     }
     bool CanFind(const std::string& item) const override
     {
@@ -39,10 +53,27 @@ public:
         std::lock_guard lock(mutex_);
         return opened_;
     }
+    // For each open in order: the file's bytes it would start (empty for an
+    // item that is no file).
+    std::vector<std::string> Ran() const
+    {
+        std::lock_guard lock(mutex_);
+        return ran_;
+    }
 
 private:
+    void Record(const std::string& item, std::string bytes)
+    {
+        std::lock_guard lock(mutex_);
+        opened_.push_back(item);
+        ran_.push_back(std::move(bytes));
+        if (log_)
+            log_->Add("open:" + item);
+    }
+
     mutable std::mutex mutex_;
     std::vector<std::string> opened_;
+    std::vector<std::string> ran_;
     std::vector<std::string> missing_;
     EventLog* log_;
 };

@@ -62,7 +62,7 @@ TEST(Publishing, SignedEntryLetsTheFileRunWithThePrintedKey)
     std::getline(std::ifstream(keyFile), after);
     EXPECT_EQ(after, secret);
 
-    auto checks = RunSign("sign " + Quoted(keyFile) + " " + Quoted(release));
+    auto checks = RunSign("sign " + Quoted(keyFile) + " " + Quoted(release) + " 1.3");
     ASSERT_TRUE(checks);
     EXPECT_EQ(checks->rfind("sha256:", 0), 0u) << *checks;
     // The printed line goes into a page as the entry's fourth part.
@@ -71,12 +71,56 @@ TEST(Publishing, SignedEntryLetsTheFileRunWithThePrintedKey)
     std::string page = "[版本]1.3[版本][地址]主;;;http://h/a.zip;;;a.zip;;;" + *checks + "[地址]";
     ASSERT_EQ(ParseReleasePage(page, "1.2.2.729", info, tags), UpdateStatus::NewerFound);
     ASSERT_EQ(info.mirrors.size(), 1u);
-    EXPECT_EQ(CheckDownload(release.string(), info.mirrors[0], std::vector<std::string>{*raw}), DownloadTrust::Signed);
+    EXPECT_EQ(CheckDownload(release.string(), info.mirrors[0], ReleaseIdentity{"Vornix时间-1.3.zip", "1.3"},
+                            std::vector<std::string>{*raw}),
+              DownloadTrust::Signed);
 
-    EXPECT_FALSE(RunSign("sign " + Quoted(home.Dir() / "no.key") + " " + Quoted(release)));
-    EXPECT_FALSE(RunSign("sign " + Quoted(keyFile) + " " + Quoted(home.Dir() / "missing.zip")));
+    EXPECT_FALSE(RunSign("sign " + Quoted(home.Dir() / "no.key") + " " + Quoted(release) + " 1.3"));
+    EXPECT_FALSE(RunSign("sign " + Quoted(keyFile) + " " + Quoted(home.Dir() / "missing.zip") + " 1.3"));
     EXPECT_FALSE(RunSign("unknown"));
 }
+
+// The signature is made for a name and a version: the file's own name unless
+// another is given, and the version always.
+struct SignCase {
+    const char* name;
+    const char* arguments;   // after "sign KEYFILE FILE"
+    bool signs;
+    ReleaseIdentity checkedFor;
+    DownloadTrust trust;
+};
+
+class SignFor : public ::testing::TestWithParam<SignCase> {};
+
+TEST_P(SignFor, TheSignatureHoldsForTheNameAndVersionItWasMadeFor)
+{
+    const SignCase& c = GetParam();
+    test::TempHome home;
+    auto keyFile = home.Dir() / "release.key";
+    auto release = home.Dir() / "build-output.zip";
+    std::ofstream(release, std::ios::binary) << std::string(1000, 's');
+    auto publicKey = RunSign("keygen " + Quoted(keyFile));
+    ASSERT_TRUE(publicKey);
+    auto checks = RunSign("sign " + Quoted(keyFile) + " " + Quoted(release) + c.arguments);
+    ASSERT_EQ(checks.has_value(), c.signs);
+    if (!c.signs)
+        return;
+    DownloadMirror mirror;
+    ReadMirrorChecks(*checks, mirror);
+    EXPECT_EQ(CheckDownload(release.string(), mirror, c.checkedFor, {*Base64Decode(*publicKey)}), c.trust);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignFor, ::testing::Values(
+    SignCase{"FileNameByDefault", " 1.3", true, {"build-output.zip", "1.3"}, DownloadTrust::Signed},
+    SignCase{"GivenName", " 1.3 'Vornix时间-1.3.zip'", true, {"Vornix时间-1.3.zip", "1.3"}, DownloadTrust::Signed},
+    SignCase{"GivenNameNotTheFiles", " 1.3 'Vornix时间-1.3.zip'", true, {"build-output.zip", "1.3"},
+             DownloadTrust::BadSignature},
+    SignCase{"OtherVersion", " 1.2", true, {"build-output.zip", "1.3"}, DownloadTrust::BadSignature},
+    SignCase{"NoVersion", "", false, {}, DownloadTrust::BadSignature},
+    SignCase{"EmptyVersion", " ''", false, {}, DownloadTrust::BadSignature},
+    SignCase{"VersionWithALineBreak", " '1.3\n'", false, {}, DownloadTrust::BadSignature},
+    SignCase{"TooManyArguments", " 1.3 a.zip b", false, {}, DownloadTrust::BadSignature}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 #endif
 

@@ -7,6 +7,7 @@
 #include "fakes/TempHome.h"
 #include "platform/Base64.h"
 #include "platform/Ed25519.h"
+#include "platform/HeldFile.h"
 #include "platform/Sha256.h"
 #include "platform/TextCodec.h"
 #include "update/ReleaseCheck.h"
@@ -333,8 +334,10 @@ TEST_P(Trust, OnlyATrustedSignatureLetsAFileRun)
     DownloadMirror m;
     if (c.withDigest)
         m.sha256 = c.rightDigest ? Sha256::Hex(bytes) : Sha256::Hex("other");
+    const ReleaseIdentity identity{"f.bin", "1.3"};
     if (c.signature == 1 || c.signature == 2)
-        m.signature = Base64Encode(*Ed25519::Sign(c.signature == 1 ? trusted->secretKey : other->secretKey, bytes));
+        m.signature = Base64Encode(*Ed25519::Sign(c.signature == 1 ? trusted->secretKey : other->secretKey,
+                                                  SignedReleaseText(identity, Sha256::Hex(bytes))));
     if (c.signature == 3)
         m.signature = "not*base64";
     std::string onDisk = bytes;
@@ -342,10 +345,10 @@ TEST_P(Trust, OnlyATrustedSignatureLetsAFileRun)
         onDisk[50000] ^= 1;
     auto path = (home.Dir() / "f.bin").string();
     std::ofstream(path, std::ios::binary) << onDisk;
-    EXPECT_EQ(CheckDownload(path, m, {trusted->publicKey}), c.trust);
+    EXPECT_EQ(CheckDownload(path, m, identity, {trusted->publicKey}), c.trust);
     // An unreadable file never counts as signed.
-    EXPECT_NE(CheckDownload(path + ".missing", m, {trusted->publicKey}), DownloadTrust::Signed);
-    EXPECT_NE(CheckDownload(path, m, {}), DownloadTrust::Signed);
+    EXPECT_NE(CheckDownload(path + ".missing", m, identity, {trusted->publicKey}), DownloadTrust::Signed);
+    EXPECT_NE(CheckDownload(path, m, identity, {}), DownloadTrust::Signed);
 }
 
 constexpr auto kSigned = DownloadTrust::Signed;
@@ -367,6 +370,76 @@ INSTANTIATE_TEST_SUITE_P(Table, Trust, ::testing::Values(
     TrustCase{"Garbled", false, false, 3, false, kBadSignature}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SignedRelease, TextNamesFormatFileVersionAndDigestOnALineEach)
+{
+    const std::string hex = Sha256::Hex("abc");
+    EXPECT_EQ(SignedReleaseText({"Vornix时间-1.3.zip", "1.3.0.100"}, hex),
+              "vornix-release-v1\nVornix时间-1.3.zip\n1.3.0.100\n" + hex + "\n");
+    // Fields that could pass for one another are never signed or checked.
+    for (const ReleaseIdentity& bad : {ReleaseIdentity{"", "1.3"}, ReleaseIdentity{"a.zip", ""},
+                                       ReleaseIdentity{"a.zip\n1.3", "1.3"}, ReleaseIdentity{"a.zip", "1.3\n"},
+                                       ReleaseIdentity{"a.zip", "1.3\r"}, ReleaseIdentity{"a\tb.zip", "1.3"}})
+        EXPECT_EQ(SignedReleaseText(bad, hex), "") << bad.name << " " << bad.version;
+}
+
+// A signature vouches for the bytes, the file name and the version together:
+// an older release signed in its day cannot be offered as a newer one, nor one
+// file under another's name.
+struct IdentityCase {
+    const char* name;
+    ReleaseIdentity signedFor;
+    bool bytesOnly;     // signed as releases were before: the bytes alone
+    bool changeByte;    // the file differs from what was signed by one byte
+    DownloadTrust trust;
+};
+
+class SignedFor : public ::testing::TestWithParam<IdentityCase> {};
+
+TEST_P(SignedFor, OnlyTheListedNameAndVersionVerify)
+{
+    const auto& c = GetParam();
+    test::TempHome home;
+    const std::string bytes = "PK" + std::string(50000, 'v') + "end";
+    auto key = Ed25519::Generate();
+    ASSERT_TRUE(key);
+    const std::string message = c.bytesOnly ? bytes : SignedReleaseText(c.signedFor, Sha256::Hex(bytes));
+    DownloadMirror m;
+    m.signature = Base64Encode(*Ed25519::Sign(key->secretKey, message));
+    std::string onDisk = bytes;
+    if (c.changeByte)
+        onDisk[20000] ^= 1;
+    const auto path = (home.Dir() / "downloaded.tmp").string();
+    std::ofstream(path, std::ios::binary) << onDisk;
+    const ReleaseIdentity listed{"Vornix时间-1.3.zip", "1.3"};
+    EXPECT_EQ(CheckDownload(path, m, listed, {key->publicKey}), c.trust);
+    auto held = HeldFile::Open(path);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(CheckDownload(*held, m, listed, {key->publicKey}), c.trust);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignedFor, ::testing::Values(
+    IdentityCase{"ListedNameAndVersion", {"Vornix时间-1.3.zip", "1.3"}, false, false, DownloadTrust::Signed},
+    IdentityCase{"OlderVersion", {"Vornix时间-1.3.zip", "1.2"}, false, false, DownloadTrust::BadSignature},
+    IdentityCase{"OtherName", {"Vornix时间-1.2.zip", "1.3"}, false, false, DownloadTrust::BadSignature},
+    IdentityCase{"BytesOnly", {}, true, false, DownloadTrust::BadSignature},
+    IdentityCase{"TamperedBytes", {"Vornix时间-1.3.zip", "1.3"}, false, true, DownloadTrust::BadSignature}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The page's texts give the identity the download is checked for.
+TEST(SignedRelease, IdentityIsTheSavedNameAndThePagesVersion)
+{
+    UpdateContext context;
+    context.productName = "Vornix时间";
+    context.info.remoteVersion = "1.3";
+    context.info.format = "zip";
+    DownloadMirror listed{"主", "http://h/a", "../Vornix时间-1.3.zip", {}, {}};
+    ReleaseIdentity identity = IdentityFor(context, listed);
+    EXPECT_EQ(identity.name, "Vornix时间-1.3.zip");
+    EXPECT_EQ(identity.version, "1.3");
+    DownloadMirror unnamed{"主", "http://h/a", "", {}, {}};
+    EXPECT_EQ(IdentityFor(context, unnamed).name, "Vornix时间 1.3.zip");
+}
+
 struct DigestCase {
     const char* announced;
     DownloadTrust trust;
@@ -381,9 +454,10 @@ TEST_P(Digests, OnlyAMatchingAnnouncedDigestMatches)
     std::ofstream(path, std::ios::binary) << "abc";
     DownloadMirror m;
     m.sha256 = GetParam().announced;
-    EXPECT_EQ(CheckDownload(path, m, {}), GetParam().trust);
+    const ReleaseIdentity identity{"f.bin", "1.3"};
+    EXPECT_EQ(CheckDownload(path, m, identity, {}), GetParam().trust);
     if (!m.sha256.empty()) {
-        EXPECT_EQ(CheckDownload(path + ".missing", m, {}), DownloadTrust::HashMismatch);
+        EXPECT_EQ(CheckDownload(path + ".missing", m, identity, {}), DownloadTrust::HashMismatch);
     }
 }
 

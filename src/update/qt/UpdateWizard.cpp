@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/AppPaths.h"
+#include "platform/HeldFile.h"
 #include "platform/ShellOpen.h"
 #include "platform/TextCodec.h"
 #include "platform/qt/DisplayPlatform.h"
@@ -228,17 +229,23 @@ void UpdateWizard::RunWizardPage()
         DownloadMirror mirror = valid ? ctx.info.mirrors[index] : DownloadMirror{};
         state.downloadMirror = mirror;
         state.savedFilePath = (AppDirectory() / DownloadFileName(ctx, mirror)).string();
-        state.downloadTrust = std::make_shared<std::atomic<int>>(-1);
+        state.downloadTrust = std::make_shared<DownloadVerdict>();
+        state.heldFile.reset();
         std::string path = state.savedFilePath;
-        Start([self, mirror, path, valid, verdict = state.downloadTrust](const StopFlag&) {
+        const ReleaseIdentity identity = IdentityFor(ctx, mirror);
+        Start([self, mirror, path, valid, identity, verdict = state.downloadTrust](const StopFlag&) {
             DownloadCallback progress = [self](std::int64_t t, std::int64_t r, int p, int s) {
                 Post(self, [t, r, p, s](UpdateWizard& w) { w.OnDownloadProgress(t, r, p, s); });
             };
             // Checked while still temporary: only a verified file takes the
             // release's name, so a failing one never replaces a release there.
-            DownloadCheck check = [mirror, path, verdict, keys = TrustedPublicKeys()](const std::string& temporary) {
-                const DownloadTrust trust = CheckDownload(temporary, mirror, keys);
-                verdict->store(static_cast<int>(trust));
+            DownloadCheck check = [mirror, path, verdict, identity, keys = TrustedPublicKeys()](
+                                      const std::string& temporary) {
+                // Held from here on: the bytes checked are the bytes 运行 starts.
+                const auto held = HeldFile::Open(temporary);
+                const DownloadTrust trust =
+                    held ? CheckDownload(*held, mirror, identity, keys) : DownloadTrust::HashMismatch;
+                verdict->Settle(trust, trust == DownloadTrust::Signed ? held : nullptr);
                 return trust == DownloadTrust::Signed ? std::string() : path + kUnverifiedSuffix;
             };
             DownloadStart start = valid ? TheHttpClient().StartDownload(progress, mirror.address, path, 0, check)
@@ -261,7 +268,10 @@ void UpdateWizard::RunWizardPage()
         state.runAllowed = false;
         // The download was checked before it took a name; a failing one went
         // to the unverified name (or, that name being taken, nowhere).
-        const int verdict = state.downloadTrust ? state.downloadTrust->load() : -1;
+        const int verdict = state.downloadTrust ? state.downloadTrust->Trust() : -1;
+        state.heldFile = status == UpdateStatus::DownloadStarted && verdict == static_cast<int>(DownloadTrust::Signed)
+                             ? state.downloadTrust->Held()
+                             : nullptr;
         if (status == UpdateStatus::DownloadStarted && verdict != static_cast<int>(DownloadTrust::Signed)) {
             const std::string unverified = state.savedFilePath + kUnverifiedSuffix;
             std::error_code ec;
@@ -428,6 +438,7 @@ void UpdateWizard::Retry()
     ui_->按钮下一步->setEnabled(CurrentPage() != kLastPage);
     state.savedFilePath.clear();
     state.runAllowed = false;
+    state.heldFile.reset();
 }
 
 void UpdateWizard::Finish()
@@ -441,9 +452,10 @@ void UpdateWizard::Finish()
             else
                 ShowFileInExplorer(path, Opener());
         }
-        // Only a file whose signature a trusted key verified is run.
-        if (ui_->选择框运行->isChecked() && ui_->选择框运行->isEnabled() && state.runAllowed)
-            Opener().Open(state.savedFilePath);
+        // Only a file whose signature a trusted key verified is run, from
+        // the bytes that were verified.
+        if (ui_->选择框运行->isChecked() && ui_->选择框运行->isEnabled() && state.runAllowed && state.heldFile)
+            Opener().OpenHeld(*state.heldFile, state.savedFilePath);
     }
     close();
 }
@@ -470,6 +482,8 @@ void UpdateWizard::closeEvent(QCloseEvent* event)
         checkCancel_->store(true);
     if (CurrentPage() == 3 && TheWizardState().status == UpdateStatus::DownloadStarted)
         HttpClient::CancelDownload();
+    // The held file stays open no longer than the window that may run it.
+    TheWizardState().heldFile.reset();
     QWidget::closeEvent(event);
 }
 

@@ -87,10 +87,14 @@ protected:
         signer = *pair;
         ASSERT_TRUE(WriteProfileString(SettingsFilePath(), "更新", "公钥", Base64Encode(signer.publicKey)));
     }
-    // The checks part of a mirror entry, as the publishing command prints it.
-    std::string Signed(const std::string& bytes, const std::string& secretKey) const
+    // The checks part of a mirror entry, as the publishing command prints it
+    // for the file name and version given.
+    std::string Signed(const std::string& bytes, const std::string& secretKey, const std::string& name,
+                       const std::string& version = "1.3") const
     {
-        return "sha256:" + Sha256::Hex(bytes) + " ed25519:" + Base64Encode(*Ed25519::Sign(secretKey, bytes));
+        const std::string hex = Sha256::Hex(bytes);
+        return "sha256:" + hex + " ed25519:" +
+               Base64Encode(*Ed25519::Sign(secretKey, SignedReleaseText({name, version}, hex)));
     }
     void TearDown() override
     {
@@ -231,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckEnds, ::testing::Values(
 
 TEST_F(WizardWalk, FailedStartRetriesOnShowPageThenDownloadsAnotherChannel)
 {
-    std::string digest = Signed(payload, signer.secretKey);
+    std::string digest = Signed(payload, signer.secretKey, "new.zip");
     page = "[版本]1.3[版本][格式]zip[格式][大小]70 KB[大小][日期]2024-05-01[日期]"
            "[内容]faster[分隔]smaller[内容][备注]see notes[备注][地址]" +
            Mirror("坏", "", "", "") + "[分隔]" + Mirror("好", "/new.zip", "new.zip", digest) + "[地址]";
@@ -283,20 +287,30 @@ TEST_F(WizardWalk, FailedStartRetriesOnShowPageThenDownloadsAnotherChannel)
 struct RunCase {
     const char* name;
     int checks;   // 0: none, 1: digest, 2: wrong digest, 3: signed, 4: signed by an untrusted key,
-                  // 5: signed, one byte changed since
+                  // 5: signed, one byte changed since, 6: signed for an older version,
+                  // 7: signed for another file name, 8: signed over the bytes alone
     const char* reason;
 };
 
 class RunCheck : public WizardWalk, public ::testing::WithParamInterface<RunCase> {};
+
+constexpr const char* kBadSignatureReason =
+    "已下载文件的签名不能用受信任的公钥验证，或不是为发布页所列的这个文件名和版本签的，不会运行已下载文件。";
 
 TEST_P(RunCheck, OnlyASignedDownloadIsRun)
 {
     const auto& c = GetParam();
     std::string changed = payload;
     changed[100] ^= 1;
+    // No file name on the page: the release's name is product, version and format.
+    const std::string name = "Vornix时间 1.3.zip";
     std::string checks[] = {"", Sha256::Hex(payload), Sha256::Hex("other"),
-                            Signed(payload, signer.secretKey), Signed(payload, Ed25519::Generate()->secretKey),
-                            "ed25519:" + Base64Encode(*Ed25519::Sign(signer.secretKey, changed))};
+                            Signed(payload, signer.secretKey, name), Signed(payload, Ed25519::Generate()->secretKey, name),
+                            "ed25519:" + Base64Encode(*Ed25519::Sign(signer.secretKey,
+                                                                     SignedReleaseText({name, "1.3"}, Sha256::Hex(changed)))),
+                            Signed(payload, signer.secretKey, name, "1.2"),
+                            Signed(payload, signer.secretKey, "Vornix时间 1.2.zip"),
+                            "ed25519:" + Base64Encode(*Ed25519::Sign(signer.secretKey, payload))};
     page = "[版本]1.3[版本][格式]zip[格式][地址]" + Mirror("主", "/new.zip", "", checks[c.checks]) + "[地址]";
     Open();
     CheckToShowPage();
@@ -337,9 +351,36 @@ INSTANTIATE_TEST_SUITE_P(Table, RunCheck, ::testing::Values(
     RunCase{"HashOnly", 1, "此版本未签名：文件与发布页的SHA-256校验值相符，但只运行签名经过验证的文件。"},
     RunCase{"Mismatching", 2, "已下载文件的SHA-256校验值与发布页不符，不会运行已下载文件。"},
     RunCase{"Missing", 0, "此版本未签名，发布页也未给出校验值，不会运行已下载文件。"},
-    RunCase{"UntrustedKey", 4, "已下载文件的签名不能用受信任的公钥验证，不会运行已下载文件。"},
-    RunCase{"ChangedByte", 5, "已下载文件的签名不能用受信任的公钥验证，不会运行已下载文件。"}),
+    RunCase{"UntrustedKey", 4, kBadSignatureReason},
+    RunCase{"ChangedByte", 5, kBadSignatureReason},
+    RunCase{"OlderVersionOfferedAsNewer", 6, kBadSignatureReason},
+    RunCase{"SignedForAnotherName", 7, kBadSignatureReason},
+    RunCase{"SignedOverTheBytesAlone", 8, kBadSignatureReason}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// 运行 starts the bytes that were checked: a file put under the release's
+// name between the check and 完成 is not what runs.
+TEST_F(WizardWalk, RunStartsTheCheckedFileNotTheOneNowUnderItsName)
+{
+    page = "[版本]1.3[版本][地址]" + Mirror("主", "/new.zip", "new.zip", Signed(payload, signer.secretKey, "new.zip")) +
+           "[地址]";
+    Open();
+    CheckToShowPage();
+    ui().按钮下一步->click();
+    WaitForClosingText();
+    const std::filesystem::path saved = home.Dir() / "new.zip";
+    ASSERT_EQ(TheWizardState().savedFilePath, saved.string());
+    ASSERT_TRUE(ui().选择框运行->isEnabled());
+
+    { std::ofstream(home.Dir() / "swap.tmp", std::ios::binary) << "swapped in after the check"; }
+    std::filesystem::rename(home.Dir() / "swap.tmp", saved);
+    ui().选择框运行->setChecked(true);
+    ui().按钮完成->click();
+    const std::vector<std::string> ran = shell.Ran();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_TRUE(ran[0] == payload) << "ran " << ran[0].size() << " bytes: " << ran[0].substr(0, 40);
+    EXPECT_EQ(shell.Opened(), std::vector<std::string>{saved.string()});
+}
 
 // Closing the wizard while it checks ends the check's transfer at once, not
 // when the server is done with it.
@@ -449,7 +490,8 @@ TEST_F(WizardWalk, SecondDownloadIsRefusedInItsOwnWords)
     HttpClient other;
     ASSERT_TRUE(other.DownloadToFile({}, server.Url("/held.bin"), "held.bin"));
     // Signed: only a verified file takes the release's name.
-    page = "[版本]1.3[版本][地址]" + Mirror("主", "/new.zip", "new.zip", Signed(payload, signer.secretKey)) + "[地址]";
+    page = "[版本]1.3[版本][地址]" + Mirror("主", "/new.zip", "new.zip", Signed(payload, signer.secretKey, "new.zip")) +
+           "[地址]";
     Open();
     CheckToShowPage();
     ui().按钮下一步->click();
@@ -474,7 +516,8 @@ TEST_F(WizardWalk, SecondDownloadIsRefusedInItsOwnWords)
 
 TEST_F(WizardWalk, HostileFileNameStaysInProgramDirectory)
 {
-    page = "[版本]1.3[版本][地址]" + Mirror("主", "/new.zip", "../../../evil.sh", Signed(payload, signer.secretKey)) +
+    page = "[版本]1.3[版本][地址]" +
+           Mirror("主", "/new.zip", "../../../evil.sh", Signed(payload, signer.secretKey, "evil.sh")) +
            "[地址]";
     Open();
     CheckToShowPage();
