@@ -235,8 +235,9 @@ TEST_P(EditorFitTest, EveryControlShowsItsText)
     EXPECT_EQ(CutTexts(&d, PushButtonRule::TextRoom).join('\n').toStdString(), "");
     // Nothing grown past the dialog's edges.
     for (QWidget* w : d.findChildren<QWidget*>()) {
-        if (w->parentWidget() == &d && w->isVisibleTo(&d))
+        if (w->parentWidget() == &d && w->isVisibleTo(&d)) {
             EXPECT_TRUE(d.rect().contains(w->geometry())) << w->objectName().toStdString();
+        }
     }
 }
 
@@ -285,8 +286,9 @@ TEST_F(TextFitTest, FindDialogWithTheTaskListColumns)
     Settle(&d);
     EXPECT_EQ(CutTexts(&d, PushButtonRule::TextRoom).join('\n').toStdString(), "");
     for (QWidget* w : d.findChildren<QWidget*>()) {
-        if (w->parentWidget() == &d)
+        if (w->parentWidget() == &d) {
             EXPECT_TRUE(d.rect().contains(w->geometry())) << w->objectName().toStdString();
+        }
     }
 }
 
