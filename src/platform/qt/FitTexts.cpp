@@ -92,6 +92,37 @@ bool Overlap(int a0, int a1, int b0, int b1)
     return a0 < b1 && b0 < a1;
 }
 
+// How far each control moves to the right: past what grew into it from the
+// left in its row, keeping up to 4 pixels of the designed gap; a control
+// standing on another (a radio button on a group box's title) moves with it.
+// Given rectangles with x and y swapped, how far each moves down.
+std::map<QWidget*, int> Shifts(const std::vector<QWidget*>& kids, std::map<QWidget*, QRect>& was,
+                               std::map<QWidget*, int>& width)
+{
+    constexpr int kGap = 4;
+    std::map<QWidget*, int> shifts;
+    auto byX = kids;
+    std::stable_sort(byX.begin(), byX.end(), [&](QWidget* a, QWidget* b) { return was[a].x() < was[b].x(); });
+    for (QWidget* s : byX) {
+        const QRect r = was[s];
+        int shift = 0;
+        for (QWidget* k : byX) {
+            const QRect q = was[k];
+            if (k == s || !Overlap(q.y(), q.y() + q.height(), r.y(), r.y() + r.height()))
+                continue;
+            const int qRight = q.x() + q.width();
+            if (qRight <= r.x()) {
+                const int gap = std::min(kGap, r.x() - qRight);
+                shift = std::max(shift, shifts[k] + q.x() + width[k] + gap - r.x());
+            } else if (q.x() < r.x() && r.x() + r.width() <= qRight) {
+                shift = std::max(shift, shifts[k]);
+            }
+        }
+        shifts[s] = shift;
+    }
+    return shifts;
+}
+
 // Arranges the controls inside holder (grown, moved right and down) and
 // returns the size holder needs to hold them.
 QSize Arrange(QWidget* holder)
@@ -126,47 +157,16 @@ QSize Arrange(QWidget* holder)
         }
     }
 
-    // How far each control moves: past what grew into it from the left (or
-    // above), keeping up to 4 pixels of the designed gap; a control standing
-    // on another (a radio button on a group box's title) moves with it.
-    constexpr int kGap = 4;
-    std::map<QWidget*, int> dx, dy;
-    auto byX = kids;
-    std::stable_sort(byX.begin(), byX.end(), [&](QWidget* a, QWidget* b) { return was[a].x() < was[b].x(); });
-    for (QWidget* s : byX) {
-        const QRect r = was[s];
-        int shift = 0;
-        for (QWidget* k : byX) {
-            const QRect q = was[k];
-            if (k == s || !Overlap(q.y(), q.y() + q.height(), r.y(), r.y() + r.height()))
-                continue;
-            const int qRight = q.x() + q.width();
-            if (qRight <= r.x()) {
-                const int gap = std::min(kGap, r.x() - qRight);
-                shift = std::max(shift, dx[k] + q.x() + need[k].width() + gap - r.x());
-            } else if (q.x() < r.x() && r.x() + r.width() <= qRight) {
-                shift = std::max(shift, dx[k]);
-            }
-        }
-        dx[s] = shift;
+    std::map<QWidget*, QRect> wasAcross;  // x and y swapped: "left of" becomes "above"
+    std::map<QWidget*, int> wide, high;
+    for (QWidget* w : kids) {
+        const QRect r = was[w];
+        wasAcross[w] = QRect(r.y(), r.x(), r.height(), r.width());
+        wide[w] = need[w].width();
+        high[w] = need[w].height();
     }
-    auto byY = kids;
-    std::stable_sort(byY.begin(), byY.end(), [&](QWidget* a, QWidget* b) { return was[a].y() < was[b].y(); });
-    for (QWidget* s : byY) {
-        const QRect r = was[s];
-        int shift = 0;
-        for (QWidget* k : byY) {
-            const QRect q = was[k];
-            if (k == s || !Overlap(q.x(), q.x() + q.width(), r.x(), r.x() + r.width()))
-                continue;
-            const int qBottom = q.y() + q.height();
-            if (qBottom <= r.y()) {
-                const int gap = std::min(kGap, r.y() - qBottom);
-                shift = std::max(shift, dy[k] + q.y() + need[k].height() + gap - r.y());
-            }
-        }
-        dy[s] = shift;
-    }
+    std::map<QWidget*, int> dx = Shifts(kids, was, wide);
+    std::map<QWidget*, int> dy = Shifts(kids, wasAcross, high);
 
     QSize holderNeed = holder->size();
     const int rightMargin = std::max(0, holder->width() - right);
