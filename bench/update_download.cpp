@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
+#include "RunTimes.h"
 #include "fakes/LocalHttpServer.h"
 #include "fakes/TempDir.h"
 #include "update/HttpClient.h"
@@ -91,31 +91,18 @@ void BM_CurlCommandLine(benchmark::State& state)
 }
 BENCHMARK(BM_CurlCommandLine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
-                times_[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
-    }
-    void PrintRatio() const
-    {
-        auto ours = times_.find("BM_DownloadToFile");
-        auto curl = times_.find("BM_CurlCommandLine");
-        if (ours == times_.end() || curl == times_.end())
-            return;
-        double mib = static_cast<double>(kBytes) / (1 << 20);
-        std::printf("256 MiB: DownloadToFile %.0f ms (%.0f MiB/s), curl + sync %.0f ms (%.0f MiB/s), "
-                    "throughput ratio %.2f (goal >= 0.9)\n",
-                    ours->second * 1e3, mib / ours->second, curl->second * 1e3, mib / curl->second,
-                    curl->second / ours->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+void PrintRatio(const vornix::bench::RunTimes& times)
+{
+    const vornix::bench::RunTime* ours = times.FindFunction("BM_DownloadToFile");
+    const vornix::bench::RunTime* curl = times.FindFunction("BM_CurlCommandLine");
+    if (!ours || !curl)
+        return;
+    const double mib = static_cast<double>(kBytes) / (1 << 20);
+    std::printf("256 MiB: DownloadToFile %.0f ms (%.0f MiB/s), curl + sync %.0f ms (%.0f MiB/s), "
+                "throughput ratio %.2f (goal >= 0.9)\n",
+                ours->wallSeconds * 1e3, mib / ours->wallSeconds, curl->wallSeconds * 1e3, mib / curl->wallSeconds,
+                curl->wallSeconds / ours->wallSeconds);
+}
 
 }  // namespace
 
@@ -127,9 +114,9 @@ int main(int argc, char** argv)
     std::string warm = "curl -s -o /dev/null '" + Server().Url("/big.bin") + "'";
     if (std::system(warm.c_str()) != 0)
         std::fprintf(stderr, "warm-up transfer failed\n");
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
+    vornix::bench::RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    PrintRatio(times);
     benchmark::Shutdown();
     return 0;
 }
