@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "RunTimes.h"
 #include "fakes/TempDir.h"
 #include "find/ListSearch.h"
 #include "find/MatchText.h"
@@ -95,10 +96,6 @@ const char* const kPatterns[] = {
     "(喝茶|吃药).*第\\d+次",
 };
 
-std::map<int, double> ourNs;     // search over the task book
-std::map<int, double> joinedNs;  // search over rows handed out already joined
-std::map<int, double> lockedNs;  // search over rows read under one lock each
-std::map<int, double> bareNs;
 
 void BM_ListSearch(benchmark::State& state)
 {
@@ -247,32 +244,6 @@ void BM_BarePcre2(benchmark::State& state)
     state.SetLabel(pattern);
 }
 
-// Records the mean time per iteration of each run for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            // With repetitions the median stands for the run.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred)
-                continue;
-            const std::string name = run.run_name.str();
-            const int arg = name.back() - '0';
-            const double ns = run.GetAdjustedCPUTime();
-            if (name.rfind("BM_ListSearch", 0) == 0)
-                ourNs[arg] = ns;
-            else if (name.rfind("BM_SearchJoinedRows", 0) == 0)
-                joinedNs[arg] = ns;
-            else if (name.rfind("BM_SearchLockedRows", 0) == 0)
-                lockedNs[arg] = ns;
-            else if (name.rfind("BM_BarePcre2", 0) == 0)
-                bareNs[arg] = ns;
-        }
-    }
-};
-
 }  // namespace
 
 BENCHMARK(BM_ListSearch)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
@@ -281,20 +252,27 @@ BENCHMARK(BM_BarePcre2)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
     benchmark::Shutdown();
+    const auto ours = times.Family("BM_ListSearch");          // search over the task book
+    const auto joined = times.Family("BM_SearchJoinedRows");  // over rows handed out already joined
+    const auto locked = times.Family("BM_SearchLockedRows");  // over rows read under one lock each
     bool withinGoal = true;
-    for (const auto& [arg, bare] : bareNs) {
-        if (bare <= 0)
+    for (const auto& [arg, bare] : times.Family("BM_BarePcre2")) {
+        if (bare.cpuSeconds <= 0)
             continue;
-        const double ratio = ourNs.count(arg) ? ourNs[arg] / bare : 0;
-        const double loopOnly = joinedNs.count(arg) ? joinedNs[arg] / bare : 0;
-        const double oneLock = lockedNs.count(arg) ? lockedNs[arg] / bare : 0;
+        const auto against = [&, &arg = arg, &bare = bare](const std::map<std::string, bench::RunTime>& side) {
+            const auto it = side.find(arg);
+            return it == side.end() ? 0 : it->second.cpuSeconds / bare.cpuSeconds;
+        };
+        const double ratio = against(ours);
+        const double loopOnly = against(joined);
+        const double oneLock = against(locked);
         withinGoal = withinGoal && ratio <= 2.0;
         std::printf("%-28s search/bare %.2f (goal <= 2); rows read under one lock without copies %.2f;"
                     " rows already joined %.2f\n",
-                    kPatterns[arg], ratio, oneLock, loopOnly);
+                    kPatterns[std::stoi(arg)], ratio, oneLock, loopOnly);
     }
     std::printf("goal %s\n", withinGoal ? "met" : "missed");
     return 0;

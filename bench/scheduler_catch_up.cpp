@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "RunTimes.h"
 #include "platform/Log.h"
 #include "scheduler/Scheduler.h"
 #include "tasks/DateValue.h"
@@ -118,41 +118,24 @@ void BM_TickAfterDayGap(benchmark::State& state)
 BENCHMARK(BM_OrdinaryTick)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickAfterDayGap)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (!median && (run.run_type != Run::RT_Iteration || run.iterations == 0))
-                continue;
-            const std::string name = run.run_name.str();
-            cpu_[name.substr(0, name.find('/'))] = run.GetAdjustedCPUTime();
-        }
-    }
-    void PrintRatio() const
-    {
-        const auto ordinary = cpu_.find("BM_OrdinaryTick");
-        const auto gap = cpu_.find("BM_TickAfterDayGap");
-        if (ordinary == cpu_.end() || gap == cpu_.end() || ordinary->second <= 0)
-            return;
-        std::printf("\ntick after a 24 h gap / ordinary tick (cpu, 100000 tasks): %.2f (goal <= 5)\n",
-                    gap->second / ordinary->second);
-    }
-
-private:
-    std::map<std::string, double> cpu_;
-};
+void PrintRatio(const bench::RunTimes& times)
+{
+    const bench::RunTime* ordinary = times.Find("BM_OrdinaryTick/100000");
+    const bench::RunTime* gap = times.Find("BM_TickAfterDayGap/100000");
+    if (!ordinary || !gap || ordinary->cpuSeconds <= 0)
+        return;
+    std::printf("\ntick after a 24 h gap / ordinary tick (cpu, 100000 tasks): %.2f (goal <= 5)\n",
+                gap->cpuSeconds / ordinary->cpuSeconds);
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
+    bench::RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    PrintRatio(times);
     benchmark::Shutdown();
     return 0;
 }

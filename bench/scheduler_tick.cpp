@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "RunTimes.h"
 #include "scheduler/SchedulerTick.h"
 #include "tasks/DateValue.h"
 #include "tasks/TaskRecord.h"
@@ -148,58 +148,32 @@ BENCHMARK(BM_Tick)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrose
 BENCHMARK(BM_BareLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickThenBare)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration so the ratio can be printed at the end.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            // With --benchmark_repetitions the median stands for the run.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (!median && (run.run_type != Run::RT_Iteration || run.iterations == 0))
-                continue;
-            const std::string name = run.run_name.str();
-            const auto slash = name.find('/');
-            auto& slot = perIteration_[name.substr(0, slash)][name.substr(slash + 1)];
-            if (median || !slot.fromMedian)
-                slot = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median};
-        }
+void PrintRatios(const bench::RunTimes& times)
+{
+    const auto tick = times.Family("BM_Tick");
+    const auto bare = times.Family("BM_BareLoop");
+    if (tick.empty() || bare.empty())
+        return;
+    // CPU time is the fair measure on a shared machine; wall time is shown too.
+    std::printf("\ntasks     tick cpu (us)  bare cpu (us)  tick/bare (cpu)  tick wall (us)  bare wall (us)\n");
+    for (const auto& [tasks, t] : tick) {
+        const auto b = bare.find(tasks);
+        if (b == bare.end())
+            continue;
+        std::printf("%-9s %13.1f %14.1f %16.2f %15.1f %15.1f\n", tasks.c_str(), t.cpuSeconds * 1e6,
+                    b->second.cpuSeconds * 1e6, t.cpuSeconds / b->second.cpuSeconds, t.wallSeconds * 1e6,
+                    b->second.wallSeconds * 1e6);
     }
-    void PrintRatios() const
-    {
-        const auto tick = perIteration_.find("BM_Tick");
-        const auto bare = perIteration_.find("BM_BareLoop");
-        if (tick == perIteration_.end() || bare == perIteration_.end())
-            return;
-        // CPU time is the fair measure on a shared machine; wall time is shown too.
-        std::printf("\ntasks     tick cpu (us)  bare cpu (us)  tick/bare (cpu)  tick wall (us)  bare wall (us)\n");
-        for (const auto& [tasks, t] : tick->second) {
-            const auto b = bare->second.find(tasks);
-            if (b == bare->second.end())
-                continue;
-            std::printf("%-9s %13.1f %14.1f %16.2f %15.1f %15.1f\n", tasks.c_str(), t.cpu, b->second.cpu,
-                        t.cpu / b->second.cpu, t.wall, b->second.wall);
-        }
-    }
-
-private:
-    struct Times {
-        double wall = 0;
-        double cpu = 0;
-        bool fromMedian = false;
-    };
-    std::map<std::string, std::map<std::string, Times>> perIteration_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    bench::RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    PrintRatios(times);
     benchmark::Shutdown();
     return 0;
 }

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "tasks/TaskRecord.h"
 
 #include "BenchTasks.h"
+#include "RunTimes.h"
 #include "fakes/TempDir.h"
 
 extern char** environ;
@@ -152,41 +152,27 @@ void BM_SqlcipherShellSelect(benchmark::State& state)
 }
 BENCHMARK(BM_SqlcipherShellSelect)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Collects the mean real time per run so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
-                times_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+void PrintRatios(const vornix::bench::RunTimes& times)
+{
+    for (int n : {10000, 100000}) {
+        const std::string suffix = "/" + std::to_string(n) + "/real_time";
+        const vornix::bench::RunTime* ours = times.Find("BM_OpenReadParse" + suffix);
+        const vornix::bench::RunTime* shell = times.Find("BM_SqlcipherShellSelect" + suffix);
+        if (!ours || !shell)
+            continue;
+        std::printf("tasks=%d open+read+parse %.1f ms, sqlcipher shell %.1f ms, ratio %.2f\n", n,
+                    ours->wallSeconds * 1e3, shell->wallSeconds * 1e3, ours->wallSeconds / shell->wallSeconds);
     }
-    void PrintRatios() const
-    {
-        for (int n : {10000, 100000}) {
-            const std::string suffix = "/" + std::to_string(n) + "/real_time";
-            auto ours = times_.find("BM_OpenReadParse" + suffix);
-            auto shell = times_.find("BM_SqlcipherShellSelect" + suffix);
-            if (ours == times_.end() || shell == times_.end())
-                continue;
-            std::printf("tasks=%d open+read+parse %.1f ms, sqlcipher shell %.1f ms, ratio %.2f\n", n,
-                        ours->second * 1e3, shell->second * 1e3, ours->second / shell->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    vornix::bench::RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    PrintRatios(times);
     benchmark::Shutdown();
     return 0;
 }

@@ -18,15 +18,21 @@ configure_file(${VORNIX_DIST_DIR}/app.desktop.in ${VORNIX_DIST_BUILD_DIR}/${VORN
 configure_file(${VORNIX_DIST_DIR}/app.metainfo.xml.in ${VORNIX_DIST_BUILD_DIR}/${VORNIX_APP_ID}.metainfo.xml @ONLY)
 
 install(PROGRAMS $<TARGET_FILE:vornix> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${VORNIX_COMMAND_NAME})
-# install(PROGRAMS) is not stripped by `--strip` or cpack's CPACK_STRIP_FILES.
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_STRIP}\"
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${VORNIX_COMMAND_NAME}\")
-  endif()")
 # The wake-up helper lives outside the PATH; the package gives it
 # CAP_WAKE_ALARM in its postinst (see README).
-install(TARGETS vornix-wake RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vornix)
+install(PROGRAMS $<TARGET_FILE:vornix-wake> DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vornix)
+# install(PROGRAMS) is not stripped by `--strip` or cpack's CPACK_STRIP_FILES;
+# stripped as Debian strips (the compiler's .comment and .note go too).
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(file IN ITEMS ${CMAKE_INSTALL_BINDIR}/${VORNIX_COMMAND_NAME} ${CMAKE_INSTALL_LIBEXECDIR}/vornix/vornix-wake)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note --strip-unneeded
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\" RESULT_VARIABLE stripped)
+      if(NOT stripped EQUAL 0)
+        message(FATAL_ERROR \"strip \${file}: \${stripped}\")
+      endif()
+    endforeach()
+  endif()")
 install(FILES ${VORNIX_DIST_BUILD_DIR}/${VORNIX_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${VORNIX_DIST_BUILD_DIR}/${VORNIX_APP_ID}.metainfo.xml

@@ -16,6 +16,7 @@ program_packages=(
   libx11-dev libxext-dev
   nlohmann-json3-dev tzdata
   fonts-noto-cjk xdg-utils
+  locales
 )
 
 # The tests on top: test libraries, clang for the sanitized and fuzz build,
@@ -32,7 +33,6 @@ test_packages=(
   dbus dbus-x11 python3-dbusmock
   desktop-file-utils appstream dpkg-dev help2man lintian
   weston
-  locales
 )
 
 case "${1:-all}" in
@@ -59,12 +59,18 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-[ "${1:-all}" = program ] && exit 0
-
-# The tests check that numbers keep their decimal point under a decimal-comma
-# locale, and that the window stays Chinese under German and English ones.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' || ! locale -a 2>/dev/null | grep -qi '^en_US\.utf-\?8$'; then
-  for l in de_DE en_US; do
+# The window's locale is Chinese whatever the desktop's (the C library's
+# too); the tests also check that numbers keep their decimal point under a
+# decimal-comma locale, and that the window stays Chinese under German and
+# English ones.
+wanted=(zh_CN)
+[ "${1:-all}" = program ] || wanted+=(de_DE en_US)
+generate=()
+for l in "${wanted[@]}"; do
+  locale -a 2>/dev/null | grep -qi "^$l\.utf-\?8\$" || generate+=("$l")
+done
+if ((${#generate[@]})); then
+  for l in "${generate[@]}"; do
     $sudo sed -i "s/^# *$l.UTF-8 UTF-8/$l.UTF-8 UTF-8/" /etc/locale.gen
     grep -q "^$l.UTF-8 UTF-8" /etc/locale.gen || echo "$l.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
   done

@@ -197,7 +197,11 @@ int main(int originalArgc, char* originalArgv[])
         return done.exitCode;
     }
 
+    // Qt's system locale (the file dialog's sizes and times) in the program's
+    // language; the environment is the user's again for what the window starts.
+    vornix::ProgramLocaleScope programLocale;
     QApplication app(argc, argv);
+    programLocale.Restore();
     vornix::RouteLogIntoQt();
     QApplication::setApplicationName(QString::fromUtf8(vornix::kProductName));
     QApplication::setApplicationVersion(QString::fromUtf8(vornix::kProductVersion));

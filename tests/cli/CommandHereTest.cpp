@@ -69,18 +69,14 @@ TEST_F(NoRunningCopy, UnreadableSettingsFileEndsTheCommandAndTouchesNothing)
     ASSERT_EQ(Run({"--add", "--every-day", "08:30", "--popup", "开会"}).exitCode, 0);
     std::filesystem::create_directory(SettingsFilePath());
     const std::string database = test::ReadFileBytes(TaskDatabasePath());
-    std::vector<std::string> entries;
-    for (const auto& e : std::filesystem::directory_iterator(home_.Dir()))
-        entries.push_back(e.path().filename().string());
+    const std::vector<std::string> entries = test::FolderEntries(home_.Dir());
 
     const CommandOutcome r = Run({"--list"});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(SettingsFilePath().string()), std::string::npos) << r.err;
     EXPECT_EQ(test::ReadFileBytes(TaskDatabasePath()), database);
-    std::vector<std::string> after;
-    for (const auto& e : std::filesystem::directory_iterator(home_.Dir()))
-        after.push_back(e.path().filename().string());
+    const std::vector<std::string> after = test::FolderEntries(home_.Dir());
     EXPECT_EQ(after.size(), entries.size());
 }
 

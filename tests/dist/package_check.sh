@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package with cpack, checks its computed dependencies, its
-# documents (copyright, changelog, manual page, metainfo date) and lintian's
-# verdict, unpacks it and runs the unpacked program offscreen: it must create
+# documents (copyright, changelog, manual page, metainfo date), the hardening
+# of its executables and lintian's verdict, unpacks it and runs the unpacked program offscreen: it must create
 # its files, end with 0 on SIGTERM and leave no journal beside its database.
 # Usage: package_check.sh <build dir> <output dir> <product name> <version> [<source dir>]
 set -u
@@ -44,6 +44,28 @@ desktop=$(ls "$out"/root/usr/share/applications/*.desktop 2>/dev/null | head -1)
 exe=$out/root/usr/bin/$(sed -n 's/^Exec=//p' "$desktop" | awk '{print $1}')
 [ -x "$exe" ] || fail "no $exe in the package"
 
+# Built as Debian builds its programs: bound at start with read-only
+# relocations, position-independent, fortified and stack-protected, and
+# stripped of the compiler's notes.
+helper=$out/root/usr/libexec/vornix/vornix-wake
+[ -x "$helper" ] || fail "no $helper in the package"
+if grep -q '^VORNIX_HARDEN:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null && command -v readelf >/dev/null; then
+    for elf in "$exe" "$helper"; do
+        name=$(basename "$elf")
+        dynamic=$(readelf -dW "$elf")
+        echo "$dynamic" | grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).* NOW' || fail "$name is not bound at start (BIND_NOW)"
+        echo "$dynamic" | grep -qE '\(FLAGS_1\).* PIE' || fail "$name is not position-independent"
+        readelf -lW "$elf" | grep -q 'GNU_RELRO' || fail "$name has no read-only relocations (RELRO)"
+        symbols=$(readelf --dyn-syms -W "$elf")
+        echo "$symbols" | grep -qE ' __[a-z_]+_chk(@|$)' || fail "$name calls no fortified functions (__*_chk)"
+        echo "$symbols" | grep -q ' __stack_chk_fail' || fail "$name has no stack protector"
+        ! readelf -SW "$elf" | grep -q ' \.comment ' || fail "$name keeps a .comment section"
+    done
+    echo "hardened: $(basename "$exe") and $(basename "$helper") bound at start, PIE, RELRO, fortified, no .comment"
+else
+    echo "not a hardened build (VORNIX_HARDEN off): hardening not checked"
+fi
+
 # Debian's documents for the package.
 doc=$out/root/usr/share/doc/vornix
 [ -f "$doc/copyright" ] || fail "no /usr/share/doc/vornix/copyright"
@@ -51,6 +73,12 @@ doc=$out/root/usr/share/doc/vornix
     fail "copyright is not in the machine-readable format: $(head -1 "$doc/copyright")"
 for field in Upstream-Name Files Copyright License; do
     grep -q "^$field: ." "$doc/copyright" || fail "copyright has no $field field"
+done
+grep -q "^Copyright: .*$product developers$" "$doc/copyright" || fail "copyright does not name the $product developers"
+# Every licence named has its text, in its own paragraph or under the name.
+for name in $(sed -n 's/^License: *//p' "$doc/copyright" | sort -u); do
+    awk -v n="$name" '$0 == "License: " n { getline next_line; if (next_line ~ /^ /) found = 1 } END { exit !found }' \
+        "$doc/copyright" || fail "copyright has no text for licence $name"
 done
 [ -f "$doc/changelog.gz" ] || fail "no /usr/share/doc/vornix/changelog.gz"
 gzip -t "$doc/changelog.gz" || fail "changelog.gz is not gzip"
@@ -98,10 +126,14 @@ if [ -n "$source" ] && [ -z "${SOURCE_DATE_EPOCH:-}" ] && git -C "$source" rev-p
 fi
 
 if command -v lintian >/dev/null; then
-    lintian --fail-on error --tag-display-limit 0 "$deb" >"$out/lintian.txt" 2>&1
+    lintian --display-info --fail-on error,warning --tag-display-limit 0 "$deb" >"$out/lintian.txt" 2>&1
     lrc=$?
     cat "$out/lintian.txt"
-    [ "$lrc" = 0 ] || fail "lintian found errors"
+    [ "$lrc" = 0 ] || fail "lintian found errors or warnings"
+    # A hardened build leaves lintian nothing to say, not even for information.
+    if grep -q '^VORNIX_HARDEN:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+        ! grep -qE '^[EWI]: ' "$out/lintian.txt" || fail "lintian tags: $(grep -E '^[EWI]: ' "$out/lintian.txt" | tr '\n' ' ')"
+    fi
 else
     echo "lintian missing: not run"
 fi

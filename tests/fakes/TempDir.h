@@ -1,14 +1,16 @@
 #pragma once
 // A new, empty folder for one test, removed with everything in it afterwards,
-// and the two file helpers the tests around it need.
+// and the file helpers the tests around it need.
 #include <stdlib.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace vornix::test {
 
@@ -55,6 +57,16 @@ inline std::string ReadFileBytes(const std::filesystem::path& file)
 inline void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes)
 {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The names of what a folder holds, sorted.
+inline std::vector<std::string> FolderEntries(const std::filesystem::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace vornix::test

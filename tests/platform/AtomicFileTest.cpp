@@ -22,13 +22,7 @@ protected:
     void TearDown() override { ::umask(oldMask_); }
 
     fs::path Target() const { return temp_ / "目标.ini"; }
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(temp_.Dir()))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
+    std::vector<std::string> Names() const { return test::FolderEntries(temp_.Dir()); }
     static mode_t Mode(const fs::path& file)
     {
         struct stat st {};

@@ -431,10 +431,7 @@ TEST_F(ProfileDir, SaveLeavesNoTemporaryBehind)
 {
     ASSERT_TRUE(WriteProfileString(File(), "s", "k", "v"));
     ASSERT_TRUE(WriteProfileString(File(), "s", "k", "w"));
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"Vornix时间.ini"});
+    EXPECT_EQ(test::FolderEntries(dir_), std::vector<std::string>{"Vornix时间.ini"});
 }
 
 TEST_F(ProfileDir, FailedSaveLeavesNothing)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/TempDir.h"
 #include "tasks/DateValue.h"
 #include "tasks/FaultyFileLayer.h"
 #include "tasks/TaskDatabase.h"
@@ -206,10 +207,7 @@ TEST_P(JournalAfterClose, NoJournalLeftAndChangesKept)
         if (c.closeExplicitly)
             db.Close();
     }
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_.Dir()))
-        names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"Vornix时间.edb"});
+    EXPECT_EQ(test::FolderEntries(dir_.Dir()), std::vector<std::string>{"Vornix时间.edb"});
 
     TaskDatabase again;
     ASSERT_TRUE(again.Open(path, kKey)) << again.LastErrorText();

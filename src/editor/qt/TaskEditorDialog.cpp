@@ -14,6 +14,7 @@
 #include "editor/FilePicker.h"
 #include "editor/qt/TextEntryDialog.h"
 #include "platform/qt/DisplayPlatform.h"
+#include "platform/qt/FitTexts.h"
 #include "tasks/DateValue.h"
 #include "tasks/DirectionMarks.h"
 #include "tasks/TaskBook.h"
@@ -25,6 +26,13 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
+
+// A box narrower than its text shows the text's start, as the user reads it.
+void ShowFromStart(QLineEdit* box, const QString& text)
+{
+    box->setText(text);
+    box->setCursorPosition(0);
+}
 
 QDate ToQDate(double value)
 {
@@ -114,6 +122,8 @@ TaskEditorDialog::TaskEditorDialog(QAction* panelAction, FilePicker& files, cons
     for (QLabel* link : {ui_->切换计时, ui_->切换日期方式, ui_->时间实时, ui_->计时实时})
         link->installEventFilter(this);
     ShowTimerEntryMode();
+    // Laid out in pixels for a smaller font than most desktops have.
+    GrowFormToShowTexts(this);
 
     connect(ui_->按钮播放音频, &QPushButton::clicked, this, [this] { Browse(BrowseTarget::Audio); });
     connect(ui_->按钮打开文件, &QPushButton::clicked, this, [this] { Browse(BrowseTarget::Open); });
@@ -217,7 +227,7 @@ void TaskEditorDialog::SetValues(const EditorValues& v)
     case TimerKind::SystemTiming: ui_->单选框系统计时->setChecked(true); break;
     }
     ui_->选择框循环启动->setChecked(v.loop);
-    ui_->编辑框计时->setText(Q(v.amount));
+    ShowFromStart(ui_->编辑框计时, Q(v.amount));
     ui_->组合框单位->setCurrentIndex(v.unitIndex);
     ui_->编辑框时->setText(Q(v.hours));
     ui_->编辑框分->setText(Q(v.minutes));
@@ -225,20 +235,20 @@ void TaskEditorDialog::SetValues(const EditorValues& v)
     ui_->编辑框系统计时->SetText(v.systemTime);
 
     ui_->选择框弹出提示->setChecked(v.popupOn);
-    ui_->编辑框弹出提示->setText(Q(v.popup));
+    ShowFromStart(ui_->编辑框弹出提示, Q(v.popup));
     ui_->选择框播放音频->setChecked(v.audioOn);
-    ui_->编辑框播放音频->setText(Q(v.audio));
+    ShowFromStart(ui_->编辑框播放音频, Q(v.audio));
     ui_->选择框打开文件->setChecked(v.openOn);
-    ui_->编辑框打开文件->setText(Q(v.open));
+    ShowFromStart(ui_->编辑框打开文件, Q(v.open));
     ui_->选择框访问网址->setChecked(v.visitOn);
-    ui_->编辑框访问网址->setText(Q(v.visit));
+    ShowFromStart(ui_->编辑框访问网址, Q(v.visit));
     ui_->选择框关闭电脑->setChecked(v.closeOn);
     ui_->组合框关闭电脑->setCurrentIndex(v.closeIndex);
     ui_->选择框强制执行->setChecked(v.forced);
 
     ui_->选择框立即启动->setChecked(v.startNow);
     ui_->选择框备注信息->setChecked(v.notesOn);
-    ui_->编辑框备注信息->setText(Q(v.notes));
+    ShowFromStart(ui_->编辑框备注信息, Q(v.notes));
 }
 
 void TaskEditorDialog::ToggleTimerEntryMode()
@@ -296,19 +306,19 @@ void TaskEditorDialog::Browse(BrowseTarget target)
     if (!box->text().isEmpty() && named.isFile())
         request.initialFile = S(box->text());
     if (const auto picked = files_.OpenFile(request))
-        box->setText(Q(*picked));
+        ShowFromStart(box, Q(*picked));
 }
 
 void TaskEditorDialog::EditPopupText()
 {
     if (OpenTextEntry(S(ui_->编辑框弹出提示->text()), "请输入您想要提示自己的信息："))
-        ui_->编辑框弹出提示->setText(Q(TextEntryResult()));
+        ShowFromStart(ui_->编辑框弹出提示, Q(TextEntryResult()));
 }
 
 void TaskEditorDialog::EditNotesText()
 {
     if (OpenTextEntry(S(ui_->编辑框备注信息->text()), "请输入新时间任务的备注信息：", "备注"))
-        ui_->编辑框备注信息->setText(Q(TextEntryResult()));
+        ShowFromStart(ui_->编辑框备注信息, Q(TextEntryResult()));
 }
 
 bool TaskEditorDialog::TaskComponentsOn() const

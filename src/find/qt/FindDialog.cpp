@@ -10,6 +10,7 @@
 #include "find/FindSettings.h"
 #include "find/MatchText.h"
 #include "platform/OwnedThreads.h"
+#include "platform/qt/FitTexts.h"
 #include "tasks/TaskBook.h"
 #include "ui_FindDialog.h"
 
@@ -64,6 +65,9 @@ FindDialog::FindDialog(std::shared_ptr<ListSearch> search, const QString& column
         ui_->选择框全字匹配->setChecked(settings.wholeWord);
         ui_->选择框忽略大小写->setChecked(settings.ignoreCase);
     }
+    // Laid out in pixels for a smaller font than most desktops have; the
+    // column list needs the room of its longest name.
+    GrowFormToShowTexts(this);
     ui_->编辑框查找->setFocus();
 
     connect(ui_->单选框常规, &QRadioButton::clicked, this, [this] { search_->SetEngine(kFindPlain); });

@@ -10,4 +10,12 @@ namespace vornix {
 // (wider only up to their parent's right edge); buttons the width of theirs.
 void GrowToShowTexts(QWidget* root);
 
+// For a form placed in pixels (frames and group boxes inside): every label,
+// button, drop-down (its longest item) and line edit (its text as built) gets
+// the width its text needs, controls in one designed column (same left edge
+// and width) growing together. What stands to the right in the same row moves
+// right, what stands below moves down, frames and group boxes grow to hold
+// their contents, and form grows right and down only. Nothing shrinks.
+void GrowFormToShowTexts(QWidget* form);
+
 }  // namespace vornix

@@ -6,7 +6,7 @@
 #include <QTranslator>
 
 #include <clocale>
-
+#include <cstdlib>
 #include <cstring>
 
 namespace vornix {
@@ -36,7 +36,47 @@ public:
     }
 };
 
+std::optional<std::string> Saved(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void Put(const char* name, const std::optional<std::string>& value)
+{
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+}
+
 }  // namespace
+
+ProgramLocaleScope::ProgramLocaleScope() : lcAll_(Saved("LC_ALL")), language_(Saved("LANGUAGE"))
+{
+    setenv("LC_ALL", "zh_CN.UTF-8", 1);
+    unsetenv("LANGUAGE");
+}
+
+ProgramLocaleScope::~ProgramLocaleScope()
+{
+    Restore();
+}
+
+void ProgramLocaleScope::Restore()
+{
+    if (restored_)
+        return;
+    restored_ = true;
+    // Read now, while the environment names Chinese: Qt keeps what it read.
+    (void)QLocale::system();
+    // Without the Chinese locale generated the C library fell back to ASCII.
+    const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+    if (ctype && (std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0))
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    Put("LC_ALL", lcAll_);
+    Put("LANGUAGE", language_);
+}
 
 void UseProgramLanguage(QCoreApplication& app)
 {

@@ -15,22 +15,11 @@
 #include "app/TaskListModel.h"
 #include "app/qt/AppHarness.h"
 #include "cli/BusCommand.h"
+#include "fakes/qt/SpinUntil.h"
 #include "platform/qt/PrivateSessionBus.h"
 
 namespace vornix::test {
 namespace {
-
-bool SpinUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class BusDoor : public ::testing::Test {
 protected:

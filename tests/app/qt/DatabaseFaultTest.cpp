@@ -8,31 +8,16 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "app/MainWindow.h"
 #include "app/TaskListModel.h"
 #include "app/qt/AppHarness.h"
+#include "fakes/TempDir.h"
 
 namespace vornix::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FileBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Entries(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // While it lives, every write to a file fails as on a full disk (the file
 // size limit is 0; the signal that comes with it is ignored).
@@ -69,11 +54,11 @@ TEST(StartupFailure, RecordsThatCannotBeReadEndStartUpAndLeaveTheFile)
         tasks.push_back(MakeTask(true, true, true, "每天 08:30:00", std::string(300, 'a' + i % 26)));
     h.Seed(tasks);
     const fs::path file = TaskDatabasePath();
-    std::string bytes = FileBytes(file);
+    std::string bytes = ReadFileBytes(file);
     ASSERT_GT(bytes.size(), 64u * 1024);
     bytes[bytes.size() - 600] ^= 0x55;
     { std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes; }
-    const auto entries = Entries(h.home.Dir());
+    const auto entries = FolderEntries(h.home.Dir());
 
     EXPECT_FALSE(h.Start());
     const auto asked = h.boxes.Asked();
@@ -83,8 +68,8 @@ TEST(StartupFailure, RecordsThatCannotBeReadEndStartUpAndLeaveTheFile)
     EXPECT_EQ(h.app->Window(), nullptr);
     EXPECT_FALSE(h.tray.Installed());
     EXPECT_EQ(h.app->Book().Count(), 0);
-    EXPECT_EQ(FileBytes(file), bytes) << "the file is left as it was";
-    EXPECT_EQ(Entries(h.home.Dir()), entries) << "nothing moved aside or created";
+    EXPECT_EQ(ReadFileBytes(file), bytes) << "the file is left as it was";
+    EXPECT_EQ(FolderEntries(h.home.Dir()), entries) << "nothing moved aside or created";
 }
 
 struct RefusedCase {

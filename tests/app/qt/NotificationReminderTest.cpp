@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/qt/AppHarness.h"
+#include "fakes/qt/SpinUntil.h"
 #include "platform/qt/DesktopNotifications.h"
 #include "platform/qt/PrivateSessionBus.h"
 
@@ -15,18 +16,6 @@ namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-
-bool SpinUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class NotificationReminder : public ::testing::Test {
 protected:

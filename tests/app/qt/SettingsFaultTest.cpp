@@ -8,32 +8,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/qt/AppHarness.h"
+#include "fakes/TempDir.h"
 #include "platform/ProfileFile.h"
 
 namespace vornix::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FileBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Entries(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool Contains(const std::string& text, const std::string& part)
 {
@@ -46,8 +31,8 @@ TEST(StartupFailure, UnreadableSettingsFileEndsStartUpWithItsNameAndReason)
     h.Seed({MakeTask(true, true, true, "每天 08:30:00", "喝水")});
     // A folder in its place: it exists and cannot be read, whoever runs the test.
     fs::create_directory(SettingsFilePath());
-    const std::string database = FileBytes(TaskDatabasePath());
-    const auto entries = Entries(h.home.Dir());
+    const std::string database = ReadFileBytes(TaskDatabasePath());
+    const auto entries = FolderEntries(h.home.Dir());
 
     EXPECT_FALSE(h.Start());
     const auto asked = h.boxes.Asked();
@@ -57,8 +42,8 @@ TEST(StartupFailure, UnreadableSettingsFileEndsStartUpWithItsNameAndReason)
     EXPECT_TRUE(Contains(asked[0].text, ProfileFile::Load(SettingsFilePath()).ReadError())) << asked[0].text;
     EXPECT_EQ(h.app->Window(), nullptr);
     EXPECT_FALSE(h.tray.Installed());
-    EXPECT_EQ(FileBytes(TaskDatabasePath()), database) << "the task file is left as it was";
-    EXPECT_EQ(Entries(h.home.Dir()), entries) << "nothing moved aside or created";
+    EXPECT_EQ(ReadFileBytes(TaskDatabasePath()), database) << "the task file is left as it was";
+    EXPECT_EQ(FolderEntries(h.home.Dir()), entries) << "nothing moved aside or created";
     EXPECT_TRUE(fs::is_directory(SettingsFilePath()));
 }
 

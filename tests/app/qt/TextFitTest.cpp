@@ -2,11 +2,17 @@
 // status bar part cuts its text. Run with the CJK font the program is made
 // for; the offscreen platform measures with it through fontconfig.
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -16,8 +22,12 @@
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
 #include "app/qt/AppHarness.h"
+#include "editor/EditorValues.h"
+#include "editor/qt/TaskEditorDialog.h"
 #include "editor/qt/TextEntryDialog.h"
+#include "fakes/FakeClock.h"
 #include "fakes/ScriptedFilePicker.h"
+#include "find/qt/FindDialog.h"
 #include "platform/qt/QtMessageBoxes.h"
 #include "scheduler/ActionRunner.h"
 #include "update/qt/UpdateWizard.h"
@@ -39,9 +49,52 @@ QString Describe(QWidget* w, const QString& text)
         .arg(w->height());
 }
 
+// How much of a push button's text its frame leaves room for (the style's
+// minimum button width is no need of the text's).
+bool PushButtonCutsText(QPushButton* button)
+{
+    QStyleOptionButton o;
+    o.initFrom(button);
+    o.features = button->isDefault() ? QStyleOptionButton::DefaultButton : QStyleOptionButton::None;
+    const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &o, button);
+    int need = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width();
+    if (!button->icon().isNull())
+        need += button->iconSize().width() + 4;
+    return need > room.width();
+}
+
+// Where a line edit starts drawing its text when not scrolled, for one like it.
+int UnscrolledTextStart(const QLineEdit* edit)
+{
+    QLineEdit probe;
+    probe.setFont(edit->font());
+    probe.setStyle(edit->style());
+    probe.setFrame(edit->hasFrame());
+    probe.setTextMargins(edit->textMargins());
+    probe.setAlignment(edit->alignment());
+    probe.resize(edit->size());
+    return probe.inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+}
+
+// A line edit that shows its text scrolled: the first characters are hidden.
+bool LineEditScrolled(const QLineEdit* edit)
+{
+    const int at = edit->cursorPosition();
+    const int cursorX = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+    const int start = cursorX - edit->fontMetrics().horizontalAdvance(edit->displayText().left(at));
+    return start < UnscrolledTextStart(edit);
+}
+
+enum class PushButtonRule {
+    HintAndTextRoom,  // laid-out windows: the button is as wide as it asks to be
+    TextRoom,         // forms placed in pixels: small buttons such as "..." are designed so
+};
+
 // Texts shown cut inside root: labels that need more room than they have,
-// buttons narrower than their text.
-QStringList CutTexts(QWidget* root)
+// buttons narrower than their text, drop-downs narrower than their longest
+// item, line edits scrolled off their first character, spin boxes narrower
+// than their text.
+QStringList CutTexts(QWidget* root, PushButtonRule pushRule = PushButtonRule::HintAndTextRoom)
 {
     QStringList cut;
     for (QLabel* label : root->findChildren<QLabel*>()) {
@@ -59,8 +112,30 @@ QStringList CutTexts(QWidget* root)
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
         if (!button->isVisibleTo(root) || button->text().isEmpty())
             continue;
-        if (button->sizeHint().width() > button->width())
+        auto* push = qobject_cast<QPushButton*>(button);
+        const bool byHint = !push || pushRule == PushButtonRule::HintAndTextRoom;
+        if ((byHint && button->sizeHint().width() > button->width()) || (push && PushButtonCutsText(push)))
             cut << Describe(button, button->text());
+    }
+    for (QComboBox* combo : root->findChildren<QComboBox*>()) {
+        if (!combo->isVisibleTo(root) || combo->count() == 0)
+            continue;
+        if (combo->sizeHint().width() > combo->width())
+            cut << Describe(combo, combo->currentText());
+    }
+    for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
+        // Spin boxes' own edits are measured with their spin box.
+        if (!edit->isVisibleTo(root) || edit->text().isEmpty() ||
+            qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+            continue;
+        if (LineEditScrolled(edit))
+            cut << Describe(edit, edit->text());
+    }
+    for (QAbstractSpinBox* spin : root->findChildren<QAbstractSpinBox*>()) {
+        if (!spin->isVisibleTo(root))
+            continue;
+        if (spin->sizeHint().width() > spin->width())
+            cut << Describe(spin, spin->text());
     }
     return cut;
 }
@@ -127,6 +202,94 @@ TEST_F(TextFitTest, AboutBox)
     Settle(about);
     EXPECT_EQ(CutTexts(about).join('\n').toStdString(), "");
     about->close();
+}
+
+// The task editor in each state that shows other controls or other texts.
+struct EditorState {
+    const char* name;
+    std::function<void(TaskEditorDialog&)> set;
+};
+void PrintTo(const EditorState& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::function<void(TaskEditorDialog&)> WithValues(std::function<void(EditorValues&)> change)
+{
+    return [change](TaskEditorDialog& d) {
+        EditorValues v = d.Values();
+        change(v);
+        d.SetValues(v);
+    };
+}
+
+class EditorFitTest : public TextFitTest, public testing::WithParamInterface<EditorState> {};
+
+TEST_P(EditorFitTest, EveryControlShowsItsText)
+{
+    FakeClock clock(DateValueOf(2024, 12, 28, 23, 59, 58));
+    ScriptedFilePicker files;
+    TaskEditorDialog d(nullptr, files, clock);
+    GetParam().set(d);
+    Settle(&d);
+    EXPECT_EQ(CutTexts(&d, PushButtonRule::TextRoom).join('\n').toStdString(), "");
+    // Nothing grown past the dialog's edges.
+    for (QWidget* w : d.findChildren<QWidget*>()) {
+        if (w->parentWidget() == &d && w->isVisibleTo(&d)) {
+            EXPECT_TRUE(d.rect().contains(w->geometry())) << w->objectName().toStdString();
+        }
+    }
+}
+
+std::vector<EditorState> EditorStates()
+{
+    std::vector<EditorState> states = {
+        {"Created", [](TaskEditorDialog&) {}},
+        {"HourMinuteSecondEntry", [](TaskEditorDialog& d) { d.ToggleTimerEntryMode(); }},
+        {"DateWithSpinButtons", [](TaskEditorDialog& d) { d.ToggleDateStyle(); }},
+        {"Timer", WithValues([](EditorValues& v) { v.fixedPoint = false; })},
+        {"Once", WithValues([](EditorValues& v) { v.day = FixedDay::Once; })},
+        {"Weekdays", WithValues([](EditorValues& v) {
+             v.day = FixedDay::Weekdays;
+             v.weekLimit = true;
+         })},
+        {"GivenDate", WithValues([](EditorValues& v) { v.day = FixedDay::GivenDate; })},
+        {"CountUp", WithValues([](EditorValues& v) { v.timer = TimerKind::CountUp; })},
+        {"SystemTiming", WithValues([](EditorValues& v) { v.timer = TimerKind::SystemTiming; })},
+        {"EveryActionOn", WithValues([](EditorValues& v) {
+             v.audioOn = v.openOn = v.visitOn = v.closeOn = v.forced = v.startNow = v.notesOn = true;
+         })},
+        {"LongTexts", WithValues([](EditorValues& v) {
+             v.visit = "https://example.com/a/long/address/that/never/fits/the/box.html";
+             v.open = "/usr/share/doc/some/long/folder/name/with/a/file.txt";
+         })},
+    };
+    for (int unit = 0; unit < 8; ++unit) {
+        states.push_back({"Unit", WithValues([unit](EditorValues& v) { v.unitIndex = unit; })});
+    }
+    for (int action = 0; action < 6; ++action) {
+        states.push_back({"CloseAction", WithValues([action](EditorValues& v) {
+                              v.closeOn = true;
+                              v.closeIndex = action;
+                          })});
+    }
+    return states;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, EditorFitTest, testing::ValuesIn(EditorStates()),
+                         [](const auto& info) { return info.param.name + std::to_string(info.index); });
+
+TEST_F(TextFitTest, FindDialogWithTheTaskListColumns)
+{
+    static auto* boxes = new ScriptedMessageBoxes();
+    FindDialog d(TheListSearch(*boxes), TaskColumnNames());
+    Settle(&d);
+    EXPECT_EQ(CutTexts(&d, PushButtonRule::TextRoom).join('\n').toStdString(), "");
+    for (QWidget* w : d.findChildren<QWidget*>()) {
+        if (w->parentWidget() == &d) {
+            EXPECT_TRUE(d.rect().contains(w->geometry())) << w->objectName().toStdString();
+        }
+    }
 }
 
 struct BoxCase {

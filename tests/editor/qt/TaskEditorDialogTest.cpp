@@ -69,7 +69,26 @@ struct Control {
 
 void PrintTo(const Control& c, std::ostream* os) { *os << c.name; }
 
-class EditorControls : public Editor, public ::testing::WithParamInterface<Control> {};
+// The places below are the form as designed, for a font smaller than the
+// desktop's (a CJK glyph of 10 pixels): under it nothing needs to grow. The
+// dialog grows for larger fonts; TextFitTest checks that.
+class DesignedFont {
+public:
+    DesignedFont() : kept_(QApplication::font())
+    {
+        QFont small = kept_;
+        small.setPixelSize(10);
+        QApplication::setFont(small);
+    }
+    ~DesignedFont() { QApplication::setFont(kept_); }
+    DesignedFont(const DesignedFont&) = delete;
+    DesignedFont& operator=(const DesignedFont&) = delete;
+
+private:
+    QFont kept_;
+};
+
+class EditorControls : public DesignedFont, public Editor, public ::testing::WithParamInterface<Control> {};
 
 TEST_P(EditorControls, PlaceCaptionAndInitialState)
 {

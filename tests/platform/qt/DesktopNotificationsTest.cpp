@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "fakes/ScriptedMessageBoxes.h"
+#include "fakes/qt/SpinUntil.h"
 #include "platform/qt/DesktopNotifications.h"
 #include "platform/qt/PrivateSessionBus.h"
 
@@ -20,17 +21,7 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
-bool SpinUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using test::SpinUntil;
 
 ReminderRequest Reminder()
 {

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTableView>
@@ -27,26 +28,16 @@
 #include <locale.h>
 #include <set>
 
+#include "fakes/qt/SpinUntil.h"
 #include "platform/qt/ProgramLanguage.h"
 
 namespace vornix {
 namespace {
 
-bool SpinUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using test::SpinUntil;
 
 // Month and day names of the environment's language, and the English words
-// Qt's untranslated widgets use. (The file dialog's sizes and times follow
-// the system locale Qt reads from the environment; not checked.)
+// Qt's untranslated widgets use.
 std::set<QString> ForeignWords(const QLocale& foreign)
 {
     std::set<QString> words{QStringLiteral("Folder"), QStringLiteral("Name"), QStringLiteral("Size"),
@@ -156,6 +147,13 @@ TEST(LocaleWalkChild, WidgetsSpeakChinese)
     texts = WidgetTexts(&dialog);
     texts << ModelTexts(model, root);
     EXPECT_EQ(FoundIn(texts, words).join("; ").toStdString(), "");
+    // Sizes and times as a Chinese desktop shows them, not as the environment's.
+    const QModelIndex note = model->index(dir.filePath(QStringLiteral("note.txt")), 1);
+    EXPECT_EQ(model->data(note).toString().toStdString(), "75 字节");
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    const QModelIndex noteTime = model->index(dir.filePath(QStringLiteral("note.txt")), 3);
+    EXPECT_EQ(model->data(noteTime).toString().toStdString(),
+              chinese.toString(model->lastModified(noteTime), QLocale::ShortFormat).toStdString());
 
     // Numbers through the C library keep the decimal point.
     char buffer[32];

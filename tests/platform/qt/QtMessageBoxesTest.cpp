@@ -15,23 +15,14 @@
 #include <optional>
 #include <thread>
 
+#include "fakes/qt/SpinUntil.h"
 #include "platform/qt/QtMessageBoxes.h"
 
 namespace vornix {
 namespace {
 
 // Runs the GUI event loop until the condition holds; false on time-out.
-bool SpinUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using test::SpinUntil;
 
 // Asks on a thread of its own and keeps the answer.
 class Worker {

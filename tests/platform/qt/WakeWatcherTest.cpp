@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/qt/LogindInhibitors.h"
 #include "platform/qt/LogindSleepInhibitor.h"
 #include "platform/qt/PrivateSessionBus.h"
 #include "platform/qt/WakeWatcher.h"
@@ -56,28 +57,7 @@ protected:
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
 
-    // logind's list of inhibitors, each as "what|who|why|mode".
-    QStringList Inhibitors()
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager,
-                                                           QStringLiteral("ListInhibitors"));
-        const QDBusMessage reply = bus_->connection().call(call);
-        QStringList list;
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return {QStringLiteral("error: ") + reply.errorMessage()};
-        const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
-        arg.beginArray();
-        while (!arg.atEnd()) {
-            QString what, who, why, mode;
-            uint uid = 0, pid = 0;
-            arg.beginStructure();
-            arg >> what >> who >> why >> mode >> uid >> pid;
-            arg.endStructure();
-            list << QStringList{what, who, why, mode}.join('|');
-        }
-        arg.endArray();
-        return list;
-    }
+    QStringList Inhibitors() { return test::LogindInhibitors(bus_->connection()); }
     // The mock drops an inhibitor once it sees its pipe closed, in its own loop.
     bool WaitForInhibitors(int n)
     {

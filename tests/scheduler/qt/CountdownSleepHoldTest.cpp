@@ -15,6 +15,7 @@
 #include "fakes/FakeShell.h"
 #include "fakes/FakeSound.h"
 #include "fakes/ManualMessageBoxes.h"
+#include "fakes/qt/LogindInhibitors.h"
 #include "platform/qt/LogindSleepInhibitor.h"
 #include "platform/qt/PrivateSessionBus.h"
 #include "scheduler/ActionRunner.h"
@@ -24,35 +25,14 @@ namespace vornix {
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.login1");
-const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
 
-// logind's inhibitors, each as "what|who|why|mode".
-QStringList Inhibitors(QDBusConnection& bus)
-{
-    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
-        kService, kManagerPath, QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors")));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {QStringLiteral("error: ") + reply.errorMessage()};
-    QStringList list;
-    const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        QString what, who, why, mode;
-        uint uid = 0, pid = 0;
-        arg.beginStructure();
-        arg >> what >> who >> why >> mode >> uid >> pid;
-        arg.endStructure();
-        list << QStringList{what, who, why, mode}.join('|');
-    }
-    arg.endArray();
-    return list;
-}
+using test::LogindInhibitors;
 
 bool WaitForInhibitors(QDBusConnection& bus, const QStringList& expected)
 {
     QElapsedTimer waited;
     waited.start();
-    while (Inhibitors(bus) != expected) {
+    while (LogindInhibitors(bus) != expected) {
         if (waited.elapsed() > 5000)
             return false;
         QTest::qWait(20);
@@ -95,14 +75,15 @@ TEST_P(CountdownSleepHoldTest, HeldUntilAnswered)
     runner.Launch(1, s);
     ASSERT_TRUE(boxes.WaitForCount(1));
     ASSERT_TRUE(clock.WaitForSleepers(1));  // counting down
-    EXPECT_EQ(Inhibitors(bus->connection()),
+    EXPECT_EQ(LogindInhibitors(bus->connection()),
               QStringList{QStringLiteral("sleep:idle|Vornix时间|等待确认【关机】动作|block")});
 
     boxes.Answer(0, GetParam().answer);
     ASSERT_TRUE(test::WaitForAnswered());
     clock.Release();
     runner.WaitAll();
-    EXPECT_TRUE(WaitForInhibitors(bus->connection(), {})) << Inhibitors(bus->connection()).join(' ').toStdString();
+    EXPECT_TRUE(WaitForInhibitors(bus->connection(), {}))
+        << LogindInhibitors(bus->connection()).join(' ').toStdString();
     EXPECT_EQ(power.Calls().size(), GetParam().closes);
 }
 INSTANTIATE_TEST_SUITE_P(Answers, CountdownSleepHoldTest,

@@ -19,6 +19,7 @@
 
 #include "fakes/FakeShell.h"
 #include "fakes/FakeSound.h"
+#include "fakes/qt/SpinUntil.h"
 #include "platform/qt/LogindPower.h"
 #include "platform/qt/PrivateSessionBus.h"
 #include "platform/qt/QtMessageBoxes.h"
@@ -293,17 +294,7 @@ public:
     void MonitorOff() override {}
 };
 
-bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using test::SpinUntil;
 
 struct FiringCase {
     const char* name;
