@@ -76,7 +76,8 @@ bool Application::Start(const QStringList& arguments)
     commands.autostartEnabled = services_.autostartEnabled;
     commands.writeAutostart = services_.writeAutostart;
     commands.trayAvailable = [this] { return services_.tray.HostAvailable(); };
-    window_ = std::make_unique<MainWindow>(book_, services_.boxes, services_.clock, std::move(commands));
+    window_ = std::make_unique<MainWindow>(book_, services_.boxes, services_.clock, std::move(commands),
+                                           find_);
 
     // The purge of records left marked deleted is part of the fill. A list
     // read in part would put later changes on the wrong records: the file
@@ -96,7 +97,9 @@ bool Application::Start(const QStringList& arguments)
 
     window_->AutostartAction()->setChecked(services_.autostartEnabled && services_.autostartEnabled());
 
-    LoadFindSettings(TheFindSettings(), SettingsFilePath());
+    FindSettings findSettings = find_.Settings();
+    LoadFindSettings(findSettings, SettingsFilePath());
+    find_.SetSettings(findSettings);
 
     window_->setWindowTitle(CaptionText(services_.clock.LocalNow()));
 
@@ -326,7 +329,7 @@ void Application::CheckSnoozes()
 
 void Application::SaveSettings()
 {
-    SaveFindSettings(TheFindSettings(), SettingsFilePath());
+    SaveFindSettings(find_.Settings(), SettingsFilePath());
 }
 
 }  // namespace vornix

@@ -17,6 +17,7 @@
 #include "app/SchedulerLoop.h"
 #include "app/TaskCommands.h"
 #include "app/TrayIcon.h"
+#include "find/FindService.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ShellOpener.h"
@@ -71,6 +72,8 @@ public:
     SchedulerLoop* Loop() const { return loop_.get(); }
     TaskBook& Book() { return book_; }
     TaskDatabase& Database() { return db_; }
+    // The find options and search, kept between runs in the settings file.
+    FindService& Find() { return find_; }
     WakeAlarm* Wake() const { return wake_.get(); }
     const QString& StartArguments() const { return startArguments_; }
     // Waits for every running action sequence (tests).
@@ -113,6 +116,7 @@ private:
     static constexpr int kIdlePollMs = 10;
 
     AppServices services_;
+    FindService find_{services_.boxes};  // outlives the window and its find dialog
     TaskDatabase db_;
     TaskBook book_{db_};
     QString startArguments_;

@@ -33,8 +33,9 @@ QString CaptionText(const LocalTime& now)
 }
 
 MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
-                       CommandServices services, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), book_(book), clock_(clock), boxes_(boxes)
+                       CommandServices services, FindService& find, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), book_(book), clock_(clock), boxes_(boxes),
+      findDialog_(find)
 {
     ui_->setupUi(this);
     if (PlacementHonoured())
@@ -126,14 +127,13 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
     connect(timer2_, &QTimer::timeout, this, &MainWindow::OnTimer2);
 
     commands_ = new TaskCommands(*this, book_, boxes, std::move(services), this);
-    InitFindModule(boxes);
     ConnectCommands();
 }
 
 MainWindow::~MainWindow()
 {
     // Find scans read the book; none may run on once the window is gone.
-    CloseFindDialog();
+    findDialog_.Close();
     updateWork_.Stop();
     HttpClient::StopDownloads();
 }
@@ -311,7 +311,7 @@ void MainWindow::SetStatusOnGui(int part, const QString& text)
 
 void MainWindow::OpenFindDialog()
 {
-    vornix::OpenFindDialog(List(), std::make_shared<TaskBookRows>(book_), TaskColumnNames(), this, false);
+    findDialog_.Open(List(), std::make_shared<TaskBookRows>(book_), TaskColumnNames(), this, false);
 }
 
 void MainWindow::OpenUpdateWizard()
