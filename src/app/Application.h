@@ -114,6 +114,8 @@ private:
     static constexpr int kTrayPollMs = 250;
     static constexpr int kWakeRefreshMs = 60000;
     static constexpr int kIdlePollMs = 10;
+    // How long quitting waits for firings before it leaves them running.
+    static constexpr std::chrono::milliseconds kQuitWait{1000};
 
     AppServices services_;
     FindService find_{services_.boxes};  // outlives the window and its find dialog
@@ -127,6 +129,7 @@ private:
     std::optional<double> shownSnoozeDue_;  // the earliest snooze the next line knows of
     std::function<void(int, const std::string&)> firedListener_;
     bool ending_ = false;
+    std::chrono::steady_clock::time_point quitDeadline_;
     std::unique_ptr<ActionRunner> runner_;  // joined before the window goes
     std::unique_ptr<WakeAlarm> wake_;
     QTimer* wakeRefresh_ = nullptr;

@@ -17,6 +17,7 @@
 #include "app/TaskListView.h"
 #include "find/TaskBookRows.h"
 #include "find/qt/FindDialog.h"
+#include "platform/Log.h"
 #include "platform/qt/DisplayPlatform.h"
 #include "scheduler/Schedule.h"
 #include "tasks/DateValue.h"
@@ -134,7 +135,10 @@ MainWindow::~MainWindow()
 {
     // Find scans read the book; none may run on once the window is gone.
     findDialog_.Close();
-    updateWork_.Stop();
+    // Update work polls its stop flag; one stuck past that (a name lookup) is left running.
+    const int left = updateWork_.StopUntil(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    if (left > 0)
+        LogWarning(LogArea::Update, "quit: " + std::to_string(left) + " update thread(s) left running");
     HttpClient::StopDownloads();
 }
 
