@@ -19,8 +19,7 @@
 
 #include "RunTimes.h"
 #include "fakes/TempDir.h"
-#include "find/ListSearch.h"
-#include "find/MatchText.h"
+#include "find/FindService.h"
 #include "find/TaskBookRows.h"
 #include "tasks/TaskBook.h"
 #include "tasks/TaskDatabase.h"
@@ -105,9 +104,9 @@ void BM_ListSearch(benchmark::State& state)
     settings.engine = kFindRegex;
     settings.column = -1;
     settings.keyword = pattern;
-    RegexMatcher matcher;
     SilentBoxes boxes;
-    ListSearch search(settings, matcher, boxes);
+    FindService search(boxes);
+    search.SetSettings(settings);
     search.SetList(f.rows, nullptr);
     for (auto _ : state) {
         search.RunListSearch();
@@ -138,9 +137,9 @@ void BM_SearchJoinedRows(benchmark::State& state)
     settings.engine = kFindRegex;
     settings.column = -1;
     settings.keyword = pattern;
-    RegexMatcher matcher;
     SilentBoxes boxes;
-    ListSearch search(settings, matcher, boxes);
+    FindService search(boxes);
+    search.SetSettings(settings);
     search.SetList(std::make_shared<JoinedRows>(f.joined), nullptr);
     for (auto _ : state)
         search.RunListSearch();
@@ -191,9 +190,9 @@ void BM_SearchLockedRows(benchmark::State& state)
     settings.engine = kFindRegex;
     settings.column = -1;
     settings.keyword = pattern;
-    RegexMatcher matcher;
     SilentBoxes boxes;
-    ListSearch search(settings, matcher, boxes);
+    FindService search(boxes);
+    search.SetSettings(settings);
     search.SetList(std::make_shared<LockedTaskRows>(std::move(tasks)), nullptr);
     for (auto _ : state)
         search.RunListSearch();

@@ -6,9 +6,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "find/MatchText.h"
-#include "find/RegExpObject.h"
-#include "find/RegexMatcher.h"
+#include "find/FindMatcher.h"
 #include "platform/TextCodec.h"
 
 using namespace vornix;
@@ -56,17 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const int engine = static_cast<int>(options & 3);
     const bool ignoreCase = options & 4, whole = options & 8, invert = options & 16, global = options & 32;
 
-    RegexMatcher matcher;
-    const bool result = MatchText(matcher, keyword, text, engine, ignoreCase, whole, invert);
+    FindMatcher matcher;
+    const bool result = matcher.Matches(keyword, text, engine, ignoreCase, whole, invert);
     // The same matcher again, compiled or not, answers the same.
-    FUZZ_CHECK(MatchText(matcher, keyword, text, engine, ignoreCase, whole, !invert) == !result);
+    FUZZ_CHECK(matcher.Matches(keyword, text, engine, ignoreCase, whole, !invert) == !result);
 
     const bool valid = IsValidUtf8(keyword) && IsValidUtf8(text);
     const bool contains = text.find(keyword) != std::string_view::npos;
     if (valid && engine == kFindPlain && !ignoreCase)
         FUZZ_CHECK((result != invert) == (whole ? text == keyword : contains));
 
-    RegExpObject object;
+    FindMatcher object;
     if (object.CreateRegExp(keyword, ignoreCase, options & 64, global)) {
         const int count = object.ExecuteMatches(text);
         FUZZ_CHECK(count >= 0 && static_cast<std::size_t>(count) <= text.size() + 1);
@@ -76,13 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     }
 
     if (valid && !keyword.empty() && !ignoreCase) {
-        RegExpObject literal;
+        FindMatcher literal;
         FUZZ_CHECK(literal.CreateRegExp(Literal(keyword), false, false, false));
         const int count = literal.ExecuteMatches(text);
         if (literal.LastStatus() != RegexStatus::LimitHit)
             FUZZ_CHECK((count > 0) == contains);
         if (PlainWildcard(keyword)) {
-            RegexMatcher wildcard;
+            FindMatcher wildcard;
             PatternOptions wildcardOptions;
             wildcardOptions.wildcard = true;
             if (wildcard.CompilePattern(keyword, {}, wildcardOptions))

@@ -11,6 +11,7 @@
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
 #include "platform/AppPaths.h"
+#include "platform/LeftRunning.h"
 #include "platform/ProfileFile.h"
 #include "platform/Log.h"
 #include "tasks/DateValue.h"
@@ -40,6 +41,8 @@ Application::~Application()
 {
     if (loop_)
         loop_->Core().SetActionLauncher({});
+    if (runner_ && ending_ && runner_->StopUntil(quitDeadline_) > 0)
+        KeepUntilExit(std::shared_ptr<ActionRunner>(std::move(runner_)));  // reported at the end
     runner_.reset();
     // A reminder put off just before the end is kept for the next start.
     if (db_.IsOpen())
@@ -78,7 +81,7 @@ bool Application::Start(const QStringList& arguments)
     outside.autostartEnabled = services_.autostartEnabled;
     outside.writeAutostart = services_.writeAutostart;
     outside.trayAvailable = [this] { return services_.tray.HostAvailable(); };
-    window_ = std::make_unique<MainWindow>(book_, services_.boxes, services_.clock, std::move(outside));
+    window_ = std::make_unique<MainWindow>(book_, services_.boxes, services_.clock, std::move(outside), find_);
 
     // The purge of records left marked deleted is part of the fill. A list
     // read in part would put later changes on the wrong records: the file
@@ -98,7 +101,9 @@ bool Application::Start(const QStringList& arguments)
 
     window_->AutostartAction()->setChecked(services_.autostartEnabled && services_.autostartEnabled());
 
-    LoadFindSettings(TheFindSettings(), SettingsFilePath());
+    FindSettings findSettings = find_.Settings();
+    LoadFindSettings(findSettings, SettingsFilePath());
+    find_.SetSettings(findSettings);
 
     window_->setWindowTitle(CaptionText(services_.clock.LocalNow()));
 
@@ -129,6 +134,7 @@ bool Application::Start(const QStringList& arguments)
         window_->Timer1()->stop();
         window_->Timer2()->stop();
         ending_ = true;
+        quitDeadline_ = std::chrono::steady_clock::now() + kQuitWait;
         services_.tray.Remove();
         // Keep a snooze answered just now.
         snoozes_.StoreNew(SnoozeStorage());
@@ -213,6 +219,15 @@ void Application::Show()
 void Application::FinishOnceIdle()
 {
     if (!runner_ || runner_->Idle()) {
+        emit finished(0);
+        return;
+    }
+    if (std::chrono::steady_clock::now() >= quitDeadline_) {
+        // A firing stuck for good (an opener that never returns) must not keep the program.
+        const int left = runner_->StopUntil(quitDeadline_);
+        if (left > 0)
+            LogWarning(LogArea::Scheduler, "quit: " + std::to_string(left) + " firing(s) left running after "
+                                               + std::to_string(kQuitWait.count()) + " ms");
         emit finished(0);
         return;
     }
@@ -330,7 +345,7 @@ void Application::CheckSnoozes()
 
 void Application::SaveSettings()
 {
-    SaveFindSettings(TheFindSettings(), SettingsFilePath());
+    SaveFindSettings(find_.Settings(), SettingsFilePath());
 }
 
 }  // namespace vornix

@@ -17,6 +17,7 @@
 #include "app/SchedulerLoop.h"
 #include "app/WindowActions.h"
 #include "app/TrayIcon.h"
+#include "find/FindService.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ShellOpener.h"
@@ -71,6 +72,8 @@ public:
     SchedulerLoop* Loop() const { return loop_.get(); }
     TaskBook& Book() { return book_; }
     TaskDatabase& Database() { return db_; }
+    // The find options and search, kept between runs in the settings file.
+    FindService& Find() { return find_; }
     WakeAlarm* Wake() const { return wake_.get(); }
     const QString& StartArguments() const { return startArguments_; }
     // Waits for every running action sequence (tests).
@@ -111,8 +114,11 @@ private:
     static constexpr int kTrayPollMs = 250;
     static constexpr int kWakeRefreshMs = 60000;
     static constexpr int kIdlePollMs = 10;
+    // How long quitting waits for firings before it leaves them running.
+    static constexpr std::chrono::milliseconds kQuitWait{1000};
 
     AppServices services_;
+    FindService find_{services_.boxes};  // outlives the window and its find dialog
     TaskDatabase db_;
     TaskBook book_{db_};
     QString startArguments_;
@@ -123,6 +129,7 @@ private:
     std::optional<double> shownSnoozeDue_;  // the earliest snooze the next line knows of
     std::function<void(int, const std::string&)> firedListener_;
     bool ending_ = false;
+    std::chrono::steady_clock::time_point quitDeadline_;
     std::unique_ptr<ActionRunner> runner_;  // joined before the window goes
     std::unique_ptr<WakeAlarm> wake_;
     QTimer* wakeRefresh_ = nullptr;

@@ -17,6 +17,7 @@
 #include "app/TaskListView.h"
 #include "find/TaskBookRows.h"
 #include "find/qt/FindDialog.h"
+#include "platform/Log.h"
 #include "platform/qt/DisplayPlatform.h"
 #include "scheduler/Schedule.h"
 #include "tasks/DateValue.h"
@@ -33,8 +34,9 @@ QString CaptionText(const LocalTime& now)
 }
 
 MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
-                       WindowServices services, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), book_(book), clock_(clock), boxes_(boxes)
+                       WindowServices services, FindService& find, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), book_(book), clock_(clock), boxes_(boxes),
+      findDialog_(find)
 {
     ui_->setupUi(this);
     if (PlacementHonoured())
@@ -141,15 +143,17 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
     connect(timer2_, &QTimer::timeout, this, &MainWindow::OnTimer2);
 
     actions_ = new WindowActions(*this, book_, boxes, std::move(services), this);
-    InitFindModule(boxes);
     ConnectActions();
 }
 
 MainWindow::~MainWindow()
 {
     // Find scans read the book; none may run on once the window is gone.
-    CloseFindDialog();
-    updateWork_.Stop();
+    findDialog_.Close();
+    // Update work polls its stop flag; one stuck past that (a name lookup) is left running.
+    const int left = updateWork_.StopUntil(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    if (left > 0)
+        LogWarning(LogArea::Update, "quit: " + std::to_string(left) + " update thread(s) left running");
     HttpClient::StopDownloads();
 }
 
@@ -309,7 +313,7 @@ void MainWindow::SetStatusOnGui(int part, const QString& text)
 
 void MainWindow::OpenFindDialog()
 {
-    vornix::OpenFindDialog(List(), std::make_shared<TaskBookRows>(book_), TaskColumnNames(), this, false);
+    findDialog_.Open(List(), std::make_shared<TaskBookRows>(book_), TaskColumnNames(), this, false);
 }
 
 void MainWindow::OpenUpdateWizard()

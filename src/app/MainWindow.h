@@ -10,6 +10,7 @@
 
 #include "app/WindowActions.h"
 #include "app/TrayIcon.h"
+#include "find/qt/FindDialogHost.h"
 #include "platform/Clock.h"
 #include "platform/OwnedThreads.h"
 #include "scheduler/ActionRunner.h"
@@ -26,6 +27,7 @@ class MainWindow;
 
 namespace vornix {
 
+class FindService;
 class MessageBoxes;
 class SchedulerLoop;
 class TaskBook;
@@ -35,8 +37,9 @@ class TaskListView;
 class MainWindow final : public QMainWindow, public StatusSink {
     Q_OBJECT
 public:
+    // The find service outlives the window.
     MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock, WindowServices services,
-               QWidget* parent = nullptr);
+               FindService& find, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     TaskListView* List() const;
@@ -126,6 +129,7 @@ private:
     bool grownForNotes_ = false;
     bool ended_ = false;
     OwnedThreads updateWork_;  // the quiet check and the wizard's pages
+    FindDialogHost findDialog_;
 };
 
 // "Vornix时间 - " with the date text, and the weekday, of a moment.

@@ -11,12 +11,6 @@ constexpr const char* kTrue = "真";
 constexpr const char* kFalse = "假";
 }  // namespace
 
-FindSettings& TheFindSettings()
-{
-    static FindSettings settings;
-    return settings;
-}
-
 void LoadFindSettings(FindSettings& s, const std::filesystem::path& file)
 {
     const ProfileFile profile = ProfileFile::Load(file);

@@ -17,9 +17,6 @@ struct FindSettings {
     bool operator==(const FindSettings&) const = default;
 };
 
-// The process-wide record (zeroed at start).
-FindSettings& TheFindSettings();
-
 // Fills the record from the file; a missing file or section gives the
 // defaults, out-of-range numbers become 0. position is left as it is.
 void LoadFindSettings(FindSettings& settings, const std::filesystem::path& file);

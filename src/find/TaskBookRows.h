@@ -1,7 +1,7 @@
 #pragma once
 // The task list's rows as the find dialog reads them: through the task book,
 // which may be read from the search thread.
-#include "find/SearchList.h"
+#include "find/SearchRows.h"
 
 namespace vornix {
 

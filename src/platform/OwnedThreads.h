@@ -1,6 +1,7 @@
 #pragma once
 // Threads with an owner: each body is handed a stop flag to look at, and the
 // owner asks them all to end and joins them before it goes.
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <list>
@@ -41,6 +42,11 @@ public:
     void RequestStop();
     // RequestStop, then waits until every thread has ended.
     void Stop();
+    // Quitting: RequestStop, then waits until every thread has ended or until
+    // `until`, whichever comes first. A thread still running then is left to
+    // run until the process ends (kept, never joined, no longer counted here);
+    // returns how many were left.
+    int StopUntil(std::chrono::steady_clock::time_point until);
     // Waits until every thread started so far has ended, without asking them
     // to; later starts are still taken.
     void Join();
@@ -53,11 +59,16 @@ private:
         std::thread thread;
         bool done = false;
     };
-    void ReapFinished();  // with mutex_ held
+    // Shared with the threads, so one left running never reaches a gone owner.
+    struct Workers {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::list<Worker> list;
+    };
+    void ReapFinished();  // with workers_->mutex held
 
     std::shared_ptr<StopFlag> stop_;
-    mutable std::mutex mutex_;
-    std::list<Worker> workers_;
+    std::shared_ptr<Workers> workers_;
 };
 
 }  // namespace vornix

@@ -175,6 +175,20 @@ void ActionRunner::Stop()
     WaitAll();
 }
 
+int ActionRunner::StopUntil(std::chrono::steady_clock::time_point until)
+{
+    RequestStop();
+    std::unique_lock lock(mutex_);
+    changed_.wait_until(lock, until, [&] {
+        for (const Worker& w : workers_)
+            if (!w.done)
+                return false;
+        return true;
+    });
+    ReapFinished();
+    return static_cast<int>(workers_.size());
+}
+
 bool ActionRunner::Idle()
 {
     std::lock_guard lock(mutex_);

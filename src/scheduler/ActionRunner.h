@@ -2,6 +2,7 @@
 // The actions of a fired task, run on a thread of their own: audio, opens,
 // visits, the close-system step with its 15-second countdown, the reminder.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <list>
@@ -86,6 +87,10 @@ public:
     void RequestStop();
     // RequestStop, then WaitAll.
     void Stop();
+    // Quitting: RequestStop, then waits until every firing has ended or until
+    // `until`, whichever comes first. Returns how many are still running; the
+    // runner must then be kept (KeepUntilExit), not destroyed.
+    int StopUntil(std::chrono::steady_clock::time_point until);
     // True when no firing or countdown runs.
     bool Idle();
 

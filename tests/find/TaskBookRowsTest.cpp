@@ -6,8 +6,7 @@
 
 #include "fakes/ScriptedMessageBoxes.h"
 #include "fakes/TempDir.h"
-#include "find/ListSearch.h"
-#include "find/MatchText.h"
+#include "find/FindService.h"
 #include "find/TaskBookRows.h"
 #include "tasks/TaskBook.h"
 #include "tasks/TaskDatabaseStartup.h"
@@ -74,10 +73,8 @@ TEST_F(TaskBookRowsTest, RowGoneGivesNoText)
 
 TEST_F(TaskBookRowsTest, SearchOverTheBookFindsAcrossCellBorders)
 {
-    FindSettings settings{};
-    RegexMatcher matcher;
     test::ScriptedMessageBoxes boxes;
-    ListSearch search(settings, matcher, boxes);
+    FindService search(boxes);
     search.SetList(std::make_shared<TaskBookRows>(book_), nullptr);
     search.SetColumn(-1);
     search.SetKeyword("时休息");

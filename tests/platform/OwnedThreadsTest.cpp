@@ -77,5 +77,34 @@ TEST(OwnedThreadsTest, AThrowingBodyEndsOnlyItsThread)
     EXPECT_TRUE(ran.load());
 }
 
+// A body that never looks at its stop flag and never returns: stopping with a
+// time limit reports it left running, and its owner goes without joining it.
+TEST(OwnedThreadsTest, StopUntilLeavesABodyThatNeverEndsRunning)
+{
+    static auto* entered = new std::atomic<int>{0};  // outlives the stuck body
+    std::atomic<int> ended{0};
+    {
+        OwnedThreads threads;
+        threads.Start([](const StopFlag&) {
+            ++*entered;
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        });
+        threads.Start([&](const StopFlag& stop) {
+            while (!stop.WaitFor(60000)) {
+            }
+            ++ended;
+        });
+        while (threads.Running() < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(threads.StopUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(200)), 1);
+        EXPECT_EQ(ended.load(), 1);
+        EXPECT_EQ(threads.Running(), 0);  // what is left running is no longer this owner's
+        // A later stop has nothing to wait for.
+        EXPECT_EQ(threads.StopUntil(std::chrono::steady_clock::now()), 0);
+    }
+    EXPECT_EQ(entered->load(), 1);
+}
+
 }  // namespace
 }  // namespace vornix

@@ -20,7 +20,9 @@
 #include "fakes/FakeSound.h"
 #include "fakes/LogCapture.h"
 #include "fakes/ManualMessageBoxes.h"
+#include "fakes/StuckShell.h"
 #include "fakes/TempDir.h"
+#include "platform/LeftRunning.h"
 #include "scheduler/ActionRunner.h"
 
 namespace vornix {
@@ -676,6 +678,37 @@ INSTANTIATE_TEST_SUITE_P(Waiting, QuitTest,
                          testing::Values(QuitCase{"CloseConfirmation", CloseAction::PowerOff, "提醒"},
                                          QuitCase{"ReminderBox", CloseAction::None, "提醒"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Quitting with a time limit: a firing that never returns is reported as
+// left running instead of waited for; one that ends is joined.
+TEST(ActionRunnerQuitTest, StopUntilLeavesAFiringThatNeverReturnsRunning)
+{
+    // The stuck firing outlives the test, and so does everything it can reach.
+    static auto* stuck = new test::StuckShell();
+    static auto* boxes = new test::ManualMessageBoxes();
+    static auto* sound = new FakeSound();
+    static auto* power = new FakePower();
+    static auto* status = new test::RecordingStatus();
+    auto runner = std::make_shared<ActionRunner>(
+        ActionServices{*sound, *stuck, *boxes, *power, *status, SystemClock::Instance()});
+    TaskState never;
+    never.visit = "https://example.invalid/";
+    runner->Launch(1, never);
+    TaskState reminder;
+    reminder.popup = "提醒";
+    runner->Launch(2, reminder);
+    ASSERT_TRUE(boxes->WaitForCount(1));
+    const auto start = std::chrono::steady_clock::now();
+    while (stuck->entered.load() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(stuck->entered.load(), 1);
+
+    // The reminder's box is taken down and its firing joined; the stuck one is left.
+    EXPECT_EQ(runner->StopUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(200)), 1);
+    EXPECT_TRUE(boxes->TakenDown(0));
+    EXPECT_FALSE(runner->Idle());
+    KeepUntilExit(std::move(runner));
+}
 
 }  // namespace
 }  // namespace vornix

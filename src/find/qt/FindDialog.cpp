@@ -5,11 +5,6 @@
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
 
-#include <system_error>
-
-#include "find/FindSettings.h"
-#include "find/MatchText.h"
-#include "platform/OwnedThreads.h"
 #include "platform/qt/FitTexts.h"
 #include "tasks/TaskBook.h"
 #include "ui_FindDialog.h"
@@ -23,26 +18,13 @@ QString ToQt(const std::string& text)
     return QString::fromStdString(text);
 }
 
-struct FindModule {
-    std::shared_ptr<ListSearch> search;
-    QPointer<FindDialog> dialog;
-    // One per press of "查找"; joined when the dialog's list is let go.
-    OwnedThreads searches;
-};
-
-FindModule& Module()
-{
-    static FindModule module;
-    return module;
-}
-
 }  // namespace
 
-FindDialog::FindDialog(std::shared_ptr<ListSearch> search, const QString& columnNames, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::FindDialog>()), search_(std::move(search))
+FindDialog::FindDialog(FindService& search, const QString& columnNames, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::FindDialog>()), search_(search)
 {
     ui_->setupUi(this);
-    const FindSettings settings = search_->Settings();
+    const FindSettings settings = search_.Settings();
     {
         // Filling the controls is not an edit: the position stays.
         const QSignalBlocker blockCombo(ui_->组合框查找列);
@@ -70,15 +52,15 @@ FindDialog::FindDialog(std::shared_ptr<ListSearch> search, const QString& column
     GrowFormToShowTexts(this);
     ui_->编辑框查找->setFocus();
 
-    connect(ui_->单选框常规, &QRadioButton::clicked, this, [this] { search_->SetEngine(kFindPlain); });
-    connect(ui_->单选框通配符, &QRadioButton::clicked, this, [this] { search_->SetEngine(kFindWildcard); });
-    connect(ui_->单选框正则表达式, &QRadioButton::clicked, this, [this] { search_->SetEngine(kFindRegex); });
+    connect(ui_->单选框常规, &QRadioButton::clicked, this, [this] { search_.SetEngine(kFindPlain); });
+    connect(ui_->单选框通配符, &QRadioButton::clicked, this, [this] { search_.SetEngine(kFindWildcard); });
+    connect(ui_->单选框正则表达式, &QRadioButton::clicked, this, [this] { search_.SetEngine(kFindRegex); });
     connect(ui_->选择框查找全部列, &QCheckBox::clicked, this, &FindDialog::ColumnChoiceChanged);
     connect(ui_->组合框查找列, &QComboBox::currentIndexChanged, this, &FindDialog::ColumnChoiceChanged);
-    connect(ui_->选择框全字匹配, &QCheckBox::clicked, this, [this](bool on) { search_->SetWholeWord(on); });
-    connect(ui_->选择框忽略大小写, &QCheckBox::clicked, this, [this](bool on) { search_->SetIgnoreCase(on); });
+    connect(ui_->选择框全字匹配, &QCheckBox::clicked, this, [this](bool on) { search_.SetWholeWord(on); });
+    connect(ui_->选择框忽略大小写, &QCheckBox::clicked, this, [this](bool on) { search_.SetIgnoreCase(on); });
     connect(ui_->编辑框查找, &QLineEdit::textChanged, this,
-            [this](const QString& text) { search_->SetKeyword(text.toStdString()); });
+            [this](const QString& text) { search_.SetKeyword(text.toStdString()); });
     connect(ui_->按钮查找, &QPushButton::clicked, this, &FindDialog::StartSearch);
 }
 
@@ -86,17 +68,13 @@ FindDialog::~FindDialog() = default;
 
 void FindDialog::ColumnChoiceChanged()
 {
-    search_->SetColumn(ui_->选择框查找全部列->isChecked() ? -1 : ui_->组合框查找列->currentIndex());
+    search_.SetColumn(ui_->选择框查找全部列->isChecked() ? -1 : ui_->组合框查找列->currentIndex());
 }
 
 void FindDialog::StartSearch()
 {
-    // The thread owns its share of the search, so closing the dialog never cuts it short.
-    try {
-        Module().searches.Start([search = search_](const StopFlag&) { search->RunListSearch(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: this press finds nothing.
-    }
+    // The service owns the thread, so closing the dialog never cuts it short.
+    search_.StartSearch();
 }
 
 void ItemViewTarget::RevealRow(int row)
@@ -117,69 +95,6 @@ void ItemViewTarget::RevealRow(int row)
             view->scrollTo(index, QAbstractItemView::EnsureVisible);
         },
         Qt::QueuedConnection);
-}
-
-std::shared_ptr<ListSearch> TheListSearch(MessageBoxes& boxes)
-{
-    FindModule& module = Module();
-    if (!module.search)
-        module.search = std::make_shared<ListSearch>(TheFindSettings(), TheRegexMatcher(), boxes);
-    else
-        module.search->SetMessageBoxes(boxes);
-    return module.search;
-}
-
-void InitFindModule(MessageBoxes& boxes)
-{
-    TheListSearch(boxes);
-}
-
-void OpenFindDialog(QAbstractItemView* list, std::shared_ptr<const SearchRows> rows,
-                    const QString& columnNames, QWidget* owner, bool modal, MessageBoxes& boxes)
-{
-    TheListSearch(boxes);
-    OpenFindDialog(list, std::move(rows), columnNames, owner, modal);
-}
-
-void OpenFindDialog(QAbstractItemView* list, std::shared_ptr<const SearchRows> rows,
-                    const QString& columnNames, QWidget* owner, bool modal)
-{
-    FindModule& module = Module();
-    if (!module.search)
-        return;
-    std::shared_ptr<ListSearch> search = module.search;
-    search->SetList(std::move(rows), std::make_shared<ItemViewTarget>(list));
-    if (module.dialog && module.dialog->isVisible()) {
-        module.dialog->raise();
-        module.dialog->activateWindow();
-        return;
-    }
-    delete module.dialog.data();
-    auto* dialog = new FindDialog(search, columnNames, owner);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    module.dialog = dialog;
-    if (modal) {
-        dialog->exec();
-        return;
-    }
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-}
-
-FindDialog* CurrentFindDialog()
-{
-    return Module().dialog.data();
-}
-
-void CloseFindDialog()
-{
-    FindModule& module = Module();
-    delete module.dialog.data();
-    if (module.search)
-        module.search->DetachList();
-    // A search still waiting for its box is let go when the boxes shut down.
-    module.searches.Join();
 }
 
 QString TaskColumnNames()

@@ -41,6 +41,8 @@ struct AppHarness {
     std::unique_ptr<Application> app;
     // Boxes the program asks instead of `boxes` (a layer over them), if set.
     MessageBoxes* boxesInUse = nullptr;
+    // The opener the program uses instead of `shell`, if set.
+    ShellOpener* shellInUse = nullptr;
 
     ~AppHarness() { Stop(); }
 
@@ -56,7 +58,7 @@ struct AppHarness {
     bool Start(QStringList args = {QStringLiteral("Vornix时间")}, bool manualTicks = true)
     {
         app = std::make_unique<Application>(AppServices{
-            boxesInUse ? *boxesInUse : boxes, clock, sound, shell, power, tray, [this] { return autostartOn; },
+            boxesInUse ? *boxesInUse : boxes, clock, sound, shellInUse ? *shellInUse : shell, power, tray, [this] { return autostartOn; },
             [this](bool on) {
                 autostartWrites.push_back(on);
                 autostartOn = on;

@@ -44,8 +44,8 @@ TEST_P(EndTest, CloseBoxWritesSettingsExitDoesNotBothEndWithZero)
     const EndCase& c = GetParam();
     AppHarness h;
     ASSERT_TRUE(h.Start());
-    TheFindSettings().keyword = "会议";
-    TheFindSettings().column = 3;
+    h.app->Find().SetKeyword("会议");
+    h.app->Find().SetColumn(3);
     if (c.useCloseBox)
         h.Window()->close();
     else
@@ -62,7 +62,6 @@ TEST_P(EndTest, CloseBoxWritesSettingsExitDoesNotBothEndWithZero)
         EXPECT_EQ(read.keyword, "会议");
         EXPECT_EQ(read.column, 3);
     }
-    TheFindSettings() = FindSettings{};
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, EndTest,
@@ -110,14 +109,13 @@ TEST(EndTest, ExitToolbarButtonLeavesAnOldSettingsFileAsItWas)
     old.keyword = "旧";
     ASSERT_TRUE(SaveFindSettings(old, SettingsFilePath()));
     ASSERT_TRUE(h.Start());
-    EXPECT_EQ(TheFindSettings().keyword, "旧");
-    TheFindSettings().keyword = "新";
+    EXPECT_EQ(h.app->Find().Settings().keyword, "旧");
+    h.app->Find().SetKeyword("新");
     h.Window()->Toolbar()->actions().at(17)->trigger();
     EXPECT_EQ(h.finishedCodes, std::vector<int>{0});
     FindSettings read;
     LoadFindSettings(read, SettingsFilePath());
     EXPECT_EQ(read.keyword, "旧");
-    TheFindSettings() = FindSettings{};
 }
 
 struct AllCase {

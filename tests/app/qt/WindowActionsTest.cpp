@@ -206,7 +206,7 @@ TEST(ConfirmedTasks, ClearKeepsATaskAddedWhileAsking)
 // the status bar says why instead of the list silently staying as it is.
 struct RefusedCase {
     const char* name;
-    void (TaskCommands::*command)();
+    void (WindowActions::*command)();
     std::vector<int> selected;
 };
 
@@ -240,9 +240,9 @@ TEST_P(RemoveDuringImport, IsRefusedWithTheReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, RemoveDuringImport,
-                         ::testing::Values(RefusedCase{"DeleteSelected", &TaskCommands::DeleteSelected, {1, 3}},
-                                           RefusedCase{"Clear", &TaskCommands::ClearTasks, {}},
-                                           RefusedCase{"DeleteStopped", &TaskCommands::DeleteStopped, {}}),
+                         ::testing::Values(RefusedCase{"DeleteSelected", &WindowActions::DeleteSelected, {1, 3}},
+                                           RefusedCase{"Clear", &WindowActions::ClearTasks, {}},
+                                           RefusedCase{"DeleteStopped", &WindowActions::DeleteStopped, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class PanelCommands : public ::testing::Test {

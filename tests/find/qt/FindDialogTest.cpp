@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "fakes/ScriptedMessageBoxes.h"
-#include "find/MatchText.h"
 #include "find/qt/FindDialog.h"
+#include "find/qt/FindDialogHost.h"
 
 namespace vornix {
 namespace {
 
-// Search threads are detached; the boxes they answer must outlive every test.
+// The boxes searches answer outlive every test.
 test::ScriptedMessageBoxes& Boxes()
 {
     static auto* boxes = new test::ScriptedMessageBoxes();
@@ -96,9 +96,8 @@ class FindDialogCreateTest : public ::testing::TestWithParam<CreateCase> {};
 TEST_P(FindDialogCreateTest, ShowsTheOptions)
 {
     const CreateCase& c = GetParam();
-    FindSettings settings = c.settings;
-    RegexMatcher matcher;
-    auto search = std::make_shared<ListSearch>(settings, matcher, Boxes());
+    FindService search(Boxes());
+    search.SetSettings(c.settings);
     FindDialog dialog(search, kThreeColumns);
     Controls ui(dialog);
 
@@ -113,7 +112,7 @@ TEST_P(FindDialogCreateTest, ShowsTheOptions)
     EXPECT_EQ(ui.选择框忽略大小写->isChecked(), c.settings.ignoreCase);
     EXPECT_EQ(ui.编辑框查找->text().toStdString(), c.settings.keyword);
     // Showing the options changes none of them, nor the position.
-    EXPECT_EQ(search->Settings(), c.settings);
+    EXPECT_EQ(search.Settings(), c.settings);
 }
 
 FindSettings Make(int engine, std::string keyword, bool ignoreCase, bool wholeWord, int column)
@@ -138,9 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FindDialogCreateTest,
 
 class FindDialogFixture : public ::testing::Test {
 protected:
-    FindSettings settings{};
-    RegexMatcher matcher;
-    std::shared_ptr<ListSearch> search = std::make_shared<ListSearch>(settings, matcher, Boxes());
+    FindService search{Boxes()};
     FindDialog dialog{search, kThreeColumns};
     Controls ui{dialog};
 };
@@ -149,45 +146,47 @@ TEST_F(FindDialogFixture, ControlsEditTheOptions)
 {
     dialog.show();
     ui.单选框通配符->click();
-    EXPECT_EQ(search->Settings().engine, kFindWildcard);
+    EXPECT_EQ(search.Settings().engine, kFindWildcard);
     ui.单选框正则表达式->click();
-    EXPECT_EQ(search->Settings().engine, kFindRegex);
+    EXPECT_EQ(search.Settings().engine, kFindRegex);
     ui.单选框常规->click();
-    EXPECT_EQ(search->Settings().engine, kFindPlain);
+    EXPECT_EQ(search.Settings().engine, kFindPlain);
 
     ui.组合框查找列->setCurrentIndex(2);
-    EXPECT_EQ(search->Settings().column, 2);
+    EXPECT_EQ(search.Settings().column, 2);
     ui.选择框查找全部列->click();
-    EXPECT_EQ(search->Settings().column, -1);
+    EXPECT_EQ(search.Settings().column, -1);
     // Another column while all columns are ticked still searches all.
     ui.组合框查找列->setCurrentIndex(1);
-    EXPECT_EQ(search->Settings().column, -1);
+    EXPECT_EQ(search.Settings().column, -1);
     ui.选择框查找全部列->click();
-    EXPECT_EQ(search->Settings().column, 1);
+    EXPECT_EQ(search.Settings().column, 1);
 
     ui.选择框全字匹配->click();
-    EXPECT_TRUE(search->Settings().wholeWord);
+    EXPECT_TRUE(search.Settings().wholeWord);
     ui.选择框忽略大小写->click();
-    EXPECT_TRUE(search->Settings().ignoreCase);
+    EXPECT_TRUE(search.Settings().ignoreCase);
     ui.选择框忽略大小写->click();
-    EXPECT_FALSE(search->Settings().ignoreCase);
+    EXPECT_FALSE(search.Settings().ignoreCase);
 }
 
 TEST_F(FindDialogFixture, UnselectedColumnIsMinusOne)
 {
     ui.组合框查找列->setCurrentIndex(-1);
-    EXPECT_EQ(search->Settings().column, -1);
+    EXPECT_EQ(search.Settings().column, -1);
 }
 
 TEST_F(FindDialogFixture, TypingSetsKeywordAndRestartsAtTop)
 {
     dialog.show();
-    settings.position = 4;
+    FindSettings kept = search.Settings();
+    kept.position = 4;
+    search.SetSettings(kept);
     QTest::keyClicks(ui.编辑框查找, QStringLiteral("ab"));
-    EXPECT_EQ(search->Settings().keyword, "ab");
-    EXPECT_EQ(search->Settings().position, 0);
+    EXPECT_EQ(search.Settings().keyword, "ab");
+    EXPECT_EQ(search.Settings().position, 0);
     ui.编辑框查找->setText(QStringLiteral("任务"));
-    EXPECT_EQ(search->Settings().keyword, "任务");
+    EXPECT_EQ(search.Settings().keyword, "任务");
 }
 
 TEST_F(FindDialogFixture, FindButtonSelectsAndReportsOnAnotherThread)
@@ -200,7 +199,7 @@ TEST_F(FindDialogFixture, FindButtonSelectsAndReportsOnAnotherThread)
                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
     auto rows = std::make_shared<TableRows>(std::vector<std::vector<std::string>>{
         {"固定点", "a", "b"}, {"定时器", "x", "needle"}, {"固定点", "c", "d"}, {"定时器", "e", "f"}});
-    search->SetList(rows, std::make_shared<ItemViewTarget>(&view));
+    search.SetList(rows, std::make_shared<ItemViewTarget>(&view));
     ui.选择框查找全部列->click();
     ui.编辑框查找->setText(QStringLiteral("needle"));
 
@@ -212,7 +211,7 @@ TEST_F(FindDialogFixture, FindButtonSelectsAndReportsOnAnotherThread)
     // The row selected before keeps its selection.
     EXPECT_TRUE(view.selectionModel()->isRowSelected(3, {}));
     EXPECT_FALSE(view.selectionModel()->isRowSelected(0, {}));
-    search->DetachList();
+    search.DetachList();
 }
 
 TEST(ItemViewTargetTest, ViewGoneOrRowGoneIsIgnored)
@@ -229,16 +228,18 @@ TEST(ItemViewTargetTest, ViewGoneOrRowGoneIsIgnored)
     QCoreApplication::processEvents();
 }
 
-TEST(OpenFindDialogTest, OpensOnceBesideOwnerWithTaskColumns)
+TEST(FindDialogHostTest, OpensOnceBesideOwnerWithTaskColumns)
 {
+    FindService search(Boxes());
+    FindDialogHost host(search);
     QWidget owner;
     QStandardItemModel model(0, 9);
     QTableView list(&owner);
     list.setModel(&model);
     auto rows = std::make_shared<TableRows>(std::vector<std::vector<std::string>>{});
 
-    OpenFindDialog(&list, rows, TaskColumnNames(), &owner, false, Boxes());
-    FindDialog* dialog = CurrentFindDialog();
+    host.Open(&list, rows, TaskColumnNames(), &owner, false);
+    FindDialog* dialog = host.Current();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(dialog->isModal());
@@ -248,16 +249,16 @@ TEST(OpenFindDialogTest, OpensOnceBesideOwnerWithTaskColumns)
     EXPECT_EQ(combo->itemText(0), QStringLiteral("任务类型"));
     EXPECT_EQ(combo->itemText(8), QStringLiteral("备注信息"));
 
-    OpenFindDialog(&list, rows, TaskColumnNames(), &owner, false, Boxes());
-    EXPECT_EQ(CurrentFindDialog(), dialog);
+    host.Open(&list, rows, TaskColumnNames(), &owner, false);
+    EXPECT_EQ(host.Current(), dialog);
 
     dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(CurrentFindDialog(), nullptr);
-    OpenFindDialog(&list, rows, TaskColumnNames(), &owner, false, Boxes());
-    ASSERT_NE(CurrentFindDialog(), nullptr);
-    CloseFindDialog();
-    EXPECT_EQ(CurrentFindDialog(), nullptr);
+    EXPECT_EQ(host.Current(), nullptr);
+    host.Open(&list, rows, TaskColumnNames(), &owner, false);
+    ASSERT_NE(host.Current(), nullptr);
+    host.Close();
+    EXPECT_EQ(host.Current(), nullptr);
 }
 
 }  // namespace

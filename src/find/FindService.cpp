@@ -1,6 +1,6 @@
-#include "find/ListSearch.h"
+#include "find/FindService.h"
 
-#include "find/MatchText.h"
+#include <system_error>
 
 namespace vornix {
 
@@ -10,37 +10,33 @@ std::string FoundText(const std::string& keyword, int rowNumber, const std::stri
         + firstCell + "\r\n\r\n继续则查找下一条...";
 }
 
-ListSearch::ListSearch(FindSettings& settings, RegexMatcher& matcher, MessageBoxes& boxes)
-    : settings_(settings), matcher_(matcher), boxes_(&boxes)
+FindService::FindService(MessageBoxes& boxes) : boxes_(boxes) {}
+
+FindService::~FindService()
 {
+    JoinSearches();
 }
 
-void ListSearch::SetList(std::shared_ptr<const SearchRows> rows, std::shared_ptr<SearchView> view)
+void FindService::SetList(std::shared_ptr<const SearchRows> rows, std::shared_ptr<SearchView> view)
 {
     std::lock_guard lock(settingsMutex_);
     rows_ = std::move(rows);
     view_ = std::move(view);
 }
 
-void ListSearch::SetMessageBoxes(MessageBoxes& boxes)
-{
-    std::lock_guard lock(settingsMutex_);
-    boxes_ = &boxes;
-}
-
-void ListSearch::DetachList()
+void FindService::DetachList()
 {
     SetList(nullptr, nullptr);
     std::lock_guard wait(searchMutex_);
 }
 
-void ListSearch::SetEngine(int engine)
+void FindService::SetEngine(int engine)
 {
     std::lock_guard lock(settingsMutex_);
     settings_.engine = engine;
 }
 
-void ListSearch::SetKeyword(const std::string& keyword)
+void FindService::SetKeyword(const std::string& keyword)
 {
     std::lock_guard lock(settingsMutex_);
     settings_.keyword = keyword;
@@ -48,35 +44,41 @@ void ListSearch::SetKeyword(const std::string& keyword)
     ++keywordEdits_;
 }
 
-void ListSearch::SetIgnoreCase(bool ignoreCase)
+void FindService::SetIgnoreCase(bool ignoreCase)
 {
     std::lock_guard lock(settingsMutex_);
     settings_.ignoreCase = ignoreCase;
 }
 
-void ListSearch::SetWholeWord(bool wholeWord)
+void FindService::SetWholeWord(bool wholeWord)
 {
     std::lock_guard lock(settingsMutex_);
     settings_.wholeWord = wholeWord;
 }
 
-void ListSearch::SetColumn(int column)
+void FindService::SetColumn(int column)
 {
     std::lock_guard lock(settingsMutex_);
     settings_.column = column;
 }
 
-FindSettings ListSearch::Settings() const
+void FindService::SetSettings(const FindSettings& settings)
+{
+    std::lock_guard lock(settingsMutex_);
+    settings_ = settings;
+    ++keywordEdits_;  // a scan running now must not move the position set here
+}
+
+FindSettings FindService::Settings() const
 {
     std::lock_guard lock(settingsMutex_);
     return settings_;
 }
 
-void ListSearch::RunListSearch()
+void FindService::RunListSearch()
 {
     BoxRequest box;
     box.icon = BoxIcon::Exclamation;
-    MessageBoxes* boxes = nullptr;
     {
         std::lock_guard search(searchMutex_);
         FindSettings options;
@@ -90,7 +92,6 @@ void ListSearch::RunListSearch()
             edits = keywordEdits_;
             rows = rows_;
             view = view_;
-            boxes = boxes_;
         }
         const int count = rows ? rows->RowCount() : 0;
         if (options.keyword.empty()) {
@@ -102,8 +103,8 @@ void ListSearch::RunListSearch()
             if (start > count || start < 0)
                 start = 0;
             const auto matches = [&](std::string_view text) {
-                return MatchText(matcher_, options.keyword, text, options.engine,
-                                 options.ignoreCase, options.wholeWord);
+                return matcher_.Matches(options.keyword, text, options.engine, options.ignoreCase,
+                                        options.wholeWord);
             };
             if (options.column == -1) {
                 const int row = rows->FindRow(start, matches);
@@ -130,7 +131,21 @@ void ListSearch::RunListSearch()
         if (hitRow > 0 && view)
             view->RevealRow(hitRow - 1);
     }
-    boxes->Ask(box);
+    boxes_.Ask(box);
+}
+
+void FindService::StartSearch()
+{
+    try {
+        searches_.Start([this](const StopFlag&) { RunListSearch(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: this press finds nothing.
+    }
+}
+
+void FindService::JoinSearches()
+{
+    searches_.Join();
 }
 
 }  // namespace vornix

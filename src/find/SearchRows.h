@@ -1,7 +1,6 @@
 #pragma once
-// What a list search needs from the list it searches. The reading side is
-// called on the search thread and must not touch a widget; the view side only
-// asks the GUI thread to act and returns at once.
+// What a find search reads of the list it searches. Called on the search
+// thread: an implementation must not touch a widget.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,13 +20,6 @@ public:
     // `matches` and returns the first row it accepts, or -1. A list that can
     // hand out its rows without copies overrides this.
     virtual int FindRow(int first, const std::function<bool(std::string_view)>& matches) const;
-};
-
-class SearchView {
-public:
-    virtual ~SearchView() = default;
-    // Adds row to the selection (others keep theirs) and scrolls it fully into view.
-    virtual void RevealRow(int row) = 0;
 };
 
 // The text an all-columns search looks at: every cell of the row, joined.

@@ -5,8 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "find/RegExpObject.h"
-#include "find/RegexMatcher.h"
+#include "find/FindMatcher.h"
 #include "platform/RegexEngine.h"
 
 namespace vornix {
@@ -26,7 +25,7 @@ class WildcardToPatternTest : public ::testing::TestWithParam<WildcardCase> {};
 
 TEST_P(WildcardToPatternTest, Converts)
 {
-    EXPECT_EQ(RegexMatcher::WildcardToPattern(GetParam().wildcard), GetParam().pattern);
+    EXPECT_EQ(FindMatcher::WildcardToPattern(GetParam().wildcard), GetParam().pattern);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WildcardToPatternTest,
@@ -60,7 +59,7 @@ class RegexMatchTest : public ::testing::TestWithParam<MatchCase> {};
 TEST_P(RegexMatchTest, Matches)
 {
     const MatchCase& c = GetParam();
-    RegexMatcher matcher;
+    FindMatcher matcher;
     PatternOptions options;
     options.ignoreCase = c.ignoreCase;
     options.wholeText = c.wholeText;
@@ -70,7 +69,7 @@ TEST_P(RegexMatchTest, Matches)
 
     // Compiling with the test text gives the same answer.
     options.compileOnly = false;
-    RegexMatcher direct;
+    FindMatcher direct;
     EXPECT_EQ(direct.CompilePattern(c.pattern, c.text, options), c.expected);
 }
 
@@ -120,9 +119,9 @@ INSTANTIATE_TEST_SUITE_P(Table, RegexMatchTest,
         MatchCase{"InvalidWildcardStillNoCrash", "(*", true, false, false, "(x", false}),
     CaseName);
 
-TEST(RegexMatcherTest, KeepsSourcePatternOfInvalidAndWildcardPatterns)
+TEST(FindMatcherPatternTest, KeepsSourcePatternOfInvalidAndWildcardPatterns)
 {
-    RegexMatcher matcher;
+    FindMatcher matcher;
     EXPECT_FALSE(matcher.CompilePattern("a(", {}, PatternOptions{}));
     EXPECT_EQ(matcher.SourcePattern(), "a(");
     EXPECT_FALSE(matcher.TestText("a("));
@@ -139,9 +138,9 @@ TEST(RegexMatcherTest, KeepsSourcePatternOfInvalidAndWildcardPatterns)
     EXPECT_FALSE(matcher.TestText("x.y"));
 }
 
-TEST(RegexMatcherTest, WholeTextArgumentOverridesStoredOption)
+TEST(FindMatcherPatternTest, WholeTextArgumentOverridesStoredOption)
 {
-    RegexMatcher matcher;
+    FindMatcher matcher;
     matcher.CompilePattern("b+", {}, PatternOptions{});
     EXPECT_TRUE(matcher.TestText("abb"));
     EXPECT_FALSE(matcher.TestText("abb", true));
@@ -217,21 +216,21 @@ TEST(RegexEngineTest, ReportsWhyAPatternFailed)
     EXPECT_EQ(engine.Find("ab(", 0, span), RegexStatus::Failed);
 }
 
-TEST(RegexMatcherTest, CatastrophicPatternMatchesNothing)
+TEST(FindMatcherPatternTest, CatastrophicPatternMatchesNothing)
 {
-    RegexMatcher matcher;
+    FindMatcher matcher;
     matcher.CompilePattern(kCatastrophicPattern, {}, PatternOptions{});
     EXPECT_FALSE(matcher.TestText(CatastrophicText()));
     EXPECT_FALSE(matcher.TestText(CatastrophicText(), true));
     EXPECT_TRUE(matcher.TestText("aaaa", true));
 }
 
-TEST(RegexMatcherTest, LimitsApplyToLaterCompilations)
+TEST(FindMatcherPatternTest, LimitsApplyToLaterCompilations)
 {
     // Every split of the a's is tried and fails before the b is found.
     const std::string pattern = "(a|aa)+x|b";
     const std::string text = std::string(20, 'a') + "b";
-    RegexMatcher matcher;
+    FindMatcher matcher;
     matcher.CompilePattern(pattern, {}, PatternOptions{});
     EXPECT_TRUE(matcher.TestText(text));
 
@@ -262,7 +261,7 @@ class ExecuteMatchesTest : public ::testing::TestWithParam<ExecuteCase> {};
 TEST_P(ExecuteMatchesTest, CollectsMatches)
 {
     const ExecuteCase& c = GetParam();
-    RegExpObject object;
+    FindMatcher object;
     ASSERT_TRUE(object.CreateRegExp(c.pattern, false, false, c.global));
     EXPECT_EQ(object.GetPattern(), c.pattern);
     ASSERT_EQ(object.ExecuteMatches(c.text), static_cast<int>(c.matches.size()));
@@ -282,30 +281,30 @@ INSTANTIATE_TEST_SUITE_P(Table, ExecuteMatchesTest,
         ExecuteCase{"NoMatch", "z", true, "abc", {}}),
     [](const ::testing::TestParamInfo<ExecuteCase>& info) { return std::string(info.param.name); });
 
-TEST(RegExpObjectTest, NoObjectMatchesNothing)
+TEST(FindMatcherExpressionTest, NoObjectMatchesNothing)
 {
-    RegExpObject object;
+    FindMatcher object;
     EXPECT_EQ(object.GetPattern(), "");
     EXPECT_EQ(object.ExecuteMatches("abc"), 0);
     EXPECT_FALSE(object.CreateRegExp("a)", false, false, false));
     EXPECT_EQ(object.ExecuteMatches("a)"), 0);
 }
 
-TEST(RegExpObjectTest, CopiesShareTheCompiledPatternButNotMatches)
+TEST(FindMatcherExpressionTest, CopiesShareTheCompiledPatternButNotMatches)
 {
-    RegExpObject object;
+    FindMatcher object;
     object.CreateRegExp("b+", false, false, false);
     ASSERT_EQ(object.ExecuteMatches("abbc"), 1);
-    RegExpObject copy = object;
+    FindMatcher copy = object;
     EXPECT_EQ(copy.MatchValue(1), "bb");
     EXPECT_EQ(copy.ExecuteMatches("b"), 1);
     EXPECT_EQ(copy.MatchValue(1), "b");
     EXPECT_EQ(object.MatchValue(1), "bb");
 }
 
-TEST(RegexMatcherTest, CompiledOnOneThreadUsedOnLaterThreads)
+TEST(FindMatcherPatternTest, CompiledOnOneThreadUsedOnLaterThreads)
 {
-    RegexMatcher matcher;
+    FindMatcher matcher;
     std::thread([&] {
         PatternOptions options;
         options.ignoreCase = true;
@@ -325,9 +324,9 @@ TEST(RegexMatcherTest, CompiledOnOneThreadUsedOnLaterThreads)
     }
 }
 
-TEST(RegexMatcherTest, CopiesTestOnTheirOwnThreadsAtOnce)
+TEST(FindMatcherPatternTest, CopiesTestOnTheirOwnThreadsAtOnce)
 {
-    RegexMatcher shared;
+    FindMatcher shared;
     shared.CompilePattern("b+", {}, PatternOptions{});
     std::vector<std::thread> threads;
     std::vector<int> wrong(4, 0);

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "find/MatchText.h"
+#include "find/FindMatcher.h"
 
 namespace vornix {
 namespace {
@@ -27,9 +27,9 @@ class PlainMatchTest : public ::testing::TestWithParam<PlainCase> {};
 TEST_P(PlainMatchTest, Matches)
 {
     const PlainCase& c = GetParam();
-    RegexMatcher matcher;
-    EXPECT_EQ(MatchText(matcher, c.keyword, c.text, kFindPlain, c.ignoreCase, c.wholeWord), c.expected);
-    EXPECT_EQ(MatchText(matcher, c.keyword, c.text, kFindPlain, c.ignoreCase, c.wholeWord, true),
+    FindMatcher matcher;
+    EXPECT_EQ(matcher.Matches(c.keyword, c.text, kFindPlain, c.ignoreCase, c.wholeWord), c.expected);
+    EXPECT_EQ(matcher.Matches(c.keyword, c.text, kFindPlain, c.ignoreCase, c.wholeWord, true),
               !c.expected);
     // Plain matching never touches the regular-expression engine.
     EXPECT_EQ(matcher.SourcePattern(), "");
@@ -86,8 +86,8 @@ class JoinedRowTest : public ::testing::TestWithParam<JoinedCase> {};
 TEST_P(JoinedRowTest, Matches)
 {
     const JoinedCase& c = GetParam();
-    RegexMatcher matcher;
-    EXPECT_EQ(MatchText(matcher, c.keyword, kJoinedRow, c.engine, c.ignoreCase, c.wholeWord),
+    FindMatcher matcher;
+    EXPECT_EQ(matcher.Matches(c.keyword, kJoinedRow, c.engine, c.ignoreCase, c.wholeWord),
               c.expected);
 }
 
@@ -115,7 +115,7 @@ struct Step {
     bool expected;
 };
 
-TEST(MatchTextTest, ChangedModeOrOptionRebuildsTheMatcher)
+TEST(FindMatcherTest, ChangedModeOrOptionRebuildsTheMatcher)
 {
     const Step steps[] = {
         {"a.c", kFindRegex, false, false, "abc", true},
@@ -129,20 +129,20 @@ TEST(MatchTextTest, ChangedModeOrOptionRebuildsTheMatcher)
         {"A.C", kFindPlain, true, false, "xa.cx", true},      // plain leaves the matcher alone
         {"A.C", kFindRegex, true, false, "abcd", true},
     };
-    RegexMatcher matcher;
+    FindMatcher matcher;
     int index = 0;
     for (const Step& s : steps) {
-        EXPECT_EQ(MatchText(matcher, s.keyword, s.text, s.engine, s.ignoreCase, s.wholeWord), s.expected)
+        EXPECT_EQ(matcher.Matches(s.keyword, s.text, s.engine, s.ignoreCase, s.wholeWord), s.expected)
             << "step " << index;
         ++index;
     }
 }
 
-TEST(MatchTextTest, UnknownEngineIsPlain)
+TEST(FindMatcherTest, UnknownEngineIsPlain)
 {
-    RegexMatcher matcher;
-    EXPECT_TRUE(MatchText(matcher, "a.c", "xa.cx", 7, false, false));
-    EXPECT_FALSE(MatchText(matcher, "a.c", "abc", -1, false, false));
+    FindMatcher matcher;
+    EXPECT_TRUE(matcher.Matches("a.c", "xa.cx", 7, false, false));
+    EXPECT_FALSE(matcher.Matches("a.c", "abc", -1, false, false));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "find/SearchList.h"
+#include "find/SearchRows.h"
 
 namespace vornix {
 

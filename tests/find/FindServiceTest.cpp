@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "fakes/ScriptedMessageBoxes.h"
-#include "find/ListSearch.h"
-#include "find/MatchText.h"
+#include "find/FindService.h"
 
 namespace vornix {
 namespace {
@@ -82,7 +81,7 @@ std::vector<Row> SixRows()
     };
 }
 
-class ListSearchFixture : public ::testing::Test {
+class FindServiceFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -104,10 +103,16 @@ protected:
         return asked.back().text;
     }
 
-    FindSettings settings{};
-    RegexMatcher matcher;
+    // As if a hit had been kept at row position.
+    void KeepPosition(int position)
+    {
+        FindSettings kept = search.Settings();
+        kept.position = position;
+        search.SetSettings(kept);
+    }
+
     test::ScriptedMessageBoxes boxes;
-    ListSearch search{settings, matcher, boxes};
+    FindService search{boxes};
     std::shared_ptr<FakeRows> rows;
     std::shared_ptr<FakeView> view;
 };
@@ -132,9 +137,9 @@ void PrintTo(const WalkCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ListSearchWalkTest : public ListSearchFixture, public ::testing::WithParamInterface<WalkCase> {};
+class FindServiceWalkTest : public FindServiceFixture, public ::testing::WithParamInterface<WalkCase> {};
 
-TEST_P(ListSearchWalkTest, WalksThroughBothHitsThenStartsOver)
+TEST_P(FindServiceWalkTest, WalksThroughBothHitsThenStartsOver)
 {
     const WalkCase& c = GetParam();
     search.SetEngine(c.engine);
@@ -153,7 +158,7 @@ TEST_P(ListSearchWalkTest, WalksThroughBothHitsThenStartsOver)
     EXPECT_EQ(view->Revealed(), (std::vector<int>{1, 4, 1}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ListSearchWalkTest,
+INSTANTIATE_TEST_SUITE_P(Modes, FindServiceWalkTest,
     ::testing::Values(
         WalkCase{"PlainColumn", "apple", kFindPlain, 1, true, false},
         WalkCase{"PlainAllColumns", "apple", kFindPlain, -1, true, false},
@@ -163,14 +168,14 @@ INSTANTIATE_TEST_SUITE_P(Modes, ListSearchWalkTest,
         WalkCase{"RegexWholeCell", "^[a-z ]+apple$", kFindRegex, 1, true, true}),
     [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ListSearchFixture, PlainCaseMattersWithoutIgnoreCase)
+TEST_F(FindServiceFixture, PlainCaseMattersWithoutIgnoreCase)
 {
     search.SetKeyword("apple");
     search.SetColumn(1);
     EXPECT_EQ(Press(), Found("apple", 5, "固定点"));
 }
 
-TEST_F(ListSearchFixture, AllColumnsMatchAcrossCellBorder)
+TEST_F(FindServiceFixture, AllColumnsMatchAcrossCellBorder)
 {
     search.SetKeyword("apricot");
     search.SetColumn(-1);
@@ -180,7 +185,7 @@ TEST_F(ListSearchFixture, AllColumnsMatchAcrossCellBorder)
     EXPECT_EQ(Press(), kNotFoundText);
 }
 
-TEST_F(ListSearchFixture, PlainWholeRowNeedsAllCellsJoined)
+TEST_F(FindServiceFixture, PlainWholeRowNeedsAllCellsJoined)
 {
     search.SetColumn(-1);
     search.SetWholeWord(true);
@@ -192,7 +197,7 @@ TEST_F(ListSearchFixture, PlainWholeRowNeedsAllCellsJoined)
     EXPECT_EQ(Press(), Found("固定点AN APPLEPIE", 5, "固定点"));
 }
 
-TEST_F(ListSearchFixture, EditedKeywordRestartsAtTop)
+TEST_F(FindServiceFixture, EditedKeywordRestartsAtTop)
 {
     search.SetColumn(1);
     search.SetIgnoreCase(true);
@@ -203,7 +208,7 @@ TEST_F(ListSearchFixture, EditedKeywordRestartsAtTop)
     EXPECT_EQ(Press(), Found("appl", 2, "定时器"));
 }
 
-TEST_F(ListSearchFixture, ChangedOptionsKeepThePosition)
+TEST_F(FindServiceFixture, ChangedOptionsKeepThePosition)
 {
     search.SetColumn(1);
     search.SetIgnoreCase(true);
@@ -216,7 +221,7 @@ TEST_F(ListSearchFixture, ChangedOptionsKeepThePosition)
     EXPECT_EQ(Press(), Found("apple", 5, "固定点"));
 }
 
-TEST_F(ListSearchFixture, ChangedModeTakesEffectWithSameKeyword)
+TEST_F(FindServiceFixture, ChangedModeTakesEffectWithSameKeyword)
 {
     search.SetColumn(1);
     search.SetKeyword("p.um");
@@ -239,9 +244,9 @@ void PrintTo(const ShrinkCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ListSearchShrinkTest : public ListSearchFixture, public ::testing::WithParamInterface<ShrinkCase> {};
+class FindServiceShrinkTest : public FindServiceFixture, public ::testing::WithParamInterface<ShrinkCase> {};
 
-TEST_P(ListSearchShrinkTest, RowsDeletedAfterAHit)
+TEST_P(FindServiceShrinkTest, RowsDeletedAfterAHit)
 {
     search.SetColumn(1);
     search.SetIgnoreCase(true);
@@ -252,7 +257,7 @@ TEST_P(ListSearchShrinkTest, RowsDeletedAfterAHit)
     EXPECT_EQ(Press(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ListSearchShrinkTest,
+INSTANTIATE_TEST_SUITE_P(Table, FindServiceShrinkTest,
     ::testing::Values(
         // shorter than the last hit: back to the top
         ShrinkCase{"BelowPosition", 3, Found("apple", 2, "定时器")},
@@ -261,20 +266,20 @@ INSTANTIATE_TEST_SUITE_P(Table, ListSearchShrinkTest,
         ShrinkCase{"AtPosition", 5, kNotFoundText}),
     [](const ::testing::TestParamInfo<ShrinkCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ListSearchFixture, EmptyKeywordOnlyComplains)
+TEST_F(FindServiceFixture, EmptyKeywordOnlyComplains)
 {
     search.SetColumn(1);
     search.SetIgnoreCase(true);
     search.SetKeyword("apple");
     Press();
     search.SetKeyword("");
-    settings.position = 2;  // as if a hit had been kept
+    KeepPosition(2);
     EXPECT_EQ(Press(), kEmptyKeywordText);
     EXPECT_EQ(search.Settings().position, 2);
     EXPECT_EQ(view->Revealed(), std::vector<int>{1});
 }
 
-TEST_F(ListSearchFixture, EmptyListComplains)
+TEST_F(FindServiceFixture, EmptyListComplains)
 {
     search.SetKeyword("apple");
     rows->Truncate(0);
@@ -282,19 +287,17 @@ TEST_F(ListSearchFixture, EmptyListComplains)
     EXPECT_TRUE(view->Revealed().empty());
 }
 
-TEST(ListSearchTest, NoListIsAnEmptyList)
+TEST(FindServiceTest, NoListIsAnEmptyList)
 {
-    FindSettings settings{};
-    RegexMatcher matcher;
     test::ScriptedMessageBoxes boxes;
-    ListSearch search(settings, matcher, boxes);
+    FindService search(boxes);
     search.SetKeyword("x");
     search.RunListSearch();
     ASSERT_EQ(boxes.Asked().size(), 1u);
     EXPECT_EQ(boxes.Asked()[0].text, kEmptyListText);
 }
 
-TEST_F(ListSearchFixture, InvalidOrRunawayPatternFindsNothing)
+TEST_F(FindServiceFixture, InvalidOrRunawayPatternFindsNothing)
 {
     const std::string patterns[] = {"(", "[a", "(a+)+$"};
     rows->Truncate(0);
@@ -308,7 +311,7 @@ TEST_F(ListSearchFixture, InvalidOrRunawayPatternFindsNothing)
     }
 }
 
-TEST_F(ListSearchFixture, SecondPressWhileFirstBoxOpenContinuesAfterFirstHit)
+TEST_F(FindServiceFixture, SecondPressWhileFirstBoxOpenContinuesAfterFirstHit)
 {
     search.SetColumn(1);
     search.SetIgnoreCase(true);
@@ -326,7 +329,7 @@ TEST_F(ListSearchFixture, SecondPressWhileFirstBoxOpenContinuesAfterFirstHit)
     EXPECT_EQ(asked[1].text, Found("apple", 5, "固定点"));
 }
 
-TEST_F(ListSearchFixture, KeywordEditedDuringScanWinsOverTheHit)
+TEST_F(FindServiceFixture, KeywordEditedDuringScanWinsOverTheHit)
 {
     search.SetColumn(1);
     search.SetIgnoreCase(true);
