@@ -262,16 +262,18 @@ TEST_P(ProfileKeepsReading, AfterASave)
     const KeepsReadingCase& c = GetParam();
     WriteRaw(c.before);
     for (const auto& [key, value] : c.reads) {
-        if (const auto before = ProfileFile::Load(File()).Read("s", key))
+        if (const auto before = ProfileFile::Load(File()).Read("s", key)) {
             EXPECT_TRUE(IsValidUtf8(*before)) << key;
+        }
     }
     ASSERT_TRUE(WriteProfileString(File(), c.section, c.key, c.value));
     const ProfileFile saved = ProfileFile::Load(File());
     for (const auto& [key, value] : c.reads) {
         const auto read = saved.Read("s", key);
         EXPECT_EQ(read, value) << key;
-        if (read)
+        if (read) {
             EXPECT_TRUE(IsValidUtf8(*read)) << key;
+        }
     }
 }
 

@@ -55,8 +55,7 @@ SnoozeRow FixtureSnooze()
 
 // tasks-with-snooze.edb is the sample file with one snoozed reminder, written
 // by the system library build:
-//   VORNIX_WRITE_SNOOZE_FIXTURE=tests/data/tasks-with-snooze.edb <build>/tests/tasks/test_tasks \
-//     --gtest_filter='FixtureWriter.*'
+//   VORNIX_WRITE_SNOOZE_FIXTURE=tests/data/tasks-with-snooze.edb <build>/tests/tasks/test_tasks --gtest_filter='FixtureWriter.*'
 // It is in the list below: the record reading that copies without snoozes
 // have opens it unchanged.
 TEST(FixtureWriter, WritesTheSnoozeSampleWhenAsked)
