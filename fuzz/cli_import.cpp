@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         CheckWidths(t);
         FUZZ_CHECK(!CheckTask(t));
         const TaskState state = ParseRecord(t);
-        FUZZ_CHECK(state.fixedPoint == t.fixedPoint);
+        FUZZ_CHECK(IsFixedPoint(state.kind) == t.fixedPoint);
         FUZZ_CHECK(ComposeScheduleText(state) == t.time);
         CheckIcsText(t.popup);
         CheckIcsText(t.notes);

@@ -281,8 +281,9 @@ INSTANTIATE_TEST_SUITE_P(States, EditorFitTest, testing::ValuesIn(EditorStates()
 
 TEST_F(TextFitTest, FindDialogWithTheTaskListColumns)
 {
-    static auto* boxes = new ScriptedMessageBoxes();
-    FindDialog d(TheListSearch(*boxes), TaskColumnNames());
+    ScriptedMessageBoxes boxes;
+    FindService search(boxes);
+    FindDialog d(search, TaskColumnNames());
     Settle(&d);
     EXPECT_EQ(CutTexts(&d, PushButtonRule::TextRoom).join('\n').toStdString(), "");
     for (QWidget* w : d.findChildren<QWidget*>()) {

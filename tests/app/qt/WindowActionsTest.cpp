@@ -225,7 +225,7 @@ TEST_P(RemoveDuringImport, IsRefusedWithTheReason)
     Select(h.Window(), GetParam().selected);
     h.boxes.Queue(BoxAnswer::Yes);
 
-    (h.Window()->Commands()->*GetParam().command)();
+    (h.Window()->Actions()->*GetParam().command)();
 
     EXPECT_EQ(h.Window()->StatusText(2).toStdString(), kReservedText);
     EXPECT_EQ(NotesInStep(h), kAll);

@@ -189,7 +189,7 @@ TEST_F(RunningCopy, BigImportComesInSlicesBetweenTurnsOfTheEventLoop)
         turnsAtRun.push_back(turns);
     });
 
-    const HandOverReply reply = LaterStart({"--import", "big.json"});
+    const CommandOutcome reply = LaterStart({"--import", "big.json"});
     EXPECT_EQ(reply.out, "导入了 5000 个任务（第 2 至 5001 行）\n") << reply.err;
     ASSERT_GE(runs.size(), 3u);
     for (std::size_t i = 0; i < runs.size(); ++i) {
