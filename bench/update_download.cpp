@@ -66,7 +66,7 @@ void BM_DownloadToFile(benchmark::State& state)
     const std::string target = (Dir() / "ours.bin").string();
     vornix::HttpClient client;
     for (auto _ : state) {
-        if (!client.DownloadToFile({}, url, target) || !vornix::HttpClient::WaitForDownloadEnd(600000)) {
+        if (!client.DownloadToFile({}, url, target) || !client.Downloads().WaitForEnd(600000)) {
             state.SkipWithError("download failed");
             break;
         }

@@ -17,7 +17,6 @@
 #include "tasks/DateValue.h"
 #include "tasks/TaskDatabasePassword.h"
 #include "tasks/TaskDatabaseStartup.h"
-#include "update/HttpClient.h"
 
 namespace vornix {
 
@@ -81,7 +80,8 @@ bool Application::Start(const QStringList& arguments)
     outside.autostartEnabled = services_.autostartEnabled;
     outside.writeAutostart = services_.writeAutostart;
     outside.trayAvailable = [this] { return services_.tray.HostAvailable(); };
-    window_ = std::make_unique<MainWindow>(book_, services_.boxes, services_.clock, std::move(outside), find_);
+    window_ = std::make_unique<MainWindow>(book_, services_.boxes, services_.clock, std::move(outside), find_,
+                                           update_);
 
     // The purge of records left marked deleted is part of the fill. A list
     // read in part would put later changes on the wrong records: the file
@@ -146,7 +146,8 @@ bool Application::Start(const QStringList& arguments)
         // Firings still waiting (a countdown, a reminder box) end without
         // acting; the program ends once their threads have.
         runner_->RequestStop();
-        HttpClient::StopDownloads();
+        // The update checks and a download end too, within the same second.
+        update_.RequestStop();
         FinishOnceIdle();
     });
 
@@ -218,16 +219,22 @@ void Application::Show()
 
 void Application::FinishOnceIdle()
 {
-    if (!runner_ || runner_->Idle()) {
+    if ((!runner_ || runner_->Idle()) && update_.Idle()) {
+        update_.StopUntil(quitDeadline_);  // joins what has just ended
         emit finished(0);
         return;
     }
     if (std::chrono::steady_clock::now() >= quitDeadline_) {
-        // A firing stuck for good (an opener that never returns) must not keep the program.
-        const int left = runner_->StopUntil(quitDeadline_);
-        if (left > 0)
-            LogWarning(LogArea::Scheduler, "quit: " + std::to_string(left) + " firing(s) left running after "
+        // A firing stuck for good (an opener that never returns) or an update
+        // check in a name lookup must not keep the program.
+        const int firings = runner_ ? runner_->StopUntil(quitDeadline_) : 0;
+        const int updates = update_.StopUntil(quitDeadline_);
+        if (firings > 0)
+            LogWarning(LogArea::Scheduler, "quit: " + std::to_string(firings) + " firing(s) left running after "
                                                + std::to_string(kQuitWait.count()) + " ms");
+        if (updates > 0)
+            LogWarning(LogArea::Update, "quit: " + std::to_string(updates) + " update thread(s) left running after "
+                                            + std::to_string(kQuitWait.count()) + " ms");
         emit finished(0);
         return;
     }

@@ -30,6 +30,7 @@
 #include "scheduler/Snoozes.h"
 #include "tasks/TaskBook.h"
 #include "tasks/TaskDatabase.h"
+#include "update/UpdateService.h"
 
 namespace vornix {
 
@@ -74,6 +75,8 @@ public:
     TaskDatabase& Database() { return db_; }
     // The find options and search, kept between runs in the settings file.
     FindService& Find() { return find_; }
+    // The update checks, the wizard's records and its download.
+    UpdateService& Update() { return update_; }
     WakeAlarm* Wake() const { return wake_.get(); }
     const QString& StartArguments() const { return startArguments_; }
     // Waits for every running action sequence (tests).
@@ -114,11 +117,12 @@ private:
     static constexpr int kTrayPollMs = 250;
     static constexpr int kWakeRefreshMs = 60000;
     static constexpr int kIdlePollMs = 10;
-    // How long quitting waits for firings before it leaves them running.
+    // How long quitting waits for firings and update work before it leaves them running.
     static constexpr std::chrono::milliseconds kQuitWait{1000};
 
     AppServices services_;
     FindService find_{services_.boxes};  // outlives the window and its find dialog
+    UpdateService update_;               // outlives the window and its update wizard
     TaskDatabase db_;
     TaskBook book_{db_};
     QString startArguments_;

@@ -22,7 +22,7 @@
 #include "scheduler/Schedule.h"
 #include "tasks/DateValue.h"
 #include "ui_MainWindow.h"
-#include "update/HttpClient.h"
+#include "update/UpdateService.h"
 #include "update/qt/UpdateStarter.h"
 
 namespace vornix {
@@ -34,9 +34,9 @@ QString CaptionText(const LocalTime& now)
 }
 
 MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
-                       WindowServices services, FindService& find, QWidget* parent)
+                       WindowServices services, FindService& find, UpdateService& update, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), book_(book), clock_(clock), boxes_(boxes),
-      findDialog_(find)
+      update_(update), findDialog_(find), updateWizard_(update)
 {
     ui_->setupUi(this);
     if (PlacementHonoured())
@@ -150,11 +150,8 @@ MainWindow::~MainWindow()
 {
     // Find scans read the book; none may run on once the window is gone.
     findDialog_.Close();
-    // Update work polls its stop flag; one stuck past that (a name lookup) is left running.
-    const int left = updateWork_.StopUntil(std::chrono::steady_clock::now() + std::chrono::seconds(1));
-    if (left > 0)
-        LogWarning(LogArea::Update, "quit: " + std::to_string(left) + " update thread(s) left running");
-    HttpClient::StopDownloads();
+    // Its download and page work are the service's; the owner stops them.
+    updateWizard_.Close();
 }
 
 void MainWindow::ConnectActions()
@@ -318,9 +315,7 @@ void MainWindow::OpenFindDialog()
 
 void MainWindow::OpenUpdateWizard()
 {
-    WizardServices services;
-    services.work = &updateWork_;
-    vornix::OpenUpdateWizard(std::move(services));
+    updateWizard_.Open();
 }
 
 void MainWindow::OpenAboutBox()
@@ -330,7 +325,7 @@ void MainWindow::OpenAboutBox()
 
 void MainWindow::OnTimer1()
 {
-    StartSilentUpdateCheck(timer1_, timer2_, boxes_, updateWork_);
+    StartSilentUpdateCheck(timer1_, timer2_, boxes_, update_.Work());
 }
 
 void MainWindow::OnTimer2()

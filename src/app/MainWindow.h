@@ -12,7 +12,7 @@
 #include "app/TrayIcon.h"
 #include "find/qt/FindDialogHost.h"
 #include "platform/Clock.h"
-#include "platform/OwnedThreads.h"
+#include "update/qt/UpdateStarter.h"
 #include "scheduler/ActionRunner.h"
 
 class QLabel;
@@ -33,13 +33,14 @@ class SchedulerLoop;
 class TaskBook;
 class TaskListModel;
 class TaskListView;
+class UpdateService;
 
 class MainWindow final : public QMainWindow, public StatusSink {
     Q_OBJECT
 public:
-    // The find service outlives the window.
+    // The find and update services outlive the window.
     MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock, WindowServices services,
-               FindService& find, QWidget* parent = nullptr);
+               FindService& find, UpdateService& update, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     TaskListView* List() const;
@@ -128,8 +129,9 @@ private:
     int notesNeed_ = 0;            // what status part 3 needs for its longest text
     bool grownForNotes_ = false;
     bool ended_ = false;
-    OwnedThreads updateWork_;  // the quiet check and the wizard's pages
+    UpdateService& update_;  // runs the quiet check and the wizard's pages
     FindDialogHost findDialog_;
+    UpdateWizardHost updateWizard_;
 };
 
 // "Vornix时间 - " with the date text, and the weekday, of a moment.

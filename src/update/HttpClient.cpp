@@ -20,10 +20,19 @@
 #include "platform/AppPaths.h"
 #include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
-#include "platform/HttpTransport.h"
+#include "platform/CurlHttp.h"
 #include "platform/TextCodec.h"
 
 namespace vornix {
+
+struct DownloadSlot::State {
+    mutable std::mutex mutex;
+    mutable std::condition_variable ended;
+    bool running = false;
+    bool stopped = false;  // quitting: nothing starts any more
+    std::atomic<bool> cancel{false};
+};
+
 namespace {
 
 constexpr const char* kRequestAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
@@ -127,26 +136,8 @@ std::int64_t UptimeMilliseconds()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The one download of the process. Never destroyed: a reader thread may
-// still be running when the program ends.
-struct DownloadState {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool running = false;
-    std::atomic<bool> cancel{false};
-    std::mutex readerMutex;
-    std::thread reader;  // with readerMutex held
-};
-
-DownloadState& Download()
+void EndDownload(DownloadSlot::State& d)
 {
-    static auto* state = new DownloadState;
-    return *state;
-}
-
-void EndDownload()
-{
-    DownloadState& d = Download();
     std::lock_guard lock(d.mutex);
     d.running = false;
     d.ended.notify_all();
@@ -177,8 +168,9 @@ bool HeldByAnotherWriter(const std::string& output)
     return held;
 }
 
-void DownloadReader(std::unique_ptr<HttpStream> stream, std::unique_ptr<AtomicFile> part, std::int64_t total,
-                    DownloadCallback callback, DownloadCheck check)
+void DownloadReader(DownloadSlot::State& slot, std::unique_ptr<HttpStream> stream,
+                    std::unique_ptr<AtomicFile> part, std::int64_t total, DownloadCallback callback,
+                    DownloadCheck check)
 {
     std::vector<char> buffer(kReadBlock);
     std::int64_t start = UptimeMilliseconds();
@@ -201,7 +193,7 @@ void DownloadReader(std::unique_ptr<HttpStream> stream, std::unique_ptr<AtomicFi
             break;
         received += static_cast<std::int64_t>(n);
         if (received == total) {
-            whole = !Download().cancel.load();
+            whole = !slot.cancel.load();
             break;
         }
         report(received);
@@ -222,7 +214,7 @@ void DownloadReader(std::unique_ptr<HttpStream> stream, std::unique_ptr<AtomicFi
         report(received);
     }
     part.reset();
-    EndDownload();
+    EndDownload(slot);
 }
 
 }  // namespace
@@ -371,40 +363,58 @@ std::string HttpClient::OutputPathFor(const std::string& address, const std::str
     return savePath;
 }
 
-bool HttpClient::DownloadRunning()
+DownloadSlot::DownloadSlot() : state_(std::make_shared<State>()) {}
+
+DownloadSlot::~DownloadSlot()
 {
-    DownloadState& d = Download();
-    std::lock_guard lock(d.mutex);
-    return d.running;
+    RequestStop();
+    readers_.Stop();
 }
 
-bool HttpClient::WaitForDownloadEnd(int timeoutMs)
+bool DownloadSlot::Running() const
 {
-    DownloadState& d = Download();
-    std::unique_lock lock(d.mutex);
-    return d.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !d.running; });
+    std::lock_guard lock(state_->mutex);
+    return state_->running;
 }
 
-void HttpClient::CancelDownload()
+bool DownloadSlot::WaitForEnd(int timeoutMs) const
 {
-    DownloadState& d = Download();
-    std::lock_guard lock(d.mutex);
-    if (d.running)
-        d.cancel = true;
+    std::unique_lock lock(state_->mutex);
+    return state_->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !state_->running; });
 }
 
-void HttpClient::StopDownloads()
+void DownloadSlot::Cancel()
 {
-    DownloadState& d = Download();
-    {
-        std::lock_guard lock(d.mutex);
-        if (d.running)
-            d.cancel = true;
-    }
-    std::lock_guard lock(d.readerMutex);
-    if (d.reader.joinable())
-        d.reader.join();
+    std::lock_guard lock(state_->mutex);
+    if (state_->running)
+        state_->cancel = true;
 }
+
+void DownloadSlot::RequestStop()
+{
+    std::lock_guard lock(state_->mutex);
+    state_->stopped = true;
+    if (state_->running)
+        state_->cancel = true;
+}
+
+int DownloadSlot::StopUntil(std::chrono::steady_clock::time_point until)
+{
+    RequestStop();
+    return readers_.StopUntil(until);
+}
+
+void DownloadSlot::Stop()
+{
+    Cancel();
+    readers_.Join();
+}
+
+HttpClient::HttpClient() : ownDownloads_(std::make_unique<DownloadSlot>()), downloads_(ownDownloads_.get()) {}
+
+HttpClient::HttpClient(DownloadSlot& downloads) : downloads_(&downloads) {}
+
+HttpClient::~HttpClient() = default;
 
 bool HttpClient::DownloadToFile(DownloadCallback callback, const std::string& address,
                                 const std::string& savePath, int tries)
@@ -415,16 +425,18 @@ bool HttpClient::DownloadToFile(DownloadCallback callback, const std::string& ad
 DownloadStart HttpClient::StartDownload(DownloadCallback callback, const std::string& address,
                                         const std::string& savePath, int tries, DownloadCheck check)
 {
-    DownloadState& d = Download();
+    const std::shared_ptr<DownloadSlot::State> slot = downloads_->state_;
     {
-        std::lock_guard lock(d.mutex);
-        if (d.running)
+        std::lock_guard lock(slot->mutex);
+        if (slot->stopped)
+            return DownloadStart::Failed;
+        if (slot->running)
             return DownloadStart::Busy;
-        d.running = true;
-        d.cancel = false;
+        slot->running = true;
+        slot->cancel = false;
     }
-    auto fail = [] {
-        EndDownload();
+    auto fail = [&slot] {
+        EndDownload(*slot);
         return DownloadStart::Failed;
     };
     HttpExchange ex;
@@ -433,7 +445,7 @@ DownloadStart HttpClient::StartDownload(DownloadCallback callback, const std::st
     ex.userAgent = "Agent" + std::to_string(UptimeMilliseconds());
     ex.useSystemProxy = true;
     ex.cookieFile = CookieFilePath().string();
-    ex.cancel = &d.cancel;
+    ex.cancel = &slot->cancel;
 
     std::string output = OutputPathFor(address, savePath);
     if (HeldByAnotherWriter(output))
@@ -460,16 +472,24 @@ DownloadStart HttpClient::StartDownload(DownloadCallback callback, const std::st
     }
     if (total < 0)
         return fail();
-    std::lock_guard lock(d.readerMutex);
-    // The one before has ended (running was false), or is just returning.
-    if (d.reader.joinable())
-        d.reader.join();
+    // The reader's body must be copyable; the stream and the file move in once.
+    struct Transfer {
+        std::unique_ptr<HttpStream> stream;
+        std::unique_ptr<AtomicFile> part;
+    };
+    auto transfer = std::make_shared<Transfer>(Transfer{std::move(stream), std::move(part)});
+    bool started = false;
     try {
-        d.reader = std::thread(DownloadReader, std::move(stream), std::move(part), total, std::move(callback),
-                                std::move(check));
+        started = downloads_->readers_.Start(
+            [slot, transfer, total, callback = std::move(callback), check = std::move(check)](const StopFlag&) {
+                DownloadReader(*slot, std::move(transfer->stream), std::move(transfer->part), total, callback,
+                               check);
+            });
     } catch (const std::system_error&) {
-        EndDownload();
-        return DownloadStart::Failed;
+    }
+    if (!started) {
+        transfer.reset();
+        return fail();
     }
     return DownloadStart::Started;
 }

@@ -2,14 +2,18 @@
 // The program's small HTTP client: a page as text, a resource as bytes, and a
 // file download that runs on a reader thread of its own and reports progress.
 // Everything read is bounded; cookies live in a user-only file beside the program.
+// The libcurl layer under it is platform/CurlHttp.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/OwnedThreads.h"
 
 namespace vornix {
 
@@ -27,8 +31,8 @@ using DownloadCheck = std::function<std::string(const std::string& temporaryPath
 
 enum class DownloadStart {
     Started,
-    Busy,      // another download of this process is still running
-    Failed,    // file, address or response unusable
+    Busy,      // another download of the same slot is still running
+    Failed,    // file, address or response unusable, or the slot stopped
 };
 
 inline constexpr std::size_t kMaxPageBytes = 4 * 1024 * 1024;
@@ -36,8 +40,47 @@ inline constexpr std::size_t kMaxResourceBytes = 16 * 1024 * 1024;
 inline constexpr std::chrono::milliseconds kPageTimeLimit{30000};
 inline constexpr std::chrono::milliseconds kResourceTimeLimit{60000};
 
+// One download at a time, and the owner of its reader thread. Clients made
+// on the same slot share that limit; the slot outlives them and ends the
+// download (cancelled, its reader joined) when it goes.
+class DownloadSlot {
+public:
+    DownloadSlot();
+    ~DownloadSlot();
+    DownloadSlot(const DownloadSlot&) = delete;
+    DownloadSlot& operator=(const DownloadSlot&) = delete;
+
+    bool Running() const;
+    // Waits until no download runs; false if one still runs after timeoutMs.
+    bool WaitForEnd(int timeoutMs) const;
+    // Ends the running download soon (within a second), leaving no file behind.
+    void Cancel();
+    // Quitting: cancels the running download; none starts afterwards.
+    void RequestStop();
+    // RequestStop, then waits for the reader until `until`; one still
+    // running then is left to the process's end. Returns how many were left.
+    int StopUntil(std::chrono::steady_clock::time_point until);
+    // Cancels and waits for the reader; later downloads still start.
+    void Stop();
+
+    struct State;
+
+private:
+    friend class HttpClient;
+    std::shared_ptr<State> state_;  // shared with the reader
+    OwnedThreads readers_;
+};
+
 class HttpClient {
 public:
+    // Downloads through a slot of its own.
+    HttpClient();
+    // Downloads through `downloads`, which outlives the client.
+    explicit HttpClient(DownloadSlot& downloads);
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
     // method: empty or "GET", or "POST"; anything else sends nothing. headers
     // is completed in place with the default Accept, Referer and
     // Accept-Language lines. On a failure before sending, the result is 255
@@ -86,13 +129,7 @@ public:
     // Where DownloadToFile writes for these arguments.
     static std::string OutputPathFor(const std::string& address, const std::string& savePath);
 
-    static bool DownloadRunning();
-    // Waits until no download runs; false if one still runs after timeoutMs.
-    static bool WaitForDownloadEnd(int timeoutMs);
-    // Ends the running download soon (within a second), leaving no file behind.
-    static void CancelDownload();
-    // Program end: cancels a running download and waits for its reader thread.
-    static void StopDownloads();
+    DownloadSlot& Downloads() { return *downloads_; }
 
     // The host ends at the first '/', '?' or '#' after the scheme; an address
     // with a user-info part ('@' before that), another scheme, or characters
@@ -112,6 +149,8 @@ public:
     std::size_t BytesReceived() const { return bytesReceived_; }
 
 private:
+    std::unique_ptr<DownloadSlot> ownDownloads_;
+    DownloadSlot* downloads_;
     std::string body_;
     std::string responseHeaders_;
     std::size_t bytesReceived_ = 0;

@@ -9,24 +9,6 @@
 
 namespace vornix {
 
-UpdateContext& TheUpdateContext()
-{
-    static UpdateContext context;
-    return context;
-}
-
-WizardState& TheWizardState()
-{
-    static WizardState state;
-    return state;
-}
-
-HttpClient& TheHttpClient()
-{
-    static HttpClient client;
-    return client;
-}
-
 std::string ReleasePageAddress()
 {
     std::string address = ReadProfileString(SettingsFilePath(), "更新", "地址", "");
@@ -52,16 +34,6 @@ std::vector<std::string> TrustedPublicKeys()
 bool QuietCheckEnabled()
 {
     return ReadProfileString(SettingsFilePath(), "更新", "自动检查", "") != "假";
-}
-
-void ResetUpdateContext()
-{
-    UpdateContext& c = TheUpdateContext();
-    c.localVersion = kLocalVersion;
-    c.productName = kProductName;
-    c.pageAddress = ReleasePageAddress();
-    c.info = ReleaseInfo::Fresh();
-    c.tags = ReleasePageTags::ForWizard();
 }
 
 }  // namespace vornix

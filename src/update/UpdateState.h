@@ -1,6 +1,7 @@
 #pragma once
-// The update subsystem's process-wide records. Touched on the GUI thread
-// only: workers get copies and hand their results back to it.
+// What a wizard run keeps between its pages, and where the release page and
+// the keys come from. The records are touched on the GUI thread only: workers
+// get copies and hand their results back to it.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -8,7 +9,6 @@
 
 #include "platform/HeldFile.h"
 
-#include "update/HttpClient.h"
 #include "update/ReleaseCheck.h"
 
 namespace vornix {
@@ -60,11 +60,6 @@ struct WizardState {
 // takes a release's name.
 inline constexpr const char* kUnverifiedSuffix = ".未验证";
 
-UpdateContext& TheUpdateContext();
-WizardState& TheWizardState();
-// Serves the wizard's downloads.
-HttpClient& TheHttpClient();
-
 // The release page: ours, unless the settings file names another in
 // section "更新", key "地址", or else the environment variable
 // VORNIX_RELEASE_PAGE does (tests keep the program away from the real page).
@@ -81,8 +76,5 @@ std::vector<std::string> TrustedPublicKeys();
 
 // The quiet check after start-up, unless the settings file says "自动检查=假" in "更新".
 bool QuietCheckEnabled();
-
-// Fills the context afresh for a wizard run.
-void ResetUpdateContext();
 
 }  // namespace vornix

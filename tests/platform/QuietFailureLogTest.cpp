@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fakes/LogCapture.h"
-#include "platform/HttpTransport.h"
+#include "platform/CurlHttp.h"
 #include "platform/SdlSoundPlayer.h"
 #include "platform/ShellOpen.h"
 

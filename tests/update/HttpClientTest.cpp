@@ -19,7 +19,7 @@
 
 #include "fakes/LocalHttpServer.h"
 #include "fakes/TempHome.h"
-#include "platform/HttpTransport.h"
+#include "platform/CurlHttp.h"
 #include "update/HttpClient.h"
 
 namespace vornix {
@@ -143,11 +143,12 @@ protected:
             res.set_content("posted", "text/plain");
         });
     }
-    void TearDown() override { EXPECT_TRUE(HttpClient::WaitForDownloadEnd(20000)); }
+    void TearDown() override { EXPECT_TRUE(downloads.WaitForEnd(20000)); }
 
     TempHome home;
     LocalHttpServer server;
-    HttpClient client;
+    DownloadSlot downloads;
+    HttpClient client{downloads};
 };
 
 struct HeaderCase {
@@ -426,7 +427,7 @@ TEST_F(HttpClientTest, DownloadWritesFileAndReachesHundredOnlyAtTheEnd)
     });
     Recorder rec;
     ASSERT_TRUE(client.DownloadToFile(rec.Callback(), server.Url("/dir/new.bin"), "plain.bin"));
-    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    ASSERT_TRUE(downloads.WaitForEnd(20000));
     EXPECT_EQ(ReadFile(home.Dir() / "plain.bin"), data);
 
     auto calls = rec.Calls();
@@ -468,7 +469,7 @@ TEST_F(HttpClientTest, BrokenTransferLeavesNoFileAndNeverReportsHundred)
     });
     Recorder rec;
     ASSERT_TRUE(client.DownloadToFile(rec.Callback(), server.Url("/broken"), ""));
-    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    ASSERT_TRUE(downloads.WaitForEnd(20000));
     EXPECT_FALSE(std::filesystem::exists(home.Dir() / "broken"));
     auto calls = rec.Calls();
     ASSERT_FALSE(calls.empty());
@@ -485,7 +486,7 @@ TEST_F(HttpClientTest, EmptyFileStartsAndReportsItsEndOnce)
     });
     Recorder rec;
     ASSERT_TRUE(client.DownloadToFile(rec.Callback(), server.Url("/empty"), ""));
-    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    ASSERT_TRUE(downloads.WaitForEnd(20000));
     const auto calls = rec.Calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].total, 0);
@@ -579,7 +580,7 @@ TEST_P(CheckedDownload, OnlyAPassingFileTakesTheName)
     };
     Recorder rec;
     ASSERT_EQ(client.StartDownload(rec.Callback(), server.Url("/release.zip"), "", 0, check), DownloadStart::Started);
-    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    ASSERT_TRUE(downloads.WaitForEnd(20000));
     {
         std::lock_guard lock(mutex);
         EXPECT_EQ(checkedBytes, data) << "the check sees the whole file";
@@ -635,7 +636,7 @@ TEST_P(NoLength, TriesThenFails)
     Recorder rec;
     EXPECT_FALSE(client.DownloadToFile(rec.Callback(), server.Url("/chunked"), "", GetParam().tries));
     EXPECT_EQ(server.CountFor("/chunked"), GetParam().requests);
-    EXPECT_FALSE(HttpClient::DownloadRunning());
+    EXPECT_FALSE(downloads.Running());
     EXPECT_FALSE(std::filesystem::exists(home.Dir() / "chunked"));
 }
 
@@ -697,7 +698,7 @@ TEST_F(HttpClientTest, SecondDownloadWhileOneRunsIsRefused)
     });
     Recorder first, second;
     ASSERT_TRUE(client.DownloadToFile(first.Callback(), server.Url("/slow"), "first.bin"));
-    HttpClient other;
+    HttpClient other{downloads};
     EXPECT_EQ(other.StartDownload(second.Callback(), server.Url("/slow"), "second.bin"), DownloadStart::Busy);
     EXPECT_FALSE(std::filesystem::exists(home.Dir() / "second.bin"));
     {
@@ -705,13 +706,13 @@ TEST_F(HttpClientTest, SecondDownloadWhileOneRunsIsRefused)
         release = true;
     }
     cv.notify_all();
-    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    ASSERT_TRUE(downloads.WaitForEnd(20000));
     EXPECT_EQ(ReadFile(home.Dir() / "first.bin"), data);
     EXPECT_TRUE(second.Calls().empty());
     EXPECT_EQ(server.CountFor("/slow"), 1u);
     // Once it ended, the next download may start.
     ASSERT_TRUE(other.DownloadToFile(second.Callback(), server.Url("/slow"), "second.bin"));
-    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    ASSERT_TRUE(downloads.WaitForEnd(20000));
     EXPECT_EQ(ReadFile(home.Dir() / "second.bin"), data);
 }
 
@@ -778,7 +779,7 @@ TEST_P(ExistingFile, FailedDownloadLeavesItByteForByte)
                     if (kind == 0 && offset >= 25000)
                         return false;
                     if (kind == 3 && offset >= 25000) {
-                        HttpClient::CancelDownload();
+                        downloads.Cancel();
                         std::this_thread::sleep_for(std::chrono::milliseconds(300));
                         return sink.write(data.data() + offset, 1);
                     }
@@ -791,7 +792,7 @@ TEST_P(ExistingFile, FailedDownloadLeavesItByteForByte)
     { std::ofstream(home.Dir() / "new.bin", std::ios::binary) << before; }
     Recorder rec;
     client.DownloadToFile(rec.Callback(), server.Url("/new.bin"), "new.bin", 2);
-    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    ASSERT_TRUE(downloads.WaitForEnd(20000));
     EXPECT_EQ(ReadFile(home.Dir() / "new.bin"), before);
     // Nothing else is left beside it.
     std::size_t files = 0;
@@ -868,9 +869,9 @@ TEST_F(HttpClientTest, CancelEndsATricklingDownload)
     Recorder rec;
     ASSERT_TRUE(client.DownloadToFile(rec.Callback(), server.Url("/trickle"), "t.bin"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    HttpClient::CancelDownload();
+    downloads.Cancel();
     // Six hundred seconds of trickle; the cancel ends it at once.
-    bool ended = HttpClient::WaitForDownloadEnd(5000);
+    bool ended = downloads.WaitForEnd(5000);
     stop = true;
     EXPECT_TRUE(ended);
     EXPECT_FALSE(std::filesystem::exists(home.Dir() / "t.bin"));
@@ -900,10 +901,10 @@ TEST_F(HttpClientTest, StopDownloadsEndsAndJoinsATricklingDownload)
         },
         server.Url("/trickle"), "t.bin"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    HttpClient::StopDownloads();
+    downloads.Stop();
     stopped = true;
     stop = true;
-    EXPECT_FALSE(HttpClient::DownloadRunning());
+    EXPECT_FALSE(downloads.Running());
     EXPECT_FALSE(std::filesystem::exists(home.Dir() / "t.bin"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(callsAfterStop.load(), 0);
@@ -912,8 +913,8 @@ TEST_F(HttpClientTest, StopDownloadsEndsAndJoinsATricklingDownload)
         res.set_content("abc", "application/octet-stream");
     });
     ASSERT_TRUE(client.DownloadToFile({}, server.Url("/small"), "s.bin"));
-    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(5000));
-    HttpClient::StopDownloads();
+    ASSERT_TRUE(downloads.WaitForEnd(5000));
+    downloads.Stop();
     EXPECT_TRUE(std::filesystem::exists(home.Dir() / "s.bin"));
 }
 

@@ -8,7 +8,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/Version.h"
 #include "update/SilentCheck.h"
-#include "update/UpdateState.h"
+#include "update/UpdateService.h"
 #include "update/WizardTexts.h"
 
 namespace vornix {
@@ -106,10 +106,11 @@ TEST(ReleaseAddress, SettingsFileOverridesTheBuiltInPage)
     ::setenv("VORNIX_RELEASE_PAGE", "http://127.0.0.1:9/other", 1);
     ASSERT_TRUE(WriteProfileString(SettingsFilePath(), "更新", "地址", "http://127.0.0.1:9/r"));
     EXPECT_EQ(ReleasePageAddress(), "http://127.0.0.1:9/r");
-    ResetUpdateContext();
-    EXPECT_EQ(TheUpdateContext().pageAddress, "http://127.0.0.1:9/r");
-    EXPECT_EQ(TheUpdateContext().info.mirrors.size(), 1u);
-    EXPECT_EQ(TheUpdateContext().tags.addressesStart, "[地址]");
+    UpdateService update;
+    update.ResetContext();
+    EXPECT_EQ(update.Context().pageAddress, "http://127.0.0.1:9/r");
+    EXPECT_EQ(update.Context().info.mirrors.size(), 1u);
+    EXPECT_EQ(update.Context().tags.addressesStart, "[地址]");
 }
 
 struct KeyCase {

@@ -7,29 +7,43 @@
 #include <system_error>
 
 #include "update/SilentCheck.h"
-#include "update/UpdateState.h"
+#include "update/UpdateService.h"
 
 namespace vornix {
 
-UpdateWizard* OpenUpdateWizard(WizardServices services)
+UpdateWizardHost::~UpdateWizardHost()
 {
-    // One at a time: two would share the saved file and its verdict.
-    static QPointer<UpdateWizard> open;
-    if (open) {
-        if (open->isMinimized())
-            open->showNormal();
-        open->show();
-        open->raise();
-        open->activateWindow();
-        return open;
+    Close();
+}
+
+UpdateWizard* UpdateWizardHost::Open(WizardServices services)
+{
+    if (wizard_) {
+        if (wizard_->isMinimized())
+            wizard_->showNormal();
+        wizard_->show();
+        wizard_->raise();
+        wizard_->activateWindow();
+        return wizard_;
     }
-    ResetUpdateContext();
-    auto* wizard = new UpdateWizard(std::move(services));
+    service_.ResetContext();
+    auto* wizard = new UpdateWizard(service_, std::move(services));
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     wizard->move(50, 50);
     wizard->show();
-    open = wizard;
+    wizard_ = wizard;
     return wizard;
+}
+
+void UpdateWizardHost::Close()
+{
+    if (!wizard_)
+        return;
+    // Deleted here, not later: the service it uses may go next.
+    UpdateWizard* wizard = wizard_;
+    wizard->setAttribute(Qt::WA_DeleteOnClose, false);
+    wizard->close();
+    delete wizard;
 }
 
 void StartSilentUpdateCheck(QTimer* timer1, QTimer* timer2, MessageBoxes& boxes, OwnedThreads& work)

@@ -22,7 +22,7 @@
 #include "platform/qt/DisplayPlatform.h"
 #include "ui_UpdateWizard.h"
 #include "update/HttpClient.h"
-#include "update/UpdateState.h"
+#include "update/UpdateService.h"
 #include "update/WizardTexts.h"
 #include "update/qt/HyperlinkLabel.h"
 #include "update/qt/ScreenshotViewer.h"
@@ -103,14 +103,14 @@ void CheckPageWork(QPointer<UpdateWizard> wizard, UpdateContext context, std::sh
 
 }  // namespace
 
-UpdateWizard::UpdateWizard(WizardServices services, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::UpdateWizard>()), services_(std::move(services))
+UpdateWizard::UpdateWizard(UpdateService& update, WizardServices services, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::UpdateWizard>()), update_(update), services_(std::move(services))
 {
     ui_->setupUi(this);
     // Qt's tab pages are shorter than the page coordinates need, so the tab
     // control, the lower divider and the buttons sit a little lower.
     setFixedSize(506, 410);
-    const UpdateContext& ctx = TheUpdateContext();
+    const UpdateContext& ctx = update_.Context();
     QString product = Q(ctx.productName);
     setWindowTitle(QStringLiteral("《Vornix软件·") + product + QStringLiteral("》 在线升级"));
     QString marked = QStringLiteral("《") + product + QStringLiteral("》");
@@ -187,7 +187,7 @@ void UpdateWizard::UpdateWizardButtons(int page)
     default: {
         ui_->按钮取消->hide();
         ui_->按钮完成->show();
-        UpdateStatus s = TheWizardState().status;
+        UpdateStatus s = State().status;
         ui_->按钮重试->setVisible(s == UpdateStatus::NoPage || s == UpdateStatus::NoVersion ||
                                   s == UpdateStatus::DownloadFailed || s == UpdateStatus::DownloadBusy);
         break;
@@ -197,13 +197,9 @@ void UpdateWizard::UpdateWizardButtons(int page)
     ui_->按钮下一步->setEnabled(CurrentPage() != kLastPage);
 }
 
-OwnedThreads& UpdateWizard::Work()
+WizardState& UpdateWizard::State()
 {
-    if (services_.work)
-        return *services_.work;
-    if (!ownWork_)
-        ownWork_ = std::make_unique<OwnedThreads>();
-    return *ownWork_;
+    return update_.Wizard();
 }
 
 void UpdateWizard::RunWizardPage()
@@ -211,13 +207,13 @@ void UpdateWizard::RunWizardPage()
     QPointer<UpdateWizard> self(this);
     const auto Start = [this](OwnedThreads::Body body) {
         try {
-            Work().Start(std::move(body));
+            update_.Work().Start(std::move(body));
         } catch (const std::system_error&) {
             // No thread to be had: the page stays as it is, 取消 still works.
         }
     };
-    WizardState& state = TheWizardState();
-    const UpdateContext& ctx = TheUpdateContext();
+    WizardState& state = State();
+    const UpdateContext& ctx = update_.Context();
     switch (CurrentPage()) {
     case 1:
         checkCancel_ = std::make_shared<std::atomic<bool>>(false);
@@ -233,7 +229,8 @@ void UpdateWizard::RunWizardPage()
         state.heldFile.reset();
         std::string path = state.savedFilePath;
         const ReleaseIdentity identity = IdentityFor(ctx, mirror);
-        Start([self, mirror, path, valid, identity, verdict = state.downloadTrust](const StopFlag&) {
+        HttpClient& client = update_.Client();
+        Start([self, &client, mirror, path, valid, identity, verdict = state.downloadTrust](const StopFlag&) {
             DownloadCallback progress = [self](std::int64_t t, std::int64_t r, int p, int s) {
                 Post(self, [t, r, p, s](UpdateWizard& w) { w.OnDownloadProgress(t, r, p, s); });
             };
@@ -248,14 +245,14 @@ void UpdateWizard::RunWizardPage()
                 verdict->Settle(trust, trust == DownloadTrust::Signed ? held : nullptr);
                 return trust == DownloadTrust::Signed ? std::string() : path + kUnverifiedSuffix;
             };
-            DownloadStart start = valid ? TheHttpClient().StartDownload(progress, mirror.address, path, 0, check)
+            DownloadStart start = valid ? client.StartDownload(progress, mirror.address, path, 0, check)
                                         : DownloadStart::Failed;
             Post(self, [start](UpdateWizard& w) {
                 if (start == DownloadStart::Started) {
-                    TheWizardState().status = UpdateStatus::DownloadStarted;
+                    w.State().status = UpdateStatus::DownloadStarted;
                     return;
                 }
-                TheWizardState().status =
+                w.State().status =
                     start == DownloadStart::Busy ? UpdateStatus::DownloadBusy : UpdateStatus::DownloadFailed;
                 w.GoToPage(w.CurrentPage() + 1);
             });
@@ -291,8 +288,8 @@ void UpdateWizard::RunWizardPage()
                     text += "\r\n" + refusal;
             }
             Post(self, [text, mayRun, path](UpdateWizard& w) {
-                if (TheWizardState().savedFilePath == path)
-                    TheWizardState().runAllowed = mayRun;
+                if (w.State().savedFilePath == path)
+                    w.State().runAllowed = mayRun;
                 w.SetClosingText(Display(text), mayRun);
             });
         });
@@ -322,10 +319,10 @@ void UpdateWizard::SetClosingText(const QString& text, bool mayRun)
 void UpdateWizard::FinishCheck(UpdateStatus status, const UpdateContext& checked,
                                const std::vector<std::string>& pictures)
 {
-    UpdateContext& ctx = TheUpdateContext();
+    UpdateContext& ctx = update_.Context();
     ctx.info = checked.info;
     ctx.tags = checked.tags;
-    WizardState& state = TheWizardState();
+    WizardState& state = State();
     state.status = status;
     if (status != UpdateStatus::NewerFound) {
         GoToPage(kLastPage);
@@ -373,7 +370,7 @@ void UpdateWizard::FillShowPage(const UpdateContext& c)
 
 void UpdateWizard::ShowScreenshot(int index)
 {
-    const auto& pictures = TheWizardState().screenshotPictures;
+    const auto& pictures = State().screenshotPictures;
     QPixmap pm;
     if (index >= 1 && index <= static_cast<int>(pictures.size())) {
         const std::string& bytes = pictures[index - 1];
@@ -407,14 +404,14 @@ void UpdateWizard::OnDownloadProgress(std::int64_t total, std::int64_t downloade
     ui_->标签每秒->setText(QStringLiteral("每秒下载速度：%1 KB/s").arg(speed));
     ui_->进度条下载->setValue(percent);
     if (total == downloaded && percent == 100) {
-        TheWizardState().status = UpdateStatus::DownloadStarted;
+        State().status = UpdateStatus::DownloadStarted;
         GoToPage(CurrentPage() + 1);
     }
 }
 
 void UpdateWizard::StepScreenshot(int d)
 {
-    WizardState& state = TheWizardState();
+    WizardState& state = State();
     if (state.screenshotPictures.empty())
         return;
     state.currentScreenshot = SteppedScreenshot(state.currentScreenshot,
@@ -431,7 +428,7 @@ void UpdateWizard::Retry()
     ui_->按钮下一步->show();
     ui_->按钮重试->hide();
     ui_->按钮完成->hide();
-    WizardState& state = TheWizardState();
+    WizardState& state = State();
     bool download = state.status == UpdateStatus::DownloadFailed || state.status == UpdateStatus::DownloadBusy;
     ui_->选择夹->setCurrentIndex(download ? 2 : 0);
     ui_->按钮上一步->setEnabled(CurrentPage() != 0);
@@ -443,7 +440,7 @@ void UpdateWizard::Retry()
 
 void UpdateWizard::Finish()
 {
-    const WizardState& state = TheWizardState();
+    const WizardState& state = State();
     if (!state.savedFilePath.empty()) {
         QString path = Q(state.savedFilePath);
         if (ui_->选择框打开->isChecked()) {
@@ -480,10 +477,10 @@ void UpdateWizard::closeEvent(QCloseEvent* event)
     // Closed while checking or downloading: the transfer ends with the window.
     if (checkCancel_)
         checkCancel_->store(true);
-    if (CurrentPage() == 3 && TheWizardState().status == UpdateStatus::DownloadStarted)
-        HttpClient::CancelDownload();
+    if (CurrentPage() == 3 && State().status == UpdateStatus::DownloadStarted)
+        update_.Downloads().Cancel();
     // The held file stays open no longer than the window that may run it.
-    TheWizardState().heldFile.reset();
+    State().heldFile.reset();
     QWidget::closeEvent(event);
 }
 

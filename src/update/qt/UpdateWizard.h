@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-#include "platform/OwnedThreads.h"
 #include "update/ReleaseCheck.h"
 #include "update/qt/ScreenshotViewer.h"
 
@@ -24,21 +23,22 @@ class UpdateWizard;
 namespace vornix {
 
 class ShellOpener;
+class UpdateService;
+struct WizardState;
 
 struct WizardServices {
     // Opens web links and runs the downloaded file; nullptr: the system's.
     ShellOpener* opener = nullptr;
     // Shows the downloaded file in the file manager; empty: ShowFileInExplorer.
     std::function<void(const QString& path)> showFile;
-    // Runs the pages' work (check, download start, verification); null: the
-    // wizard's own threads, joined when it goes.
-    OwnedThreads* work = nullptr;
 };
 
 class UpdateWizard : public QWidget {
     Q_OBJECT
 public:
-    explicit UpdateWizard(WizardServices services = {}, QWidget* parent = nullptr);
+    // The service keeps the run's records, downloads and runs the pages'
+    // work (check, download start, verification); it outlives the wizard.
+    explicit UpdateWizard(UpdateService& update, WizardServices services = {}, QWidget* parent = nullptr);
     ~UpdateWizard() override;
 
     Ui::UpdateWizard& Form() { return *ui_; }
@@ -74,10 +74,10 @@ private:
     std::unique_ptr<Ui::UpdateWizard> ui_;
     // Set when the window closes: the running check stops.
     std::shared_ptr<std::atomic<bool>> checkCancel_;
-    OwnedThreads& Work();
+    WizardState& State();
 
+    UpdateService& update_;
     WizardServices services_;
-    std::unique_ptr<OwnedThreads> ownWork_;  // when none was handed in
     QPointer<ScreenshotViewer> viewer_;
     QPixmap currentPicture_;
 };

@@ -30,6 +30,7 @@
 #include "find/qt/FindDialog.h"
 #include "platform/qt/QtMessageBoxes.h"
 #include "scheduler/ActionRunner.h"
+#include "update/UpdateService.h"
 #include "update/qt/UpdateWizard.h"
 
 namespace vornix::test {
@@ -183,7 +184,8 @@ TEST_F(TextFitTest, TextEntryDialog)
 
 TEST_F(TextFitTest, UpdateWizardPages)
 {
-    UpdateWizard wizard;
+    UpdateService update;
+    UpdateWizard wizard(update);
     Settle(&wizard);
     auto* pages = wizard.findChild<QTabWidget*>(QStringLiteral("选择夹"));
     ASSERT_NE(pages, nullptr);

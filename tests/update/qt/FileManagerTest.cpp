@@ -17,6 +17,7 @@
 #include "platform/AppPaths.h"
 #include "platform/ProfileFile.h"
 #include "update/qt/UpdateStarter.h"
+#include "platform/OwnedThreads.h"
 #include "update/qt/UpdateWizard.h"
 
 namespace vornix {

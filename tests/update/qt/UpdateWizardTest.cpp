@@ -31,7 +31,7 @@
 #include "platform/Ed25519.h"
 #include "platform/Sha256.h"
 #include "ui_UpdateWizard.h"
-#include "update/UpdateState.h"
+#include "update/UpdateService.h"
 #include "update/WizardTexts.h"
 #include "update/qt/ScreenshotViewer.h"
 #include "update/qt/SpinnerButtons.h"
@@ -67,7 +67,6 @@ class WizardWalk : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TheWizardState() = WizardState{};
         server.Server().Get("/release", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(page, "text/html; charset=utf-8");
         });
@@ -98,7 +97,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+        EXPECT_TRUE(update.Downloads().WaitForEnd(20000));
         delete wizard.data();
         QCoreApplication::processEvents();
     }
@@ -112,7 +111,7 @@ protected:
         WizardServices services;
         services.opener = &shell;
         services.showFile = [this](const QString& path) { log.Add("show:" + path.toStdString()); };
-        wizard = OpenUpdateWizard(services);
+        wizard = host.Open(services);
         ASSERT_TRUE(wizard);
     }
     Ui::UpdateWizard& ui() { return wizard->Form(); }
@@ -149,6 +148,8 @@ protected:
     test::LocalHttpServer server;
     test::EventLog log;
     test::FakeShell shell{&log};
+    UpdateService update;  // goes before the server it downloads from
+    UpdateWizardHost host{update};
     QPointer<UpdateWizard> wizard;
     std::string page;
     std::string payload = std::string(70000, 'z') + "end";
@@ -209,8 +210,8 @@ TEST_P(CheckEnds, OnClosingPageWithReasonAndRetryWhereItHelps)
     Open();
     ui().按钮下一步->click();
     QString text = WaitForClosingText();
-    EXPECT_EQ(text, Shown(ClosingText(c.status, TheUpdateContext(), "")));
-    EXPECT_EQ(TheWizardState().status, c.status);
+    EXPECT_EQ(text, Shown(ClosingText(c.status, update.Context(), "")));
+    EXPECT_EQ(update.Wizard().status, c.status);
     EXPECT_FALSE(ui().按钮完成->isHidden());
     EXPECT_TRUE(ui().按钮取消->isHidden());
     EXPECT_EQ(!ui().按钮重试->isHidden(), c.retry);
@@ -255,11 +256,11 @@ TEST_F(WizardWalk, FailedStartRetriesOnShowPageThenDownloadsAnotherChannel)
 
     ui().按钮下一步->click();
     QString failed = WaitForClosingText();
-    EXPECT_EQ(failed, Shown(ClosingText(UpdateStatus::DownloadFailed, TheUpdateContext(), "")));
+    EXPECT_EQ(failed, Shown(ClosingText(UpdateStatus::DownloadFailed, update.Context(), "")));
     ASSERT_FALSE(ui().按钮重试->isHidden());
     ui().按钮重试->click();
     EXPECT_EQ(wizard->CurrentPage(), 2);
-    EXPECT_TRUE(TheWizardState().savedFilePath.empty());
+    EXPECT_TRUE(update.Wizard().savedFilePath.empty());
     ASSERT_EQ(ui().通道->count(), 2);
     EXPECT_EQ(ui().通道->itemText(1), QStringLiteral("好"));
 
@@ -268,7 +269,7 @@ TEST_F(WizardWalk, FailedStartRetriesOnShowPageThenDownloadsAnotherChannel)
     ui().按钮下一步->click();
     QString done = WaitForClosingText();
     std::string saved = (home.Dir() / "new.zip").string();
-    EXPECT_EQ(TheWizardState().savedFilePath, saved);
+    EXPECT_EQ(update.Wizard().savedFilePath, saved);
     EXPECT_TRUE(done.contains(QStringLiteral("保存地址：") + QString::fromStdString(saved)));
     EXPECT_TRUE(done.startsWith(QStringLiteral("Vornix时间 已从 1.2.2.729 升级至 1.3")));
     EXPECT_EQ(ReadFile(saved), payload);
@@ -320,7 +321,7 @@ TEST_P(RunCheck, OnlyASignedDownloadIsRun)
     // Only a verified file takes the release's name; any other is kept marked as unverified.
     const std::string release = (home.Dir() / "Vornix时间 1.3.zip").string();
     std::string saved = *c.reason ? release + ".未验证" : release;
-    EXPECT_EQ(TheWizardState().savedFilePath, saved);
+    EXPECT_EQ(update.Wizard().savedFilePath, saved);
     EXPECT_EQ(ReadFile(saved), payload);
     if (*c.reason) {
         EXPECT_FALSE(std::filesystem::exists(release));
@@ -369,7 +370,7 @@ TEST_F(WizardWalk, RunStartsTheCheckedFileNotTheOneNowUnderItsName)
     ui().按钮下一步->click();
     WaitForClosingText();
     const std::filesystem::path saved = home.Dir() / "new.zip";
-    ASSERT_EQ(TheWizardState().savedFilePath, saved.string());
+    ASSERT_EQ(update.Wizard().savedFilePath, saved.string());
     ASSERT_TRUE(ui().选择框运行->isEnabled());
 
     { std::ofstream(home.Dir() / "swap.tmp", std::ios::binary) << "swapped in after the check"; }
@@ -419,13 +420,13 @@ TEST_F(WizardWalk, SecondOpenRaisesTheOpenWizard)
     page = "[版本]1.3[版本][格式]zip[格式][地址]" + Mirror("主", "/new.zip", "", "") + "[地址]";
     Open();
     CheckToShowPage();
-    const std::string found = TheUpdateContext().info.remoteVersion;
+    const std::string found = update.Context().info.remoteVersion;
     ASSERT_EQ(found, "1.3");
 
-    UpdateWizard* again = OpenUpdateWizard();
+    UpdateWizard* again = host.Open();
     EXPECT_EQ(again, wizard.data());
     EXPECT_EQ(wizard->CurrentPage(), 2);
-    EXPECT_EQ(TheUpdateContext().info.remoteVersion, found);
+    EXPECT_EQ(update.Context().info.remoteVersion, found);
     int wizards = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<UpdateWizard*>(w))
@@ -449,7 +450,7 @@ TEST_F(WizardWalk, UnsignedDownloadLeavesTheSignedReleaseAsItWas)
     const QString text = WaitForClosingText();
     EXPECT_EQ(ReadFile(release), signedBytes);
     EXPECT_EQ(fs::status(release).permissions(), fs::perms(0755));
-    EXPECT_NE(TheWizardState().savedFilePath, release.string());
+    EXPECT_NE(update.Wizard().savedFilePath, release.string());
     EXPECT_FALSE(ui().选择框运行->isEnabled());
     ui().选择框运行->setChecked(true);
     ui().按钮完成->click();
@@ -487,7 +488,7 @@ TEST_F(WizardWalk, SecondDownloadIsRefusedInItsOwnWords)
             return sink.write("h", 1);
         });
     });
-    HttpClient other;
+    HttpClient other{update.Downloads()};
     ASSERT_TRUE(other.DownloadToFile({}, server.Url("/held.bin"), "held.bin"));
     // Signed: only a verified file takes the release's name.
     page = "[版本]1.3[版本][地址]" + Mirror("主", "/new.zip", "new.zip", Signed(payload, signer.secretKey, "new.zip")) +
@@ -501,12 +502,12 @@ TEST_F(WizardWalk, SecondDownloadIsRefusedInItsOwnWords)
         release = true;
     }
     cv.notify_all();
-    EXPECT_EQ(text, Shown(ClosingText(UpdateStatus::DownloadBusy, TheUpdateContext(), "")));
+    EXPECT_EQ(text, Shown(ClosingText(UpdateStatus::DownloadBusy, update.Context(), "")));
     EXPECT_FALSE(text.contains(QStringLiteral("防火墙")));
     ASSERT_FALSE(ui().按钮重试->isHidden());
     ui().按钮重试->click();
     EXPECT_EQ(wizard->CurrentPage(), 2);
-    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    ASSERT_TRUE(update.Downloads().WaitForEnd(20000));
     // Once the other one ended, the same channel downloads.
     ui().标签更新结束->clear();
     ui().按钮下一步->click();
@@ -523,7 +524,7 @@ TEST_F(WizardWalk, HostileFileNameStaysInProgramDirectory)
     CheckToShowPage();
     ui().按钮下一步->click();
     WaitForClosingText();
-    EXPECT_EQ(TheWizardState().savedFilePath, (home.Dir() / "evil.sh").string());
+    EXPECT_EQ(update.Wizard().savedFilePath, (home.Dir() / "evil.sh").string());
     EXPECT_EQ(ReadFile(home.Dir() / "evil.sh"), payload);
 }
 
@@ -533,7 +534,7 @@ TEST_F(WizardWalk, ThreeScreenshotsStepBothWaysInWizardAndViewer)
     Open();
     CheckToShowPage();
     auto colour = [&] { return ui().截图->pixmap().toImage().pixelColor(5, 5); };
-    WizardState& state = TheWizardState();
+    WizardState& state = update.Wizard();
     ASSERT_EQ(state.screenshotPictures.size(), 3u);
     EXPECT_EQ(state.currentScreenshot, 1);
     EXPECT_EQ(colour(), QColor(Qt::red));
@@ -570,10 +571,10 @@ TEST_F(WizardWalk, NoScreenshotsLeaveThePictureEmpty)
     page = "[版本]1.3[版本][截图][截图]";
     Open();
     CheckToShowPage();
-    EXPECT_TRUE(TheWizardState().screenshotPictures.empty());
-    EXPECT_EQ(TheWizardState().currentScreenshot, 0);
+    EXPECT_TRUE(update.Wizard().screenshotPictures.empty());
+    EXPECT_EQ(update.Wizard().currentScreenshot, 0);
     ui().调节器截图->BackButton()->click();
-    EXPECT_EQ(TheWizardState().currentScreenshot, 0);
+    EXPECT_EQ(update.Wizard().currentScreenshot, 0);
     EXPECT_TRUE(ui().截图->pixmap().isNull());
 }
 
@@ -582,9 +583,9 @@ TEST_F(WizardWalk, UnfetchableScreenshotKeepsItsPlace)
     page = "[版本]1.3[版本][截图]" + server.Url("/shot1.png") + "[分隔]" + server.Url("/none.png") + "[截图]";
     Open();
     CheckToShowPage();
-    ASSERT_EQ(TheWizardState().screenshotPictures.size(), 2u);
+    ASSERT_EQ(update.Wizard().screenshotPictures.size(), 2u);
     ui().调节器截图->ForwardButton()->click();
-    EXPECT_EQ(TheWizardState().currentScreenshot, 2);
+    EXPECT_EQ(update.Wizard().currentScreenshot, 2);
     EXPECT_TRUE(ui().截图->pixmap().isNull());
 }
 
@@ -669,13 +670,14 @@ TEST_F(WizardWalk, AtMostTwentyScreenshotsAreFetched)
     page = "[版本]1.3[版本][截图]" + field + "[截图]";
     Open();
     CheckToShowPage();
-    EXPECT_EQ(TheWizardState().screenshotPictures.size(), 20u);
+    EXPECT_EQ(update.Wizard().screenshotPictures.size(), 20u);
     EXPECT_EQ(server.Seen().size(), 21u);   // the page and twenty pictures
 }
 
 TEST_F(WizardWalk, CancelEndsATricklingDownload)
 {
     std::atomic<bool> stop{false};
+    const test::StopServerFirst stopServer(server);  // the handler below uses stop
     server.Server().Get("/trickle.zip", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(600, "application/zip", [&](size_t, size_t, httplib::DataSink& sink) {
             for (int i = 0; i < 10 && !stop; ++i)
@@ -693,10 +695,10 @@ TEST_F(WizardWalk, CancelEndsATricklingDownload)
     ui().按钮取消->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
     // A byte a second would take ten minutes; the cancel ends it at once.
-    bool ended = HttpClient::WaitForDownloadEnd(5000);
+    bool ended = update.Downloads().WaitForEnd(5000);
     stop = true;
     EXPECT_TRUE(ended);
-    ASSERT_TRUE(HttpClient::WaitForDownloadEnd(20000));
+    ASSERT_TRUE(update.Downloads().WaitForEnd(20000));
     QCoreApplication::processEvents();
     EXPECT_EQ(ReadFile(home.Dir() / "trickle.zip"), before);
 }

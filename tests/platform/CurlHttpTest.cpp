@@ -6,7 +6,7 @@
 
 #include "fakes/LocalHttpServer.h"
 #include "fakes/TempHome.h"
-#include "platform/HttpTransport.h"
+#include "platform/CurlHttp.h"
 
 namespace vornix {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/HttpTransport.h"
+#include "platform/CurlHttp.h"
 
 #include "platform/Log.h"
 
