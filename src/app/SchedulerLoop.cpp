@@ -8,7 +8,7 @@
 namespace vornix {
 
 SchedulerLoop::SchedulerLoop(TaskBook& book, const Clock& clock, QObject* parent)
-    : QObject(parent), list_(book), scheduler_(list_, clock)
+    : QObject(parent), book_(book), list_(book), scheduler_(list_, clock)
 {
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("时钟运行"));
@@ -49,7 +49,7 @@ void SchedulerLoop::Report(const LocalTime& now)
 
 void SchedulerLoop::TasksChanged()
 {
-    nextTimer_->start();
+    nextTimer_->start(0);
 }
 
 std::optional<NextReminder> SchedulerLoop::Next() const
@@ -64,6 +64,12 @@ std::optional<NextReminder> SchedulerLoop::Next() const
 
 void SchedulerLoop::UpdateNext()
 {
+    // An import's rows are scheduled after its last slice: working the next
+    // reminder out over the whole book after every slice would be wasted.
+    if (book_.IsAdding()) {
+        nextTimer_->start(kWhileAddingMs);
+        return;
+    }
     const std::string line = NextReminderLine(Next());
     if (nextKnown_ && line == nextLine_)
         return;

@@ -51,6 +51,10 @@ public slots:
 private:
     void Report(const LocalTime& now);
 
+    // While an import adds its rows, the next reminder waits this long at a time.
+    static constexpr int kWhileAddingMs = 100;
+
+    TaskBook& book_;
     BookTaskList list_;
     Scheduler scheduler_;
     QTimer* timer_ = nullptr;

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "AppHarness.h"
@@ -46,6 +47,40 @@ TEST(NextReminderTip, FollowsTaskChangesAndFiring)
     h.app->Book().SetStarted(0, false);
     QCoreApplication::processEvents();
     EXPECT_EQ(h.tray.tip, TrayTipText());
+    h.app->WaitForActions();
+}
+
+// An import adds its rows a slice per turn of the event loop but schedules
+// them after the last one: the next reminder is worked out once, then, not
+// once per slice over the whole book.
+TEST(NextReminderTip, WorkedOutOnceAfterAnImport)
+{
+    AppHarness h;
+    h.Seed({MakeTask(true, true, true, "每天 08:30:00", "起床")});
+    ASSERT_TRUE(h.Start());
+    int workedOut = 0;
+    h.app->Loop()->SetOtherNext([&]() -> std::optional<NextReminder> {
+        ++workedOut;
+        return std::nullopt;
+    });
+    std::vector<TimeTask> tasks(2 * TaskBook::kAddingSlice + 10,
+                                MakeTask(true, true, true, "每天 09:00:00", "导入的"));
+    tasks.back() = MakeTask(true, true, true, "每天 08:20:00", "最早");
+    const std::shared_ptr<TaskBook::AddJob> job = h.app->Book().StartAdding(tasks);
+    ASSERT_TRUE(job);
+    job->Write();
+    int slices = 0;
+    TaskBook::Adding adding;
+    do {
+        adding = h.app->Book().ContinueAdding(*job);
+        ++slices;
+        QCoreApplication::processEvents();
+    } while (adding == TaskBook::Adding::More);
+    ASSERT_EQ(adding, TaskBook::Adding::Done);
+    ASSERT_GE(slices, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.tray.tip == TipWith("下一个：2024年1月1日 08:20:00 最早"); }, 5000))
+        << h.tray.tip;
+    EXPECT_EQ(workedOut, 1);
     h.app->WaitForActions();
 }
 
