@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds the checked tree, build-asan/ (ASAN_BUILD_DIR): clang
 # with AddressSanitizer and UndefinedBehaviorSanitizer, the unit and widget
-# tests and the libFuzzer targets in one build. Everything is compiled once
-# with fuzzer-no-link (coverage for the fuzzer); the test binaries link
-# normally, only the fuzz targets link libFuzzer. Arguments go to
+# tests and the libFuzzer targets in one build. The program's code is compiled
+# once with fuzzer-no-link (coverage for the fuzzer), the test sources without
+# it and unoptimised (tests/CMakeLists.txt); the test binaries link normally,
+# only the fuzz targets link libFuzzer. Arguments go to
 # `cmake --build` (e.g. --target fuzz_record). SQLCIPHER4_SOURCE names the
 # SQLCipher 4 amalgamation's src/ folder for test_tasks_sqlcipher4.
 set -euo pipefail
