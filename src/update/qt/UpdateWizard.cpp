@@ -230,7 +230,8 @@ void UpdateWizard::RunWizardPage()
         std::string path = state.savedFilePath;
         const ReleaseIdentity identity = IdentityFor(ctx, mirror);
         HttpClient& client = update_.Client();
-        Start([self, &client, mirror, path, valid, identity, verdict = state.downloadTrust](const StopFlag&) {
+        Start([self, &client, closed = closed_, mirror, path, valid, identity,
+               verdict = state.downloadTrust](const StopFlag&) {
             DownloadCallback progress = [self](std::int64_t t, std::int64_t r, int p, int s) {
                 Post(self, [t, r, p, s](UpdateWizard& w) { w.OnDownloadProgress(t, r, p, s); });
             };
@@ -245,8 +246,12 @@ void UpdateWizard::RunWizardPage()
                 verdict->Settle(trust, trust == DownloadTrust::Signed ? held : nullptr);
                 return trust == DownloadTrust::Signed ? std::string() : path + kUnverifiedSuffix;
             };
-            DownloadStart start = valid ? client.StartDownload(progress, mirror.address, path, 0, check)
-                                        : DownloadStart::Failed;
+            DownloadStart start = valid && !closed->load()
+                                      ? client.StartDownload(progress, mirror.address, path, 0, check)
+                                      : DownloadStart::Failed;
+            // The window closed while the response was opened: its cancel may have come too early.
+            if (start == DownloadStart::Started && closed->load())
+                client.Downloads().Cancel();
             Post(self, [start](UpdateWizard& w) {
                 if (start == DownloadStart::Started) {
                     w.State().status = UpdateStatus::DownloadStarted;
@@ -477,7 +482,8 @@ void UpdateWizard::closeEvent(QCloseEvent* event)
     // Closed while checking or downloading: the transfer ends with the window.
     if (checkCancel_)
         checkCancel_->store(true);
-    if (CurrentPage() == 3 && State().status == UpdateStatus::DownloadStarted)
+    closed_->store(true);
+    if (CurrentPage() == 3)
         update_.Downloads().Cancel();
     // The held file stays open no longer than the window that may run it.
     State().heldFile.reset();

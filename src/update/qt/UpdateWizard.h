@@ -74,6 +74,9 @@ private:
     std::unique_ptr<Ui::UpdateWizard> ui_;
     // Set when the window closes: the running check stops.
     std::shared_ptr<std::atomic<bool>> checkCancel_;
+    // Set when the window closes: a download whose response was still being
+    // opened then is cancelled as soon as it starts.
+    std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
     WizardState& State();
 
     UpdateService& update_;

@@ -703,5 +703,32 @@ TEST_F(WizardWalk, CancelEndsATricklingDownload)
     EXPECT_EQ(ReadFile(home.Dir() / "trickle.zip"), before);
 }
 
+// The window going closes its wizard at once: the wizard is deleted before
+// the service it uses, and its download is cancelled with it.
+TEST_F(WizardWalk, HostClosingDeletesTheWizardAndCancelsItsDownload)
+{
+    std::atomic<bool> stop{false};
+    const test::StopServerFirst stopServer(server);  // the handler below uses stop
+    server.Server().Get("/trickle.zip", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(600, "application/zip", [&](size_t, size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 10 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return !stop && sink.write("z", 1);
+        });
+    });
+    page = "[版本]1.3[版本][地址]" + Mirror("慢", "/trickle.zip", "trickle.zip", "") + "[地址]";
+    Open();
+    CheckToShowPage();
+    ui().按钮下一步->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return update.Downloads().Running(); }, 15000));
+    host.Close();
+    EXPECT_TRUE(wizard.isNull());
+    EXPECT_EQ(host.Current(), nullptr);
+    const bool ended = update.Downloads().WaitForEnd(5000);
+    stop = true;
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(std::filesystem::exists(home.Dir() / "trickle.zip"));
+}
+
 }  // namespace
 }  // namespace vornix
