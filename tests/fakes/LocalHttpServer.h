@@ -3,7 +3,10 @@
 // test. Records every request it receives; handlers come from the test.
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -100,6 +103,32 @@ public:
 
 private:
     LocalHttpServer& server_;
+};
+
+// A file at `path` on the server that trickles in a byte a second, for ten
+// minutes at 600 bytes, until Stop(). The handler shares its flag, so it may
+// run on after the test's locals are gone.
+class TrickleFile {
+public:
+    TrickleFile(LocalHttpServer& server, const std::string& path, std::size_t size,
+                const char* type = "application/octet-stream", char byte = 't')
+    {
+        server.Server().Get(path, [stop = stop_, size, type, byte](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(size, type, [stop, byte](size_t, size_t, httplib::DataSink& sink) {
+                for (int i = 0; i < 10 && !*stop; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return !*stop && sink.write(&byte, 1);
+            });
+        });
+    }
+    ~TrickleFile() { Stop(); }
+    TrickleFile(const TrickleFile&) = delete;
+    TrickleFile& operator=(const TrickleFile&) = delete;
+
+    void Stop() { *stop_ = true; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace vornix::test

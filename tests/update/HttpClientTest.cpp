@@ -857,22 +857,14 @@ TEST_F(HttpClientTest, EndlessHeadersEndTheRequest)
 
 TEST_F(HttpClientTest, CancelEndsATricklingDownload)
 {
-    std::atomic<bool> stop{false};
-    const test::StopServerFirst stopServer(server);  // handlers below use these locals
-    server.Server().Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content_provider(600, "application/octet-stream", [&](size_t, size_t, httplib::DataSink& sink) {
-            for (int i = 0; i < 10 && !stop; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return !stop && sink.write("t", 1);
-        });
-    });
+    test::TrickleFile trickle(server, "/trickle", 600);
     Recorder rec;
     ASSERT_TRUE(client.DownloadToFile(rec.Callback(), server.Url("/trickle"), "t.bin"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     downloads.Cancel();
     // Six hundred seconds of trickle; the cancel ends it at once.
     bool ended = downloads.WaitForEnd(5000);
-    stop = true;
+    trickle.Stop();
     EXPECT_TRUE(ended);
     EXPECT_FALSE(std::filesystem::exists(home.Dir() / "t.bin"));
     for (const auto& c : rec.Calls())
@@ -883,15 +875,7 @@ TEST_F(HttpClientTest, CancelEndsATricklingDownload)
 // download runs on once StopDownloads returns.
 TEST_F(HttpClientTest, StopDownloadsEndsAndJoinsATricklingDownload)
 {
-    std::atomic<bool> stop{false};
-    const test::StopServerFirst stopServer(server);  // handlers below use these locals
-    server.Server().Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content_provider(600, "application/octet-stream", [&](size_t, size_t, httplib::DataSink& sink) {
-            for (int i = 0; i < 10 && !stop; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return !stop && sink.write("t", 1);
-        });
-    });
+    test::TrickleFile trickle(server, "/trickle", 600);
     std::atomic<int> callsAfterStop{0};
     std::atomic<bool> stopped{false};
     ASSERT_TRUE(client.DownloadToFile(
@@ -903,7 +887,7 @@ TEST_F(HttpClientTest, StopDownloadsEndsAndJoinsATricklingDownload)
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     downloads.Stop();
     stopped = true;
-    stop = true;
+    trickle.Stop();
     EXPECT_FALSE(downloads.Running());
     EXPECT_FALSE(std::filesystem::exists(home.Dir() / "t.bin"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -17,29 +17,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A server whose one file trickles in for minutes, until the test ends.
+// A server whose one file trickles in for minutes.
 class Trickling : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        server.Server().Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(600, "application/octet-stream",
-                                     [this](size_t, size_t, httplib::DataSink& sink) {
-                                         for (int i = 0; i < 10 && !ending; ++i)
-                                             std::this_thread::sleep_for(100ms);
-                                         return !ending && sink.write("t", 1);
-                                     });
-        });
-    }
-    void TearDown() override
-    {
-        ending = true;
-        server.Stop();
-    }
-
     test::TempHome home;
-    std::atomic<bool> ending{false};
     test::LocalHttpServer server;
+    test::TrickleFile trickle{server, "/trickle", 600};
 };
 
 // Quitting: the download and the page work end by the deadline, nothing is

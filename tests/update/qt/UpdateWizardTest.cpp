@@ -676,15 +676,7 @@ TEST_F(WizardWalk, AtMostTwentyScreenshotsAreFetched)
 
 TEST_F(WizardWalk, CancelEndsATricklingDownload)
 {
-    std::atomic<bool> stop{false};
-    const test::StopServerFirst stopServer(server);  // the handler below uses stop
-    server.Server().Get("/trickle.zip", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content_provider(600, "application/zip", [&](size_t, size_t, httplib::DataSink& sink) {
-            for (int i = 0; i < 10 && !stop; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return !stop && sink.write("z", 1);
-        });
-    });
+    test::TrickleFile trickle(server, "/trickle.zip", 600, "application/zip", 'z');
     const std::string before = "the old version";
     { std::ofstream(home.Dir() / "trickle.zip", std::ios::binary) << before; }
     page = "[版本]1.3[版本][地址]" + Mirror("慢", "/trickle.zip", "trickle.zip", "") + "[地址]";
@@ -696,7 +688,7 @@ TEST_F(WizardWalk, CancelEndsATricklingDownload)
     ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
     // A byte a second would take ten minutes; the cancel ends it at once.
     bool ended = update.Downloads().WaitForEnd(5000);
-    stop = true;
+    trickle.Stop();
     EXPECT_TRUE(ended);
     ASSERT_TRUE(update.Downloads().WaitForEnd(20000));
     QCoreApplication::processEvents();
@@ -707,15 +699,7 @@ TEST_F(WizardWalk, CancelEndsATricklingDownload)
 // the service it uses, and its download is cancelled with it.
 TEST_F(WizardWalk, HostClosingDeletesTheWizardAndCancelsItsDownload)
 {
-    std::atomic<bool> stop{false};
-    const test::StopServerFirst stopServer(server);  // the handler below uses stop
-    server.Server().Get("/trickle.zip", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content_provider(600, "application/zip", [&](size_t, size_t, httplib::DataSink& sink) {
-            for (int i = 0; i < 10 && !stop; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return !stop && sink.write("z", 1);
-        });
-    });
+    test::TrickleFile trickle(server, "/trickle.zip", 600, "application/zip", 'z');
     page = "[版本]1.3[版本][地址]" + Mirror("慢", "/trickle.zip", "trickle.zip", "") + "[地址]";
     Open();
     CheckToShowPage();
@@ -725,7 +709,7 @@ TEST_F(WizardWalk, HostClosingDeletesTheWizardAndCancelsItsDownload)
     EXPECT_TRUE(wizard.isNull());
     EXPECT_EQ(host.Current(), nullptr);
     const bool ended = update.Downloads().WaitForEnd(5000);
-    stop = true;
+    trickle.Stop();
     EXPECT_TRUE(ended);
     EXPECT_FALSE(std::filesystem::exists(home.Dir() / "trickle.zip"));
 }
