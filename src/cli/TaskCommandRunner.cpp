@@ -32,10 +32,12 @@ std::string OneLine(std::string_view text)
     return out;
 }
 
+// The rows of an import still joining the list are left out, so a listing
+// shows the list as it was before the import, never part of it.
 std::vector<TimeTask> AllTasks(const TaskBook& book)
 {
     std::vector<TimeTask> tasks;
-    const int n = book.Count();
+    const int n = book.ScheduledCount();
     tasks.reserve(static_cast<std::size_t>(n));
     for (int r = 0; r < n; ++r)
         tasks.push_back(book.Task(r));
@@ -73,11 +75,11 @@ CommandOutcome Write(const std::string& name, const std::string& bytes, const Co
 
 // Files named for the sound or to open that are not there now. They may be
 // by the time the task fires (a drive mounted later), so this only warns.
-std::string MissingFileWarnings(const TimeTask& task)
+std::string MissingFileWarnings(const TimeTask& task, OptionWords words)
 {
     std::string warnings;
-    auto warn = [&warnings](const char* option, const std::string& item) {
-        warnings += "注意：" + std::string(option) + " 的“" + ShownInput(item) + "”现在找不到（任务已添加）\n";
+    auto warn = [&warnings, words](const char* option, const std::string& item) {
+        warnings += "注意：" + OptionWord(option, words) + " 的“" + ShownInput(item) + "”现在找不到（任务已添加）\n";
     };
     std::error_code ec;
     if (!task.audio.empty() && !std::filesystem::is_regular_file(task.audio, ec))
@@ -96,13 +98,13 @@ std::string MissingFileWarnings(const TimeTask& task)
 
 CommandOutcome Add(TaskBook& book, const AddOptions& options, const CommandContext& context)
 {
-    const BuiltTask built = BuildTask(options, context.workingDirectory);
+    const BuiltTask built = BuildTask(options, context.workingDirectory, context.words);
     if (!built.task)
         return Failed(built.error);
     const int row = book.Add(*built.task);
     if (row < 0)
         return Failed("没有保存：" + book.LastErrorText());
-    return {0, std::to_string(row + 1) + "\n", MissingFileWarnings(*built.task)};
+    return {0, std::to_string(row + 1) + "\n", MissingFileWarnings(*built.task, context.words)};
 }
 
 CommandOutcome SetStarted(TaskBook& book, const std::vector<int>& rows, bool started)

@@ -21,6 +21,8 @@ struct CommandContext {
     std::function<CalendarContext()> calendar = CurrentCalendarContext;
     // What the caller read from its standard input, for --import -.
     std::optional<std::string> standardInput;
+    // How messages name the options the caller gave.
+    OptionWords words = OptionWords::CommandLine;
 };
 
 CommandOutcome RunTaskCommand(TaskBook& book, const TaskCommand& command, const CommandContext& context);

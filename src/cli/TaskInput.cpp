@@ -94,24 +94,41 @@ std::optional<FieldProblem> CheckTask(const TimeTask& task)
     return std::nullopt;
 }
 
-BuiltTask BuildTask(const AddOptions& o, const std::filesystem::path& workingDirectory)
+std::string OptionWord(std::string_view option, OptionWords words)
+{
+    if (words == OptionWords::CommandLine)
+        return std::string(option);
+    if (option == "--add")
+        return "Add";
+    if (option.starts_with("--"))
+        option.remove_prefix(2);
+    return std::string(option);
+}
+
+BuiltTask BuildTask(const AddOptions& o, const std::filesystem::path& workingDirectory, OptionWords words)
 {
     BuiltTask out;
+    const auto word = [words](std::string_view option) { return OptionWord(option, words); };
     const int schedules = (o.time ? 1 : 0) + (o.in ? 1 : 0) + (o.everyDay ? 1 : 0);
     if (schedules != 1) {
-        out.error = schedules == 0 ? "--add 需要 --time、--in 或 --every-day 中的一个"
-                                   : "--time、--in 和 --every-day 只能给一个";
+        out.error = schedules == 0 ? word("--add") + " 需要 " + word("--time") + "、" + word("--in") + " 或 " +
+                                         word("--every-day") + " 中的一个"
+                                   : word("--time") + "、" + word("--in") + " 和 " + word("--every-day") + " 只能给一个";
         return out;
     }
     TimeTask t;
     if (o.time) {
         if (auto problem = TextProblem(*o.time, false)) {
-            out.error = "--time " + *problem;
+            out.error = word("--time") + " " + *problem;
             return out;
         }
         const ScheduleReading r = ReadTimeOption(*o.time);
         if (!r.ok) {
             out.error = r.error;
+            // The forms hint names the option it speaks of.
+            const std::string said = "；--time 还可写";
+            if (const std::size_t at = out.error.rfind(said); at != std::string::npos)
+                out.error.replace(at, said.size(), "；" + word("--time") + " 还可写");
             return out;
         }
         t.time = r.text;
@@ -125,7 +142,8 @@ BuiltTask BuildTask(const AddOptions& o, const std::filesystem::path& workingDir
     } else {
         int h = 0, m = 0, s = 0;
         if (!ReadClockText(*o.everyDay, h, m, s)) {
-            out.error = "--every-day 的时刻“" + ShownInput(*o.everyDay) + "”无效（时:分[:秒]，时 0-23，分、秒 0-59）";
+            out.error = word("--every-day") + " 的时刻“" + ShownInput(*o.everyDay) +
+                        "”无效（时:分[:秒]，时 0-23，分、秒 0-59）";
             return out;
         }
         FixedPointSchedule schedule;
@@ -140,14 +158,19 @@ BuiltTask BuildTask(const AddOptions& o, const std::filesystem::path& workingDir
     t.popup = o.popup.value_or("");
     if (o.audio && !o.audio->empty()) {
         std::filesystem::path audio(*o.audio);
-        if (audio.is_relative() && !workingDirectory.empty())
+        if (audio.is_relative()) {
+            if (workingDirectory.empty() || !workingDirectory.is_absolute()) {
+                out.error = "文件名“" + ShownInput(*o.audio) + "”是相对路径，但不知道从哪个文件夹算起";
+                return out;
+            }
             audio = (workingDirectory / audio).lexically_normal();
+        }
         t.audio = audio.string();
     }
     t.open = o.open.value_or("");
     t.visit = o.visit.value_or("");
     if (o.forced && !o.close) {
-        out.error = "--forced 只能和 --close 一起用";
+        out.error = word("--forced") + " 只能和 " + word("--close") + " 一起用";
         return out;
     }
     if (o.close) {
@@ -158,7 +181,7 @@ BuiltTask BuildTask(const AddOptions& o, const std::filesystem::path& workingDir
         else
             index = CloseActionIndex(*o.close);
         if (index < 0) {
-            out.error = "--close 应为 1 到 6（1 关机 2 重启 3 注销 4 休眠 5 冬眠 6 关灯）";
+            out.error = word("--close") + " 应为 1 到 6（1 关机 2 重启 3 注销 4 休眠 5 冬眠 6 关灯）";
             return out;
         }
         t.close = list[static_cast<std::size_t>(index)];
@@ -167,7 +190,7 @@ BuiltTask BuildTask(const AddOptions& o, const std::filesystem::path& workingDir
     }
     t.notes = o.notes.value_or("");
     if (auto problem = CheckTask(t)) {
-        out.error = OptionOf(problem->field) + "（" + problem->field + "）" + problem->message;
+        out.error = word(OptionOf(problem->field)) + "（" + problem->field + "）" + problem->message;
         return out;
     }
     out.task = std::move(t);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "tasks/TimeTask.h"
 
@@ -31,13 +32,21 @@ struct AddOptions {
     bool stopped = false;
 };
 
+// How a message names an option: "--time" on the command line, the key
+// "time" (and the method "Add") for a caller on D-Bus.
+enum class OptionWords { CommandLine, BusKeys };
+
 struct BuiltTask {
     std::optional<TimeTask> task;
     std::string error;  // no task: one line
 };
 
 // The record the options stand for. A relative --audio file is taken from
-// `workingDirectory`, the caller's, since the program may run elsewhere.
-BuiltTask BuildTask(const AddOptions& options, const std::filesystem::path& workingDirectory);
+// `workingDirectory`, the caller's, since the program may run elsewhere;
+// without one (a caller on D-Bus) it is refused.
+BuiltTask BuildTask(const AddOptions& options, const std::filesystem::path& workingDirectory,
+                    OptionWords words = OptionWords::CommandLine);
+// "--time" or "time": `option` is the command line's.
+std::string OptionWord(std::string_view option, OptionWords words);
 
 }  // namespace vornix

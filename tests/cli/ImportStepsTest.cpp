@@ -115,6 +115,70 @@ TEST_F(ImportSteps, SecondImportWhileOneIsWrittenIsRefused)
     EXPECT_EQ(stored.back().popup, "先");
 }
 
+// A listing or an export asked for while an import is being added shows
+// the list as it was before the import, never part of it; once the import
+// is in, every row.
+struct ListingCase {
+    const char* label;
+    std::vector<std::string> arguments;
+};
+
+std::ostream& operator<<(std::ostream& os, const ListingCase& c)
+{
+    return os << c.label;
+}
+
+class ListingDuringImport : public ImportSteps, public ::testing::WithParamInterface<ListingCase> {
+protected:
+    // Run at once, and in steps as a later start or a D-Bus call runs it.
+    std::vector<CommandOutcome> BothWays()
+    {
+        CommandContext context;
+        context.workingDirectory = dir_;
+        const ParsedCommand parsed = ParseTaskCommand(GetParam().arguments);
+        EXPECT_TRUE(parsed.command) << parsed.error;
+        std::vector<CommandOutcome> outcomes{RunTaskCommand(book_, *parsed.command, context)};
+        if (auto steps = LongCommandSteps(book_, *parsed.command, context))
+            outcomes.push_back(RunCommandSteps(book_, std::move(*steps)));
+        return outcomes;
+    }
+};
+
+TEST_P(ListingDuringImport, ShowsTheListBeforeTheImportOrAfterIt)
+{
+    ASSERT_GE(book_.Add(Daily("07:00:00", "已有")), 0);
+    ASSERT_GE(book_.Add(Daily("07:30:00", "也有")), 0);
+    const std::vector<CommandOutcome> before = BothWays();
+    ASSERT_EQ(before.front().exitCode, 0) << before.front().err;
+
+    const int n = 2 * TaskBook::kAddingSlice + 5;
+    WriteImport(std::vector<TimeTask>(static_cast<std::size_t>(n), Daily("09:00:00", "新")));
+    CommandSteps steps = Steps();
+    steps.work();  // reading the file
+    steps = steps.next(book_);
+    ASSERT_TRUE(steps.work);
+    steps.work();  // writing the records
+    steps = steps.next(book_);  // the first slice
+    ASSERT_FALSE(steps.outcome);
+    ASSERT_GT(book_.Count(), 2);
+    ASSERT_LT(book_.Count(), 2 + n);
+
+    for (const CommandOutcome& during : BothWays())
+        EXPECT_TRUE(during == before.front()) << during.out.size() << " bytes shown, " << before.front().out.size()
+                                              << " before the import";
+
+    steps = CommandSteps::Done(RunCommandSteps(book_, std::move(steps)));
+    ASSERT_EQ(steps.outcome->exitCode, 0) << steps.outcome->err;
+    const std::vector<CommandOutcome> after = BothWays();
+    EXPECT_GT(after.front().out.size(), before.front().out.size() + static_cast<std::size_t>(n));
+    EXPECT_TRUE(after.back() == after.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ListingDuringImport,
+                         ::testing::Values(ListingCase{"List", {"--list"}}, ListingCase{"ListJson", {"--list", "--json"}},
+                                           ListingCase{"Export", {"--export", "-"}}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // The tick goes on while the records are written and between the slices: a
 // task already in the book fires on time (its stop is stored once the import
 // is in), and the imported rows join the schedule together.
