@@ -5,10 +5,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMetaType>
-#include <QDir>
 #include <QTimer>
 
 #include "cli/BusCommand.h"
+#include "instance/HandOver.h"
 #include "tasks/TaskBook.h"
 
 QDBusArgument& operator<<(QDBusArgument& arg, const vornix::BusTaskRow& row)
@@ -29,11 +29,51 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, vornix::BusTaskRow& ro
 
 namespace vornix {
 
+static_assert(kMaxBusArgumentBytes == kHandOverMaxArguments);
+
+struct BusService::Pending {
+    QDBusMessage message;
+    QDBusConnection bus;
+    bool changing = false;
+    ReplyOf replyOf;
+};
+
 namespace {
 
-std::vector<std::uint32_t> RowsOf(const QList<uint>& rows)
+QList<BusTaskRow> TaskRowsOf(const CommandOutcome& outcome)
 {
-    return std::vector<std::uint32_t>(rows.begin(), rows.end());
+    QList<BusTaskRow> rows;
+    for (const BusRow& r : ReadListRows(outcome.out))
+        rows.push_back({r.row, r.started, QString::fromStdString(r.time), QString::fromStdString(r.popup)});
+    return rows;
+}
+
+QString TextOf(const CommandOutcome& outcome)
+{
+    return QString::fromStdString(outcome.out);
+}
+
+QString LineOf(const CommandOutcome& outcome)
+{
+    return QString::fromStdString(outcome.out).trimmed();
+}
+
+// An integer of any width, as its digits; nothing for anything else.
+std::optional<std::string> NumberText(const QVariant& value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::LongLong:
+        return std::to_string(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULongLong:
+        return std::to_string(value.toULongLong());
+    default:
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -44,6 +84,11 @@ BusService::BusService(TaskBook& book, std::function<std::string()> nextDue, QOb
     qDBusRegisterMetaType<BusTaskRow>();
     qDBusRegisterMetaType<QList<BusTaskRow>>();
     qDBusRegisterMetaType<QList<uint>>();
+}
+
+BusService::~BusService()
+{
+    workers_.waitForDone();
 }
 
 bool BusService::Register(QDBusConnection bus, std::string& why)
@@ -70,20 +115,72 @@ bool BusService::Register(QDBusConnection bus, std::string& why)
 }
 
 std::optional<CommandOutcome> BusService::Run(const std::vector<std::string>& arguments,
-                                              std::optional<std::string> input)
+                                              std::optional<std::string> input, bool changing, ReplyOf replyOf)
 {
-    CommandContext context;
-    // A caller's relative file names have no meaning here: only absolute ones work.
-    context.workingDirectory = "/";
-    context.standardInput = std::move(input);
-    inCall_ = true;
-    CommandOutcome outcome = RunTaskCommandLine(book_, arguments, context);
-    inCall_ = false;
-    if (const auto error = BusErrorOf(outcome)) {
-        Refuse(error->name, error->message);
+    const ParsedCommand parsed = ParseTaskCommand(arguments);
+    if (!parsed.command) {
+        Refuse(kBusErrorFailed, parsed.error);
         return std::nullopt;
     }
+    CommandContext context;
+    // A caller's relative file names have no meaning here: they are refused.
+    context.standardInput = std::move(input);
+    context.words = OptionWords::BusKeys;
+    std::optional<CommandSteps> steps = LongCommandSteps(book_, *parsed.command, context);
+    if (steps && calledFromDBus()) {
+        setDelayedReply(true);
+        Step(std::make_shared<const Pending>(Pending{message(), connection(), changing, std::move(replyOf)}),
+             std::move(*steps));
+        return std::nullopt;
+    }
+    inCall_ = true;
+    CommandOutcome outcome =
+        steps ? RunCommandSteps(book_, std::move(*steps)) : RunTaskCommand(book_, *parsed.command, context);
+    inCall_ = false;
+    if (const auto error = BusErrorOf(outcome)) {
+        Refuse(*error);
+        return std::nullopt;
+    }
+    if (changing)
+        Changed();
     return outcome;
+}
+
+void BusService::Step(std::shared_ptr<const Pending> call, CommandSteps steps)
+{
+    if (steps.outcome || !steps.next) {
+        Answer(*call, steps.outcome.value_or(CommandOutcome{}));
+        return;
+    }
+    // A step without work waits for the next turn of the event loop, so the
+    // tick and the window run between the steps. Posted calls to a service
+    // gone, or after the loop ended, are never run.
+    auto after = [this, call, next = std::move(steps.next)] {
+        inCall_ = true;
+        CommandSteps following = next(book_);
+        inCall_ = false;
+        Step(call, std::move(following));
+    };
+    if (!steps.work) {
+        QMetaObject::invokeMethod(this, std::move(after), Qt::QueuedConnection);
+        return;
+    }
+    workers_.start([this, work = std::move(steps.work), after = std::move(after)] {
+        work();
+        QMetaObject::invokeMethod(this, after, Qt::QueuedConnection);
+    });
+}
+
+void BusService::Answer(const Pending& call, const CommandOutcome& outcome)
+{
+    if (const auto error = BusErrorOf(outcome)) {
+        call.bus.send(call.message.createErrorReply(QString::fromStdString(error->name),
+                                                    QString::fromStdString(error->message)));
+        return;
+    }
+    if (call.changing)
+        Changed();
+    call.bus.send(call.message.createReply(call.replyOf(outcome)));
 }
 
 void BusService::WatchModel(QAbstractItemModel* model)
@@ -120,17 +217,23 @@ void BusService::Refuse(const std::string& name, const std::string& message)
 
 QList<BusTaskRow> BusService::List()
 {
-    QList<BusTaskRow> rows;
-    const auto outcome = Run({"--list"});
-    if (!outcome)
-        return rows;
-    for (const BusRow& r : ReadListRows(outcome->out))
-        rows.push_back({r.row, r.started, QString::fromStdString(r.time), QString::fromStdString(r.popup)});
-    return rows;
+    const auto outcome = Run({"--list"}, std::nullopt, false,
+                             [](const CommandOutcome& done) { return QVariant::fromValue(TaskRowsOf(done)); });
+    return outcome ? TaskRowsOf(*outcome) : QList<BusTaskRow>();
 }
 
 uint BusService::Add(const QVariantMap& options)
 {
+    // Sizes first, from the message's own texts: at least a byte a character.
+    std::size_t bytes = 0;
+    for (auto it = options.begin(); it != options.end(); ++it)
+        bytes += 4 + 3 + static_cast<std::size_t>(it.key().size()) +
+                 (it.value().userType() == QMetaType::QString ? static_cast<std::size_t>(it.value().toString().size())
+                                                              : 0);
+    if (const auto error = CheckArgumentSize(bytes)) {
+        Refuse(*error);
+        return 0;
+    }
     std::vector<BusOption> list;
     for (auto it = options.begin(); it != options.end(); ++it) {
         BusOption o;
@@ -139,6 +242,8 @@ uint BusService::Add(const QVariantMap& options)
             o.flag = it.value().toBool();
         else if (it.value().userType() == QMetaType::QString)
             o.text = it.value().toString().toStdString();
+        else
+            o.text = NumberText(it.value());
         list.push_back(std::move(o));
     }
     const BusArguments args = AddArguments(list);
@@ -146,49 +251,65 @@ uint BusService::Add(const QVariantMap& options)
         Refuse(kBusErrorFailed, args.error);
         return 0;
     }
-    const auto outcome = Run(args.arguments);
-    if (!outcome)
+    bytes = 0;
+    for (const std::string& a : args.arguments)
+        bytes += 4 + a.size();
+    if (const auto error = CheckArgumentSize(bytes)) {
+        Refuse(*error);
         return 0;
-    Changed();
-    return QString::fromStdString(outcome->out).trimmed().toUInt();
+    }
+    const auto outcome = Run(args.arguments, std::nullopt, true, [](const CommandOutcome& done) {
+        return QVariant::fromValue(LineOf(done).toUInt());
+    });
+    return outcome ? LineOf(*outcome).toUInt() : 0;
+}
+
+void BusService::SetRows(const char* method, const char* command, const QList<uint>& rows)
+{
+    if (const auto error = CheckRowArguments(method, std::span<const std::uint32_t>(rows.constData(), rows.size()))) {
+        Refuse(*error);
+        return;
+    }
+    Run(RowArguments(command, std::vector<std::uint32_t>(rows.begin(), rows.end())), std::nullopt, true, {});
 }
 
 void BusService::Start(const QList<uint>& rows)
 {
-    if (Run(RowArguments("--start", RowsOf(rows))))
-        Changed();
+    SetRows("Start", "--start", rows);
 }
 
 void BusService::Stop(const QList<uint>& rows)
 {
-    if (Run(RowArguments("--stop", RowsOf(rows))))
-        Changed();
+    SetRows("Stop", "--stop", rows);
 }
 
 void BusService::Remove(const QList<uint>& rows)
 {
-    if (Run(RowArguments("--remove", RowsOf(rows))))
-        Changed();
+    SetRows("Remove", "--remove", rows);
 }
 
 QString BusService::Export()
 {
-    const auto outcome = Run({"--export", "-"});
-    return outcome ? QString::fromStdString(outcome->out) : QString();
+    const auto outcome =
+        Run({"--export", "-"}, std::nullopt, false, [](const CommandOutcome& done) { return QVariant(TextOf(done)); });
+    return outcome ? TextOf(*outcome) : QString();
 }
 
 QString BusService::Import(const QString& json)
 {
-    std::string bytes = json.toStdString();
-    if (const auto error = CheckImportSize(bytes.size())) {
-        Refuse(error->name, error->message);
+    // Never more bytes than characters: a text too long is refused before it is converted.
+    if (const auto error = CheckImportSize(static_cast<std::size_t>(json.size()))) {
+        Refuse(*error);
         return {};
     }
-    const auto outcome = Run({"--import", "-"}, std::move(bytes));
-    if (!outcome)
+    std::string bytes = json.toStdString();
+    if (const auto error = CheckImportSize(bytes.size())) {
+        Refuse(*error);
         return {};
-    Changed();
-    return QString::fromStdString(outcome->out).trimmed();
+    }
+    const auto outcome = Run({"--import", "-"}, std::move(bytes), true,
+                             [](const CommandOutcome& done) { return QVariant(LineOf(done)); });
+    return outcome ? LineOf(*outcome) : QString();
 }
 
 QString BusService::NextDue()

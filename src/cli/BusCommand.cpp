@@ -1,6 +1,7 @@
 #include "cli/BusCommand.h"
 
 #include <charconv>
+#include <string_view>
 
 #include "cli/ShownInput.h"
 #include "cli/TaskJson.h"
@@ -9,21 +10,30 @@ namespace vornix {
 
 namespace {
 
-bool IsFlag(const std::string& key)
+constexpr const char* kTextKeys[] = {"time", "in", "every-day", "popup", "audio", "open", "visit", "close", "notes"};
+constexpr const char* kFlagKeys[] = {"forced", "loop", "stopped"};
+
+bool IsOneOf(const std::string& key, std::span<const char* const> keys)
 {
-    return key == "forced" || key == "loop" || key == "stopped";
+    for (const char* k : keys)
+        if (key == k)
+            return true;
+    return false;
 }
 
-// Keys are option names: a key that could carry a value or a second option
-// of its own ("time=x", "in --loop") never reaches the parser.
-bool PlainKey(const std::string& key)
+std::string UnknownKey(const std::string& key)
 {
-    if (key.empty() || key.size() > 32 || key.front() == '-')
-        return false;
-    for (char c : key)
-        if (!((c >= 'a' && c <= 'z') || c == '-'))
-            return false;
-    return true;
+    std::string known;
+    for (const auto keys : {std::span<const char* const>(kTextKeys), std::span<const char* const>(kFlagKeys)})
+        for (const char* k : keys)
+            known += (known.empty() ? "" : "、") + std::string(k);
+    return "未知的键“" + ShownInput(key) + "”（可用的键：" + known + "）";
+}
+
+// Each argument as a later start carries it: its length, then its bytes.
+std::size_t ArgumentBytes(std::size_t size)
+{
+    return 4 + size;
 }
 
 }  // namespace
@@ -32,20 +42,22 @@ BusArguments AddArguments(const std::vector<BusOption>& options)
 {
     BusArguments r;
     r.arguments.push_back("--add");
+    // Keys are the option names alone: one that could carry a value or a
+    // second option of its own ("time=x", "in --loop") never reaches the parser.
     for (const BusOption& o : options) {
-        if (!PlainKey(o.key))
-            return {{}, "未知选项“" + ShownInput("--" + o.key) + "”（--help 列出全部命令）"};
-        const std::string name = "--" + o.key;
-        if (o.flag) {
-            if (!IsFlag(o.key))
-                return {{}, name + " 需要一个值"};
+        const bool isFlag = IsOneOf(o.key, kFlagKeys);
+        if (!isFlag && !IsOneOf(o.key, kTextKeys))
+            return {{}, UnknownKey(o.key)};
+        if (isFlag) {
+            if (!o.flag)
+                return {{}, o.key + " 的值应为真假值"};
             if (*o.flag)
-                r.arguments.push_back(name);
-        } else if (o.text) {
-            // Inline, so a value that looks like an option stays a value.
-            r.arguments.push_back(name + "=" + *o.text);
+                r.arguments.push_back("--" + o.key);
         } else {
-            return {{}, name + " 的值应为文字（开关用真假值）"};
+            if (!o.text)
+                return {{}, o.key + " 的值应为文字"};
+            // Inline, so a value that looks like an option stays a value.
+            r.arguments.push_back("--" + o.key + "=" + *o.text);
         }
     }
     return r;
@@ -102,6 +114,30 @@ std::optional<BusError> CheckImportSize(std::size_t bytes)
     if (bytes <= kMaxImportBytes)
         return std::nullopt;
     return BusError{kBusErrorFailed, "标准输入太大（最多 " + std::to_string(kMaxImportBytes) + " 字节）"};
+}
+
+std::optional<BusError> CheckArgumentSize(std::size_t bytes)
+{
+    if (bytes <= kMaxBusArgumentBytes)
+        return std::nullopt;
+    return BusError{kBusErrorFailed, "参数太长（最多 " + std::to_string(kMaxBusArgumentBytes) + " 字节）"};
+}
+
+std::optional<BusError> CheckRowArguments(std::string_view method, std::span<const std::uint32_t> rows)
+{
+    if (rows.empty())
+        return BusError{kBusErrorFailed, std::string(method) + " 需要至少一个行号"};
+    // The command word, then each row.
+    std::size_t bytes = ArgumentBytes(std::string_view("--remove").size());
+    for (std::uint32_t row : rows) {
+        std::size_t digits = 1;
+        for (std::uint32_t r = row; r >= 10; r /= 10)
+            ++digits;
+        bytes += ArgumentBytes(digits);
+        if (bytes > kMaxBusArgumentBytes)
+            return CheckArgumentSize(bytes);
+    }
+    return std::nullopt;
 }
 
 }  // namespace vornix

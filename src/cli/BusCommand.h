@@ -4,7 +4,9 @@
 // same checks, refusals and messages. Exit codes become D-Bus error names.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/TaskCommandRunner.h"
@@ -17,7 +19,11 @@ inline constexpr char kBusInterface[] = "com.example.vornix.time.Tasks";
 inline constexpr char kBusErrorFailed[] = "com.example.vornix.time.Error.Failed";
 inline constexpr char kBusErrorUsage[] = "com.example.vornix.time.Error.Usage";
 
-// One entry of Add's dictionary: a text or a flag (anything else: neither).
+// A call's arguments may be as big as a later start's command line.
+inline constexpr std::size_t kMaxBusArgumentBytes = 1u << 20;
+
+// One entry of Add's dictionary: a text (a number given as its digits) or a
+// flag (anything else: neither).
 struct BusOption {
     std::string key;  // the --add option without its dashes: "time", "popup", "loop", ...
     std::optional<std::string> text;
@@ -52,5 +58,10 @@ std::optional<BusError> BusErrorOf(const CommandOutcome& outcome);
 
 // An Import text over the limit, refused as a standard input that large is.
 std::optional<BusError> CheckImportSize(std::size_t bytes);
+// Arguments of this many bytes, refused over kMaxBusArgumentBytes.
+std::optional<BusError> CheckArgumentSize(std::size_t bytes);
+// Rows for Start, Stop or Remove (`method`): none, or more than the command
+// line could carry, are refused before any text is made of them.
+std::optional<BusError> CheckRowArguments(std::string_view method, std::span<const std::uint32_t> rows);
 
 }  // namespace vornix

@@ -92,19 +92,37 @@ call List
 call NextDue
 [ "$rc" = 0 ] || fail "NextDue: $e"
 
-step "refusals: the command line's messages"
+step "refusals: the command line's messages, naming the keys"
 refused "没有第 9 行（共 2 个任务）" Start "[9]"
 refused "行号“0”应为 1 起的整数" Remove "[0]"
-refused "--stop 需要至少一个行号" Stop "@au []"
-refused "未知选项“--colour”（--help 列出全部命令）" Add "{'colour': <'red'>}"
-refused "--loop 不带值" Add "{'in': <'1m'>, 'loop': <'yes'>}"
-# The command line's own message for the same bad add.
+refused "Stop 需要至少一个行号" Stop "@au []"
+refused "未知的键“colour”（可用的键：time、in、every-day、popup、audio、open、visit、close、notes、forced、loop、stopped）" \
+    Add "{'colour': <'red'>}"
+refused "loop 的值应为真假值" Add "{'in': <'1m'>, 'loop': <'yes'>}"
+refused "文件名“ding.wav”是相对路径，但不知道从哪个文件夹算起" Add "{'in': <'1m'>, 'audio': <'ding.wav'>}"
+# The command line's own message for the same bad add, with the key for the option.
 "$exe" --add --in 1m --close 9 >/dev/null 2>"$out/cli-e"
 [ -s "$out/cli-e" ] || fail "the command line took --close 9"
-refused "$(head -n1 "$out/cli-e")" Add "{'in': <'1m'>, 'close': <'9'>}"
+refused "$(head -n1 "$out/cli-e" | sed 's/^--close/close/')" Add "{'in': <'1m'>, 'close': <'9'>}"
+refused "$(head -n1 "$out/cli-e" | sed 's/^--close/close/')" Add "{'in': <'1m'>, 'close': <uint32 9>}"
 echo '不是 JSON' | "$exe" --import - 2>"$out/cli-e" >/dev/null
 [ -s "$out/cli-e" ] || fail "the command line took no JSON"
 refused "$(head -n1 "$out/cli-e")" Import "'不是 JSON'"
+
+step "a close action as a number"
+call Add "{'in': <'1h'>, 'close': <6>, 'stopped': <true>}"
+[ "$o" = "(uint32 3,)" ] || fail "Add with close 6: $o $e"
+call Remove "[3]"
+[ "$rc" = 0 ] || fail "Remove: $e"
+
+step "introspection names every argument"
+gdbus introspect --session --dest "$name" --object-path "$path" >"$out/introspect" 2>&1 ||
+    fail "introspect: $(cat "$out/introspect")"
+for want in "out a(ubss) tasks" "in  a{sv} options" "out u row" "in  au rows" "out s json" "in  s json" \
+    "out s result" "out s when" "u row" "s text"; do
+    grep -qF "$want" "$out/introspect" || fail "introspection lacks [$want]: $(cat "$out/introspect")"
+done
+grep -q "arg_" "$out/introspect" && fail "unnamed arguments: $(cat "$out/introspect")"
 
 step "signals: a task fires, the list changes"
 gdbus monitor --session --dest "$name" >"$out/monitor" 2>&1 &

@@ -6,7 +6,9 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QXmlStreamReader>
 
 #include <functional>
 
@@ -15,6 +17,8 @@
 #include "app/TaskListModel.h"
 #include "app/qt/AppHarness.h"
 #include "cli/BusCommand.h"
+#include "cli/TaskJson.h"
+#include "tasks/TaskRecord.h"
 #include "fakes/qt/SpinUntil.h"
 #include "platform/qt/PrivateSessionBus.h"
 
@@ -186,19 +190,181 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RowZero", "Remove", [] { return QVariantList{RowList({0})}; }, kBusErrorFailed,
                     "行号“0”应为 1 起的整数"},
         RefusalCase{"NoRows", "Stop", [] { return QVariantList{RowList({})}; }, kBusErrorFailed,
-                    "--stop 需要至少一个行号"},
+                    "Stop 需要至少一个行号"},
         RefusalCase{"UnknownOption", "Add",
                     [] { return QVariantList{QVariantMap{{QStringLiteral("colour"), QStringLiteral("red")}}}; },
-                    kBusErrorFailed, "未知选项“--colour”（--help 列出全部命令）"},
+                    kBusErrorFailed,
+                    "未知的键“colour”（可用的键：time、in、every-day、popup、audio、open、visit、close、notes、forced、loop、"
+                    "stopped）"},
         RefusalCase{"ValueOnAFlag", "Add",
                     [] {
                         return QVariantList{QVariantMap{{QStringLiteral("in"), QStringLiteral("1m")},
                                                         {QStringLiteral("loop"), QStringLiteral("yes")}}};
                     },
-                    kBusErrorFailed, "--loop 不带值"},
+                    kBusErrorFailed, "loop 的值应为真假值"},
+        RefusalCase{"NumberOnAFlag", "Add",
+                    [] {
+                        return QVariantList{
+                            QVariantMap{{QStringLiteral("in"), QStringLiteral("1m")}, {QStringLiteral("loop"), 1}}};
+                    },
+                    kBusErrorFailed, "loop 的值应为真假值"},
+        RefusalCase{"NoSchedule", "Add",
+                    [] { return QVariantList{QVariantMap{{QStringLiteral("popup"), QStringLiteral("喝水")}}}; },
+                    kBusErrorFailed, "Add 需要 time、in 或 every-day 中的一个"},
+        RefusalCase{"CloseOutOfRange", "Add",
+                    [] {
+                        return QVariantList{
+                            QVariantMap{{QStringLiteral("in"), QStringLiteral("1m")}, {QStringLiteral("close"), 9}}};
+                    },
+                    kBusErrorFailed, "close 应为 1 到 6（1 关机 2 重启 3 注销 4 休眠 5 冬眠 6 关灯）"},
+        RefusalCase{"RelativeAudio", "Add",
+                    [] {
+                        return QVariantList{QVariantMap{{QStringLiteral("in"), QStringLiteral("1m")},
+                                                        {QStringLiteral("audio"), QStringLiteral("ding.wav")}}};
+                    },
+                    kBusErrorFailed, "文件名“ding.wav”是相对路径，但不知道从哪个文件夹算起"},
+        RefusalCase{"TextOverTheLimit", "Add",
+                    [] {
+                        return QVariantList{QVariantMap{{QStringLiteral("in"), QStringLiteral("1m")},
+                                                        {QStringLiteral("notes"), QString(1100000, QLatin1Char('a'))}}};
+                    },
+                    kBusErrorFailed, "参数太长（最多 1048576 字节）"},
+        RefusalCase{"RowsOverTheLimit", "Remove",
+                    [] { return QVariantList{QVariant::fromValue(QList<uint>(300000, 1u))}; }, kBusErrorFailed,
+                    "参数太长（最多 1048576 字节）"},
         RefusalCase{"NotJson", "Import", [] { return QVariantList{QStringLiteral("not json")}; }, kBusErrorFailed,
                     nullptr}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A close action may come as a number of any integer type, as on the command line.
+struct CloseNumberCase {
+    const char* label;
+    QVariant close;
+};
+
+std::ostream& operator<<(std::ostream& os, const CloseNumberCase& c)
+{
+    return os << c.label;
+}
+
+class CloseAsNumber : public BusDoor, public ::testing::WithParamInterface<CloseNumberCase> {};
+
+TEST_P(CloseAsNumber, IsTheCloseAction)
+{
+    const QDBusMessage reply =
+        Call(QStringLiteral("Add"), {QVariantMap{{QStringLiteral("in"), QStringLiteral("1m")},
+                                                 {QStringLiteral("close"), GetParam().close}}});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_EQ(h_.app->Book().Count(), 3);
+    EXPECT_EQ(h_.app->Book().Task(2).close, CloseActionList()[5]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, CloseAsNumber,
+    ::testing::Values(CloseNumberCase{"Int32", QVariant(6)}, CloseNumberCase{"Uint32", QVariant(6u)},
+                      CloseNumberCase{"Int64", QVariant(qlonglong(6))}, CloseNumberCase{"Uint64", QVariant(qulonglong(6))},
+                      CloseNumberCase{"Int16", QVariant::fromValue(short(6))},
+                      CloseNumberCase{"Uint16", QVariant::fromValue(ushort(6))},
+                      CloseNumberCase{"Byte", QVariant::fromValue(uchar(6))},
+                      CloseNumberCase{"Text", QVariant(QStringLiteral("6"))}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TimeTask Daily(const std::string& popup)
+{
+    return MakeTask(true, true, true, "每天 10:00:00", popup);
+}
+
+// A big import joins the window's list a slice at a time, so the window and
+// the tick run in between; its reply comes once every row is in.
+TEST_F(BusDoor, ImportJoinsTheListInSlices)
+{
+    std::vector<int> inserted;
+    QObject::connect(h_.app->Window()->Model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { inserted.push_back(last - first + 1); });
+    const int n = 2 * TaskBook::kAddingSlice + 100;
+    const QString json = QString::fromStdString(ExportToJson(std::vector<TimeTask>(n, Daily("新"))));
+    const QDBusMessage reply = Call(QStringLiteral("Import"), {json});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply.arguments().at(0).toString(), QStringLiteral("导入了 4100 个任务（第 3 至 4102 行）"));
+    EXPECT_EQ(h_.app->Book().Count(), 2 + n);
+    ASSERT_GE(inserted.size(), 3u);
+    int total = 0;
+    for (int rows : inserted) {
+        EXPECT_LE(rows, TaskBook::kAddingSlice);
+        total += rows;
+    }
+    EXPECT_EQ(total, n);
+}
+
+// Listings asked while an import joins the list show it before or after, never part of it.
+TEST_F(BusDoor, ListDuringAnImportShowsItWholeOrNotAtAll)
+{
+    const auto before = Rows();
+    const int n = 3 * TaskBook::kAddingSlice;
+    const QString json = QString::fromStdString(ExportToJson(std::vector<TimeTask>(n, Daily("新"))));
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromUtf8(kBusName), QString::fromUtf8(kBusPath),
+                                                       QString::fromUtf8(kBusInterface), QStringLiteral("Import"));
+    call.setArguments({json});
+    QDBusPendingCall import = client_->asyncCall(call, 30000);
+    ASSERT_TRUE(SpinUntil([&] { return h_.app->Book().Count() > 2 || import.isFinished(); }));
+    std::vector<std::size_t> seen;
+    while (!import.isFinished()) {
+        const auto rows = Rows();
+        seen.push_back(rows.size());
+        if (rows.size() == before.size()) {
+            EXPECT_EQ(rows, before);
+        }
+    }
+    ASSERT_EQ(import.reply().type(), QDBusMessage::ReplyMessage) << import.reply().errorMessage().toStdString();
+    for (std::size_t size : seen)
+        EXPECT_TRUE(size == before.size() || size == before.size() + static_cast<std::size_t>(n)) << size;
+    EXPECT_EQ(Rows().size(), before.size() + static_cast<std::size_t>(n));
+}
+
+// Every method's arguments as (name, type, direction), from an introspection text.
+std::vector<std::string> InterfaceArgs(const QString& xml)
+{
+    std::vector<std::string> out;
+    QXmlStreamReader reader(xml);
+    bool inside = false;
+    QString member;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("interface")) {
+            inside = reader.attributes().value(QLatin1String("name")) == QLatin1String(kBusInterface);
+        } else if (reader.isEndElement() && reader.name() == QLatin1String("interface")) {
+            inside = false;
+        } else if (inside && reader.isStartElement() &&
+                   (reader.name() == QLatin1String("method") || reader.name() == QLatin1String("signal"))) {
+            member = reader.attributes().value(QLatin1String("name")).toString();
+        } else if (inside && reader.isStartElement() && reader.name() == QLatin1String("arg")) {
+            const auto a = reader.attributes();
+            out.push_back((member + QLatin1Char(' ') + a.value(QLatin1String("name")).toString() + QLatin1Char(' ') +
+                           a.value(QLatin1String("type")).toString() + QLatin1Char(' ') +
+                           a.value(QLatin1String("direction")).toString())
+                              .toStdString());
+        }
+    }
+    return out;
+}
+
+// What the running copy says of itself is the interface file it ships.
+TEST_F(BusDoor, IntrospectionNamesEveryArgumentAsTheShippedFile)
+{
+    QFile shipped(QString::fromLocal8Bit(qgetenv("VORNIX_TEST_DATA")) +
+                  QStringLiteral("/../../dist/com.example.vornix.time.Tasks.xml"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << shipped.fileName().toStdString();
+    const auto expected = InterfaceArgs(QString::fromUtf8(shipped.readAll()));
+    ASSERT_GE(expected.size(), 12u);
+
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromUtf8(kBusName), QString::fromUtf8(kBusPath),
+                                                       QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                       QStringLiteral("Introspect"));
+    QDBusPendingCall pending = client_->asyncCall(call, 10000);
+    SpinUntil([&] { return pending.isFinished(); });
+    ASSERT_EQ(pending.reply().type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(InterfaceArgs(pending.reply().arguments().at(0).toString()), expected);
+}
 
 }  // namespace
 }  // namespace vornix::test
