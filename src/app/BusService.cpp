@@ -114,6 +114,25 @@ bool BusService::Register(QDBusConnection bus, std::string& why)
     return true;
 }
 
+namespace {
+
+CommandContext BusContext(std::optional<std::string> input)
+{
+    CommandContext context;
+    // A caller's relative file names have no meaning here: they are refused.
+    context.standardInput = std::move(input);
+    context.words = OptionWords::BusKeys;
+    return context;
+}
+
+}  // namespace
+
+std::shared_ptr<const BusService::Pending> BusService::Delay(bool changing, ReplyOf replyOf)
+{
+    setDelayedReply(true);
+    return std::make_shared<const Pending>(Pending{message(), connection(), changing, std::move(replyOf)});
+}
+
 std::optional<CommandOutcome> BusService::Run(const std::vector<std::string>& arguments,
                                               std::optional<std::string> input, bool changing, ReplyOf replyOf)
 {
@@ -122,15 +141,10 @@ std::optional<CommandOutcome> BusService::Run(const std::vector<std::string>& ar
         Refuse(kBusErrorFailed, parsed.error);
         return std::nullopt;
     }
-    CommandContext context;
-    // A caller's relative file names have no meaning here: they are refused.
-    context.standardInput = std::move(input);
-    context.words = OptionWords::BusKeys;
+    const CommandContext context = BusContext(std::move(input));
     std::optional<CommandSteps> steps = LongCommandSteps(book_, *parsed.command, context);
     if (steps && calledFromDBus()) {
-        setDelayedReply(true);
-        Step(std::make_shared<const Pending>(Pending{message(), connection(), changing, std::move(replyOf)}),
-             std::move(*steps));
+        Step(Delay(changing, std::move(replyOf)), std::move(*steps));
         return std::nullopt;
     }
     inCall_ = true;
@@ -302,13 +316,30 @@ QString BusService::Import(const QString& json)
         Refuse(*error);
         return {};
     }
+    const auto reply = [](const CommandOutcome& done) { return QVariant(LineOf(done)); };
+    if (calledFromDBus()) {
+        // Converting 16 MiB takes a while: that too is done off this thread,
+        // then the import's own steps follow.
+        auto bytes = std::make_shared<std::string>();
+        CommandSteps steps;
+        steps.work = [json, bytes] { *bytes = json.toStdString(); };
+        steps.next = [bytes](TaskBook& book) {
+            if (const auto error = CheckImportSize(bytes->size()))
+                return CommandSteps::Done({kCommandFailed, {}, error->message + "\n"});
+            const TaskCommand import = *ParseTaskCommand({"--import", "-"}).command;
+            const CommandContext context = BusContext(std::move(*bytes));
+            std::optional<CommandSteps> next = LongCommandSteps(book, import, context);
+            return next ? std::move(*next) : CommandSteps::Done(RunTaskCommand(book, import, context));
+        };
+        Step(Delay(true, reply), std::move(steps));
+        return {};
+    }
     std::string bytes = json.toStdString();
     if (const auto error = CheckImportSize(bytes.size())) {
         Refuse(*error);
         return {};
     }
-    const auto outcome = Run({"--import", "-"}, std::move(bytes), true,
-                             [](const CommandOutcome& done) { return QVariant(LineOf(done)); });
+    const auto outcome = Run({"--import", "-"}, std::move(bytes), true, reply);
     return outcome ? LineOf(*outcome) : QString();
 }
 

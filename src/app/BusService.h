@@ -109,6 +109,8 @@ private:
     // then nothing comes back here, and the reply is `replyOf` its outcome.
     std::optional<CommandOutcome> Run(const std::vector<std::string>& arguments, std::optional<std::string> input,
                                       bool changing, ReplyOf replyOf);
+    // The call is answered later, by Answer.
+    std::shared_ptr<const Pending> Delay(bool changing, ReplyOf replyOf);
     // The work of a step on the pool, then its next step on this thread.
     void Step(std::shared_ptr<const Pending> call, CommandSteps steps);
     void Answer(const Pending& call, const CommandOutcome& outcome);

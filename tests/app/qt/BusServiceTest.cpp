@@ -229,6 +229,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                         {QStringLiteral("notes"), QString(1100000, QLatin1Char('a'))}}};
                     },
                     kBusErrorFailed, "参数太长（最多 1048576 字节）"},
+        // Within the limit in characters, over it in bytes.
+        RefusalCase{"ImportBytesOverTheLimit", "Import",
+                    [] { return QVariantList{QString(6'000'000, QChar(0x4E00))}; }, kBusErrorFailed,
+                    "标准输入太大（最多 16777216 字节）"},
+        RefusalCase{"ImportCharactersOverTheLimit", "Import",
+                    [] { return QVariantList{QString(kMaxImportBytes + 1, QLatin1Char(' '))}; }, kBusErrorFailed,
+                    "标准输入太大（最多 16777216 字节）"},
         RefusalCase{"RowsOverTheLimit", "Remove",
                     [] { return QVariantList{QVariant::fromValue(QList<uint>(300000, 1u))}; }, kBusErrorFailed,
                     "参数太长（最多 1048576 字节）"},
