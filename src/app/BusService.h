@@ -5,14 +5,15 @@
 // list changes.
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QList>
 #include <QObject>
-#include <QDBusMessage>
 #include <QString>
 #include <QThreadPool>
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
