@@ -20,7 +20,8 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kSnoozeKey = QStringLiteral("snooze");
-const QString kDoneKey = QStringLiteral("default");
+const QString kDoneKey = QStringLiteral("done");
+const QString kDefaultKey = QStringLiteral("default");
 
 // A server that never answers must not keep a reminder from being shown.
 constexpr int kCallTimeoutMs = 5000;
@@ -128,8 +129,9 @@ void DesktopNotifications::Send(std::shared_ptr<Pending> pending)
         const int snooze = r.snoozeMinutes.empty() ? 0 : r.snoozeMinutes.front();
         QStringList actions;
         if (snooze > 0)
-            actions << kSnoozeKey << QStringLiteral("稍后提醒");
-        actions << kDoneKey << QStringLiteral("知道了");
+            actions << kSnoozeKey << QStringLiteral("稍后提醒 %1 分钟").arg(snooze);
+        // As a button too: many servers show no default action.
+        actions << kDoneKey << QStringLiteral("知道了") << kDefaultKey << QStringLiteral("知道了");
         QVariantMap hints;
         hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2)));
         hints.insert(QStringLiteral("desktop-entry"), QString::fromUtf8(kAppId));

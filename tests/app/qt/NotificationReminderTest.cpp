@@ -66,8 +66,9 @@ TEST_F(NotificationReminder, SnoozedFromTheNotificationComesBackAfterTheSnooze)
     const QVariantList first = Notified()[0];
     EXPECT_EQ(first[3].toString(), QStringLiteral("喝水"));
     EXPECT_EQ(first[4].toString(), QStringLiteral("一杯"));
-    EXPECT_EQ(first[5].toStringList(), (QStringList{QStringLiteral("snooze"), QStringLiteral("稍后提醒"),
-                                                    QStringLiteral("default"), QStringLiteral("知道了")}));
+    EXPECT_EQ(first[5].toStringList(),
+              (QStringList{QStringLiteral("snooze"), QStringLiteral("稍后提醒 5 分钟"), QStringLiteral("done"),
+                           QStringLiteral("知道了"), QStringLiteral("default"), QStringLiteral("知道了")}));
 
     bus_->EmitSignal(kService, kPath, kService, QStringLiteral("ActionInvoked"), QStringLiteral("us"),
                      {QVariant::fromValue(uint(1)), QStringLiteral("snooze")});

@@ -97,8 +97,10 @@ TEST_P(NotificationEnd, OneNotifyWithBothActionsThenTheAnswer)
     EXPECT_EQ(a[3].toString(), QStringLiteral("喝水\n两杯"));
     // The server reads markup: the notes stay plain text.
     EXPECT_EQ(a[4].toString(), QStringLiteral("备注 &lt;b&gt;粗&lt;/b&gt; &amp; 细"));
-    EXPECT_EQ(a[5].toStringList(), (QStringList{QStringLiteral("snooze"), QStringLiteral("稍后提醒"),
-                                                QStringLiteral("default"), QStringLiteral("知道了")}));
+    // 知道了 as a button too: servers that show no default action still offer it.
+    EXPECT_EQ(a[5].toStringList(),
+              (QStringList{QStringLiteral("snooze"), QStringLiteral("稍后提醒 10 分钟"), QStringLiteral("done"),
+                           QStringLiteral("知道了"), QStringLiteral("default"), QStringLiteral("知道了")}));
     const QVariantMap hints = qdbus_cast<QVariantMap>(a[6].value<QDBusArgument>());
     EXPECT_EQ(hints.value(QStringLiteral("urgency")).userType(), QMetaType::UChar);
     EXPECT_EQ(hints.value(QStringLiteral("urgency")).toInt(), 2);
@@ -120,7 +122,8 @@ TEST_P(NotificationEnd, OneNotifyWithBothActionsThenTheAnswer)
 INSTANTIATE_TEST_SUITE_P(
     Ends, NotificationEnd,
     ::testing::Values(EndCase{"SnoozeTakesTheLengthUsedLast", "ActionInvoked", QStringLiteral("snooze"), 10},
-                      EndCase{"KnownIsDone", "ActionInvoked", QStringLiteral("default"), 0},
+                      EndCase{"KnownIsDone", "ActionInvoked", QStringLiteral("done"), 0},
+                      EndCase{"DefaultIsDone", "ActionInvoked", QStringLiteral("default"), 0},
                       EndCase{"UnknownKeyIsDone", "ActionInvoked", QStringLiteral("whatever"), 0},
                       EndCase{"ExpiredCountsAsShown", "NotificationClosed", QVariant::fromValue(uint(1)), 0},
                       EndCase{"DismissedIsDone", "NotificationClosed", QVariant::fromValue(uint(2)), 0}),
