@@ -136,10 +136,10 @@ bool Application::Start(const QStringList& arguments)
         ending_ = true;
         quitDeadline_ = std::chrono::steady_clock::now() + kQuitWait;
         services_.tray.Remove();
-        // Keep a snooze answered just now.
-        snoozes_.StoreNew(SnoozeStorage());
         // An import under way ends first: rolled back, or all its rows in.
         book_.CancelAdding();
+        // Keep a snooze answered just now (or while the import held the database).
+        snoozes_.StoreNew(SnoozeStorage());
         // Let go of the database now, so its journal goes with it even if
         // the process is ended before it unwinds.
         db_.Close();
@@ -323,7 +323,8 @@ SnoozeStore Application::SnoozeStorage()
                     return true;
                 LogWarning(LogArea::Database, db_.LastErrorText());
                 return false;
-            }};
+            },
+            [this] { return db_.Reserved(); }};
 }
 
 void Application::CheckSnoozes()

@@ -1,10 +1,13 @@
 #include "scheduler/ActionRunner.h"
 
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <string_view>
 
 #include "platform/Log.h"
+#include "scheduler/NextDue.h"
+#include "scheduler/Schedule.h"
 #include "tasks/DateValue.h"
 
 namespace vornix {
@@ -107,6 +110,25 @@ BoxRequest TimeUpBox(const std::string& text, bool yesNo)
 }
 
 }  // namespace
+
+std::string LateText(std::int64_t dueLocalSecond, std::int64_t nowLocalSecond)
+{
+    if (dueLocalSecond == INT64_MIN || nowLocalSecond - dueLocalSecond < 60)
+        return {};
+    const LocalTime due = LocalTimeOfSecond(dueLocalSecond);
+    const LocalTime now = LocalTimeOfSecond(nowLocalSecond);
+    const auto two = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+    std::string text = "应于 ";
+    if (due.year != now.year || due.month != now.month || due.day != now.day) {
+        LocalTime day = due;
+        day.hour = day.minute = day.second = 0;
+        text += DateText(day) + " ";
+    }
+    text += two(due.hour) + ":" + two(due.minute);
+    if (due.second != 0)
+        text += ":" + two(due.second);
+    return text;
+}
 
 BoxAnswer ShowReminderBox(MessageBoxes& boxes, const std::string& text, bool yesNo)
 {
@@ -272,6 +294,9 @@ void ActionRunner::ReapFinished()
 void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState> state)
 {
     const TaskState& s = *state;
+    // Fired by the catch-up after a gap: the reminder says when it was due.
+    const std::string late = LateText(s.lastFiredLocalSecond, LocalSecondOf(services_.clock.LocalNow()));
+    const std::string reminder = late.empty() ? s.popup : s.popup + "\r\n" + late;
 
     if (FileExists(s.audio)) {
         if (!services_.sound.PlayMusic(s.audio, true) && !services_.sound.PlayMp3(s.audio, true))
@@ -315,10 +340,10 @@ void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState>
 
     if (!s.popup.empty() && !stopping_) {
         if (!services_.snoozes) {
-            Ask(TimeUpBox(s.popup, false));
+            Ask(TimeUpBox(reminder, false));
             return;
         }
-        const int minutes = AskReminder(ReminderOf(s.popup, s.notes, services_.snoozes->Choices()));
+        const int minutes = AskReminder(ReminderOf(reminder, s.notes, services_.snoozes->Choices()));
         if (minutes > 0)
             services_.snoozes->Add(s.popup, s.audio, s.notes, minutes, DateValueOf(services_.clock.LocalNow()));
     }

@@ -45,6 +45,11 @@ std::string CloseConfirmText(const std::string& name);
 std::string CountdownText(int secondsLeft, const std::string& name);
 std::string CountdownStoppedText(const std::string& name);
 
+// "应于 08:00" (with the seconds when not 0, the date when another day) for
+// a reminder shown a minute or more after its time; "" otherwise or when the
+// time is not known (INT64_MIN). Local seconds as LocalSecondOf counts them.
+std::string LateText(std::int64_t dueLocalSecond, std::int64_t nowLocalSecond);
+
 // Caption "时间到了", exclamation icon, above every window; OK or Yes/No.
 BoxAnswer ShowReminderBox(MessageBoxes& boxes, const std::string& text, bool yesNo);
 // The reminder of a task (OK box) with its notes and the snooze lengths.

@@ -120,9 +120,13 @@ std::vector<SnoozeRow> SnoozeList::TakeDue(double now, const SnoozeStore& store)
     }
     std::stable_sort(due.begin(), due.end(),
                      [](const SnoozeRow& a, const SnoozeRow& b) { return a.due < b.due; });
-    for (const SnoozeRow& row : due)
-        if (row.id > 0 && store.remove)
-            store.remove(row.id);
+    {
+        // Taken out of the store with the next write (a busy one keeps them till then).
+        std::lock_guard lock(mutex_);
+        for (const SnoozeRow& row : due)
+            if (row.id > 0)
+                unremoved_.push_back(row.id);
+    }
     StoreNew(store);
     return due;
 }
@@ -136,14 +140,21 @@ void SnoozeList::SetLastMinutes(int minutes)
 
 void SnoozeList::StoreNew(const SnoozeStore& store)
 {
+    if (store.busy && store.busy())
+        return;  // asked again once it is free, without a refusal logged every second
     // Store outside the lock: workers may add answers meanwhile.
+    std::vector<std::int64_t> shown;
     std::vector<SnoozeRow> fresh;
     {
         std::lock_guard lock(mutex_);
+        shown.swap(unremoved_);
         for (const SnoozeRow& row : rows_)
             if (row.id == 0)
                 fresh.push_back(row);
     }
+    for (const std::int64_t id : shown)
+        if (store.remove)
+            store.remove(id);
     for (SnoozeRow& row : fresh) {
         const SnoozeRow before = row;
         // A refused one stays for this run only (-1), not tried every second.

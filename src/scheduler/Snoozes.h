@@ -29,6 +29,10 @@ bool WriteSnoozeMinutes(const std::filesystem::path& settings, int minutes);
 struct SnoozeStore {
     std::function<bool(SnoozeRow& row)> add;  // sets row.id
     std::function<bool(std::int64_t id)> remove;
+    // True while the store refuses every write for a while (an import holds
+    // the database): nothing is asked of it then, and what waits is written
+    // once it is free again.
+    std::function<bool()> busy;
 };
 
 class SnoozeList {
@@ -50,7 +54,8 @@ public:
     // Stores what was added since, and takes out (from the store too) and
     // returns those due at `now`, earliest first.
     std::vector<SnoozeRow> TakeDue(double now, const SnoozeStore& store);
-    // Stores what was added and not stored yet.
+    // Stores what was added and not stored yet, and takes out of the store
+    // what was handed back while it was busy.
     void StoreNew(const SnoozeStore& store);
     // The length read from the settings at start (not a change to save).
     void SetLastMinutes(int minutes);
@@ -60,6 +65,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<SnoozeRow> rows_;  // id 0: not stored yet
+    std::vector<std::int64_t> unremoved_;  // handed back, still in the store
     int lastMinutes_;
     bool lastChanged_ = false;
 };

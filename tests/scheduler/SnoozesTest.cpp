@@ -57,11 +57,15 @@ struct FakeStore {
     std::vector<SnoozeRow> stored;
     std::vector<std::int64_t> removed;
     bool refuse = false;
+    bool busy = false;       // held by an import: every write refused
+    int triedWhileBusy = 0;  // writes asked for meanwhile
     std::int64_t next = 1;
 
     SnoozeStore Port()
     {
         return {[this](SnoozeRow& row) {
+                    if (busy)
+                        return ++triedWhileBusy, false;
                     if (refuse)
                         return false;
                     row.id = next++;
@@ -69,9 +73,12 @@ struct FakeStore {
                     return true;
                 },
                 [this](std::int64_t id) {
+                    if (busy)
+                        return ++triedWhileBusy, false;
                     removed.push_back(id);
                     return true;
-                }};
+                },
+                [this] { return busy; }};
     }
 };
 
@@ -125,6 +132,59 @@ TEST(SnoozeList, ARefusedStoreKeepsItForThisRunWithoutRetrying)
     ASSERT_EQ(due.size(), 1u);
     EXPECT_TRUE(store.removed.empty());
 }
+
+// A store held for a while (an import) is not asked at all meanwhile; what
+// was put off or shown then is written once it is free again.
+struct HeldCase {
+    const char* label;
+    bool storedBefore;     // written before the store was held
+    bool dueWhileHeld;     // shown again while the store was held
+    std::size_t stored;    // rows written in all
+    std::vector<std::int64_t> removedAfter;  // taken out once free
+};
+
+std::ostream& operator<<(std::ostream& os, const HeldCase& c)
+{
+    return os << c.label;
+}
+
+class HeldStore : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldStore, WritesOnceFreeAgain)
+{
+    const HeldCase& c = GetParam();
+    const double now = DateValueOf(2024, 1, 1, 8, 0, 0);
+    SnoozeList list;
+    FakeStore store;
+    list.Add("喝水", "", "", 5, now);
+    if (c.storedBefore)
+        list.StoreNew(store.Port());
+    store.busy = true;
+    for (int second = 0; second < 3; ++second)
+        EXPECT_TRUE(list.TakeDue(now + second / 86400.0, store.Port()).empty());
+    const auto shown = list.TakeDue(now + (c.dueWhileHeld ? 5 * kMinute : 0.0), store.Port());
+    EXPECT_EQ(shown.size(), c.dueWhileHeld ? 1u : 0u);
+    list.StoreNew(store.Port());
+    EXPECT_EQ(store.triedWhileBusy, 0) << "nothing asked of a held store";
+
+    store.busy = false;
+    list.StoreNew(store.Port());
+    list.StoreNew(store.Port());
+    EXPECT_EQ(store.stored.size(), c.stored);
+    EXPECT_EQ(store.removed, c.removedAfter);
+    if (!c.dueWhileHeld) {
+        ASSERT_EQ(list.TakeDue(now + 5 * kMinute, store.Port()).size(), 1u);
+        EXPECT_EQ(store.removed, std::vector<std::int64_t>{1}) << "the row written is taken out";
+    }
+    EXPECT_EQ(list.Count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, HeldStore,
+    ::testing::Values(HeldCase{"PutOffMeanwhile", false, false, 1, {}},
+                      HeldCase{"ShownAgainMeanwhile", true, true, 1, {1}},
+                      HeldCase{"PutOffAndShownMeanwhile", false, true, 0, {}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SnoozeList, LoadedRowsComeBackAndAreRemovedFromTheStore)
 {

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QThread>
 #include <QVariantMap>
 
@@ -19,7 +20,8 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kSnoozeKey = QStringLiteral("snooze");
-const QString kDoneKey = QStringLiteral("default");
+const QString kDoneKey = QStringLiteral("done");
+const QString kDefaultKey = QStringLiteral("default");
 
 // A server that never answers must not keep a reminder from being shown.
 constexpr int kCallTimeoutMs = 5000;
@@ -34,6 +36,7 @@ struct DesktopNotifications::Pending {
     bool fallback = false;
     int minutes = 0;
     uint id = 0;
+    QString server;  // the unique name of the server that showed it
 };
 
 QString NotificationBodyText(const QString& plain, bool markup)
@@ -54,6 +57,8 @@ DesktopNotifications::DesktopNotifications(MessageBoxes& boxes, QDBusConnection 
                  SLOT(OnActionInvoked(uint, QString)));
     bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                  SLOT(OnNotificationClosed(uint, uint)));
+    auto* watcher = new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &DesktopNotifications::OnServerOwnerChanged);
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &DesktopNotifications::Shutdown);
 }
@@ -124,8 +129,9 @@ void DesktopNotifications::Send(std::shared_ptr<Pending> pending)
         const int snooze = r.snoozeMinutes.empty() ? 0 : r.snoozeMinutes.front();
         QStringList actions;
         if (snooze > 0)
-            actions << kSnoozeKey << QStringLiteral("稍后提醒");
-        actions << kDoneKey << QStringLiteral("知道了");
+            actions << kSnoozeKey << QStringLiteral("稍后提醒 %1 分钟").arg(snooze);
+        // As a button too: many servers show no default action.
+        actions << kDoneKey << QStringLiteral("知道了") << kDefaultKey << QStringLiteral("知道了");
         QVariantMap hints;
         hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2)));
         hints.insert(QStringLiteral("desktop-entry"), QString::fromUtf8(kAppId));
@@ -148,11 +154,18 @@ void DesktopNotifications::Send(std::shared_ptr<Pending> pending)
                 Resolve(pending, true, 0);
                 return;
             }
+            const QString server = s->reply().service();
             {
                 std::lock_guard lock(pending->mutex);
                 if (pending->done)
                     return;  // shut down meanwhile
                 pending->id = id.value();
+                pending->server = server;
+            }
+            // Shown by a server that has gone meanwhile: its number means nothing.
+            if (ownerKnown_ && !server.isEmpty() && server != owner_) {
+                Send(pending);
+                return;
             }
             shown_[id.value()] = pending;
         });
@@ -188,6 +201,27 @@ void DesktopNotifications::OnNotificationClosed(uint id, uint /*reason*/)
     // Expired, dismissed or closed: shown, so done, as a box closed by the user.
     if (auto pending = Take(id))
         Resolve(pending, false, 0);
+}
+
+void DesktopNotifications::OnServerOwnerChanged(const QString& /*service*/, const QString& /*oldOwner*/,
+                                                const QString& newOwner)
+{
+    owner_ = newOwner;
+    ownerKnown_ = true;
+    // The old server's numbers mean nothing now (the new one hands them out
+    // again, to other programs too): what it showed is shown again, by the
+    // new server or, without one, as the box.
+    std::vector<std::shared_ptr<Pending>> again;
+    for (auto it = shown_.begin(); it != shown_.end();) {
+        if (it->second->server != newOwner) {
+            again.push_back(it->second);
+            it = shown_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& pending : again)
+        Send(pending);
 }
 
 void DesktopNotifications::Resolve(const std::shared_ptr<Pending>& pending, bool fallback, int minutes)

@@ -2,7 +2,7 @@
 // Reminders as the desktop's own notifications (org.freedesktop.Notifications)
 // with "稍后提醒" and "知道了" actions. Every other box, and a reminder when no
 // server answers or it offers no actions, goes to the boxes underneath, so no
-// reminder is lost.
+// reminder is lost, also when the server ends or another takes its place.
 #include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
@@ -44,6 +44,7 @@ public:
 private slots:
     void OnActionInvoked(uint id, const QString& key);
     void OnNotificationClosed(uint id, uint reason);
+    void OnServerOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
 
 private:
     struct Pending;
@@ -57,6 +58,10 @@ private:
     mutable std::mutex mutex_;
     bool shutDown_ = false;
     std::map<uint, std::shared_ptr<Pending>> shown_;  // GUI thread
+    // The server's unique name once it changed (GUI thread): a notification
+    // shown by another one is shown again.
+    QString owner_;
+    bool ownerKnown_ = false;
     std::vector<std::shared_ptr<Pending>> waiting_;   // sent, no id yet
 };
 

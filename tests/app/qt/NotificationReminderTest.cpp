@@ -66,8 +66,9 @@ TEST_F(NotificationReminder, SnoozedFromTheNotificationComesBackAfterTheSnooze)
     const QVariantList first = Notified()[0];
     EXPECT_EQ(first[3].toString(), QStringLiteral("喝水"));
     EXPECT_EQ(first[4].toString(), QStringLiteral("一杯"));
-    EXPECT_EQ(first[5].toStringList(), (QStringList{QStringLiteral("snooze"), QStringLiteral("稍后提醒"),
-                                                    QStringLiteral("default"), QStringLiteral("知道了")}));
+    EXPECT_EQ(first[5].toStringList(),
+              (QStringList{QStringLiteral("snooze"), QStringLiteral("稍后提醒 5 分钟"), QStringLiteral("done"),
+                           QStringLiteral("知道了"), QStringLiteral("default"), QStringLiteral("知道了")}));
 
     bus_->EmitSignal(kService, kPath, kService, QStringLiteral("ActionInvoked"), QStringLiteral("us"),
                      {QVariant::fromValue(uint(1)), QStringLiteral("snooze")});
@@ -95,6 +96,25 @@ TEST_F(NotificationReminder, SnoozedFromTheNotificationComesBackAfterTheSnooze)
     SpinUntil([] { return false; }, 300);
     EXPECT_EQ(Notified().size(), 2);
     EXPECT_TRUE(h_.boxes.Asked().empty()) << "no box beside the notifications";
+}
+
+// A reminder the catch-up fires after a gap says in the notification when it was due.
+TEST_F(NotificationReminder, CaughtUpSaysWhenItWasDue)
+{
+    ASSERT_TRUE(bus_->StartSessionTemplate(kService, QStringLiteral("notification_daemon"),
+                                           QStringLiteral(R"({"capabilities": "body actions"})")));
+    notifications_ = std::make_unique<DesktopNotifications>(h_.boxes, bus_->connection());
+    notifications_->SetEnabled(true);
+    h_.boxesInUse = notifications_.get();
+    h_.Seed({MakeTask(true, true, false, "每天 08:00:30", "喝水", "一杯")});
+    ASSERT_TRUE(h_.Start());
+    h_.Window()->Tick();
+    h_.clock.SleepSeconds(5 * 60);
+    h_.Window()->Tick();
+    ASSERT_TRUE(SpinUntil([&] { return Notified().size() == 1; }));
+    EXPECT_EQ(Notified()[0][3].toString(), QStringLiteral("喝水\n应于 08:00:30"));
+    EXPECT_EQ(Notified()[0][4].toString(), QStringLiteral("一杯"));
+    EXPECT_TRUE(h_.boxes.Asked().empty());
 }
 
 TEST_F(NotificationReminder, WithoutAServerTheBoxAppears)

@@ -1,3 +1,4 @@
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -98,6 +99,62 @@ INSTANTIATE_TEST_SUITE_P(
                       SnoozeCase{"ThirtyMinutesOverARestart", 30, true, {30, 5, 10}},
                       SnoozeCase{"TenMinutes", 10, false, {10, 5, 30}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A reminder put off while an import holds the database is written once the
+// import is over (or ends with the program), so it comes back after a restart.
+struct ImportCase {
+    const char* label;
+    bool quitDuringImport;  // the program ends before the import does
+};
+
+std::ostream& operator<<(std::ostream& os, const ImportCase& c)
+{
+    return os << c.label;
+}
+
+class SnoozeDuringImport : public ::testing::TestWithParam<ImportCase> {};
+
+TEST_P(SnoozeDuringImport, IsKeptForTheNextStart)
+{
+    AppHarness h;
+    h.Seed({MakeTask(true, false, false, "倒计时 3 (3 秒)", "喝水", "一杯")});
+    ASSERT_TRUE(h.Start());
+    const auto job = h.app->Book().StartAdding({MakeTask(false, false, false, "每天 09:00:00", "导入的")});
+    ASSERT_TRUE(job);
+    h.boxes.QueueSnooze(10);
+    for (int i = 0; i < 3; ++i) {
+        h.clock.AdvanceSeconds(1);
+        h.Window()->Tick();
+    }
+    h.app->WaitForActions();
+    ASSERT_EQ(h.boxes.Reminders().size(), 1u);
+    for (int i = 0; i < 3; ++i) {
+        h.clock.AdvanceSeconds(1);
+        h.app->CheckSnoozes();
+    }
+
+    if (GetParam().quitDuringImport) {
+        h.Window()->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !h.finishedCodes.empty(); }, 5000));
+    } else {
+        job->Write();
+        ASSERT_EQ(h.app->Book().ContinueAdding(*job), TaskBook::Adding::Done);
+        h.app->CheckSnoozes();
+    }
+    ASSERT_TRUE(h.Restart());
+    ASSERT_TRUE(h.app->Snoozes().EarliestDue());
+    EXPECT_DOUBLE_EQ(*h.app->Snoozes().EarliestDue(), DateValueOf(2024, 1, 1, 8, 10, 3));
+    h.clock.AdvanceSeconds(10 * 60);
+    h.app->CheckSnoozes();
+    h.app->WaitForActions();
+    ASSERT_EQ(h.boxes.Reminders().size(), 2u);
+    EXPECT_EQ(h.boxes.Reminders()[1].box.text, "喝水");
+    EXPECT_EQ(h.boxes.Reminders()[1].notes, "一杯");
+}
+
+INSTANTIATE_TEST_SUITE_P(Import, SnoozeDuringImport,
+                         ::testing::Values(ImportCase{"ImportEnds", false}, ImportCase{"QuitDuringImport", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SnoozeSetting, LastLengthUsedIsOfferedFirst)
 {

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QFile>
@@ -99,7 +100,9 @@ public:
 
     void StopMocks()
     {
-        for (auto& [service, mock] : mocks_) {
+        // Newest first: one that took a name over from an older one gives it up for good.
+        for (auto it = mocks_.rbegin(); it != mocks_.rend(); ++it) {
+            auto& [service, mock] = *it;
             mock->terminate();
             if (!mock->waitForFinished(5000))
                 mock->kill();
@@ -174,11 +177,13 @@ private:
         env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
         mock->setProcessEnvironment(env);
         mock->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A mock takes the name over from one already there (a server restarting).
+        const QString before = Owner(service);
         mock->start(QStringLiteral("/usr/bin/python3"),
                     QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")} + mockArgs);
         QElapsedTimer waited;
         waited.start();
-        while (!Owned(service)) {
+        while (!Owned(service) || Owner(service) == before) {
             if (waited.elapsed() > 20000 || mock->state() == QProcess::NotRunning)
                 return false;
             QThread::msleep(20);
@@ -187,6 +192,11 @@ private:
         return true;
     }
     bool Owned(const QString& service) { return connection_->interface()->isServiceRegistered(service).value(); }
+    QString Owner(const QString& service)
+    {
+        const QDBusReply<QString> owner = connection_->interface()->serviceOwner(service);
+        return owner.isValid() ? owner.value() : QString();
+    }
 
     QString address_;
     qint64 daemonPid_ = 0;
