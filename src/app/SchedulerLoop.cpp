@@ -10,6 +10,7 @@ namespace vornix {
 SchedulerLoop::SchedulerLoop(TaskBook& book, const Clock& clock, QObject* parent)
     : QObject(parent), book_(book), list_(book), scheduler_(list_, clock)
 {
+    book_.SetBootClock(&clock);
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("时钟运行"));
     timer_->setInterval(1000);
@@ -18,6 +19,11 @@ SchedulerLoop::SchedulerLoop(TaskBook& book, const Clock& clock, QObject* parent
     nextTimer_->setSingleShot(true);
     nextTimer_->setInterval(0);
     connect(nextTimer_, &QTimer::timeout, this, &SchedulerLoop::UpdateNext);
+}
+
+SchedulerLoop::~SchedulerLoop()
+{
+    book_.SetBootClock(nullptr);
 }
 
 void SchedulerLoop::WatchModel(QAbstractItemModel* model)

@@ -19,7 +19,9 @@ namespace vornix {
 class SchedulerLoop final : public QObject {
     Q_OBJECT
 public:
+    // Timers the book adds or switches on count from then on this clock.
     SchedulerLoop(TaskBook& book, const Clock& clock, QObject* parent = nullptr);
+    ~SchedulerLoop() override;
 
     QTimer* Timer() const { return timer_; }
     Scheduler& Core() { return scheduler_; }

@@ -258,6 +258,9 @@ ScheduleReading ReadScheduleText(std::string_view text)
         return Fail("时间文本" + Quoted(text) + "不是程序的格式" + kFormsHint);
     if (!clock(piece[1]))
         return Fail("时刻" + Quoted(piece[1]) + "无效（时:分[:秒]，时 0-23，分、秒 0-59）");
+    if (s.day == FixedDay::Weekdays)
+        if (const char* problem = WeekdayRulesProblem(s.weekdays, s.weekLimit, s.weeks))
+            return Fail("时间文本" + Quoted(text) + problem + "，永远不会提醒");
     s.hour = hour;
     s.minute = minute;
     s.second = second;

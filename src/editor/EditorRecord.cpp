@@ -8,6 +8,7 @@
 #include "tasks/DirectionMarks.h"
 #include "tasks/TaskDatabase.h"
 #include "tasks/NumberText.h"
+#include "tasks/TaskRecord.h"
 
 namespace vornix {
 
@@ -61,6 +62,16 @@ std::string DirectionMarkHint(TaskField field)
 {
     return "“" + TaskFieldDefs()[static_cast<std::size_t>(field - 1)].name + "”" + kDirectionMarkProblem +
            "，任务没有保存！";
+}
+
+std::optional<std::string> NeverDueHint(const TimeTask& task)
+{
+    if (!task.fixedPoint)
+        return std::nullopt;
+    const char* problem = NeverDueProblem(ParseRecord(task));
+    if (!problem)
+        return std::nullopt;
+    return std::string(problem) + "，任务没有保存！";
 }
 
 std::optional<std::int32_t> TimerTotalSeconds(const EditorValues& v, bool timerEntryMode)

@@ -15,6 +15,10 @@ inline constexpr const char* kTimerTooLongHint =
 // Shown in the status bar when a path or address holds a direction mark.
 std::string DirectionMarkHint(TaskField field);
 
+// Shown in the status bar for weekday rules that leave no day to remind on;
+// nothing for any other task.
+std::optional<std::string> NeverDueHint(const TimeTask& task);
+
 // Total seconds of the timer boxes (hour/minute/second boxes when
 // timerEntryMode, else amount x unit), or nothing when it does not fit int32.
 std::optional<std::int32_t> TimerTotalSeconds(const EditorValues& values, bool timerEntryMode);

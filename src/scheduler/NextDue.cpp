@@ -2,6 +2,7 @@
 
 #include "scheduler/Schedule.h"
 #include "tasks/DateValue.h"
+#include "tasks/TaskRecord.h"
 
 namespace vornix {
 
@@ -82,7 +83,8 @@ std::optional<std::int64_t> NextDueLocalSecond(const TaskState& s, std::int64_t 
                                                const SkippedLocalTimes& skipped, int maxDays)
 {
     const std::int64_t clock = ClockSecondOfDay(s);
-    if (!FiresAtClockTime(s) || clock < 0 || until < from)
+    // Day rules that block every day need no walk through the days.
+    if (!FiresAtClockTime(s) || clock < 0 || until < from || NeverDueProblem(s))
         return std::nullopt;
     const std::int64_t firstDay = FloorDiv(from, 86400);
     std::int64_t lastDay = FloorDiv(until, 86400);

@@ -102,9 +102,13 @@ std::string MissedText(const MissedReport& missed)
         return {};
     const MissedTask& first = missed.first.front();
     std::string text = "错过提醒：" + (first.text.empty() ? "第" + std::to_string(first.position) + "个任务" : first.text) +
-                       "（应于 " + MomentText(first.due) + "）";
-    if (missed.total > 1)
+                       "（应于 " + MomentText(first.due) + (first.switchedOff ? "，已停止）" : "）");
+    if (missed.total > 1) {
         text += "，另有 " + std::to_string(missed.total - 1) + " 个";
+        const std::size_t othersOff = missed.switchedOff - (first.switchedOff ? 1 : 0);
+        if (othersOff > 0)
+            text += "（其中 " + std::to_string(othersOff) + " 个已停止）";
+    }
     return text;
 }
 
@@ -226,10 +230,19 @@ void Scheduler::HandleGap(std::int64_t from, std::int64_t to, std::int64_t now, 
         const std::int64_t late = now - dueWall;
         const bool inWindow = late <= catchUpSeconds_ && (!ClosesSystem(s.close) || late <= kCloseSystemCatchUpSeconds);
         if (!inWindow) {
+            // A task that fires once is done with, fired or missed: left on, it
+            // would fire a day late. A given date cannot come round again.
+            const bool switchOff = FiresOnlyOnce(s) && s.kind != ScheduleKind::GivenDate;
             // Named only as far as the log and the status bar show them.
             if (missed.first.size() < kMissedNamed)
-                missed.first.push_back({r + 1, TaskFirstText(s), LocalTimeOfSecond(*due)});
+                missed.first.push_back({r + 1, TaskFirstText(s), LocalTimeOfSecond(*due), switchOff});
             ++missed.total;
+            if (switchOff) {
+                ++missed.switchedOff;
+                list_.SwitchOff(r);
+                if (static_cast<std::size_t>(list_.TaskCount()) != caughtUp_.size())
+                    caughtUp_.resize(static_cast<std::size_t>(std::max(0, list_.TaskCount())), 0);
+            }
             continue;
         }
         list_.State(r).lastFiredLocalSecond = *due;
@@ -244,7 +257,8 @@ void Scheduler::HandleGap(std::int64_t from, std::int64_t to, std::int64_t now, 
     missed_ = true;
     for (const MissedTask& m : missed.first)
         LogWarning(LogArea::Scheduler, "missed task " + std::to_string(m.position) + " due at " + MomentText(m.due) +
-                                           ", more than " + std::to_string(catchUpSeconds_ / 60) + " minutes ago");
+                                           ", more than " + std::to_string(catchUpSeconds_ / 60) + " minutes ago" +
+                                           (m.switchedOff ? "; switched off" : ""));
     if (missed.total > missed.first.size())
         LogWarning(LogArea::Scheduler,
                    "and " + std::to_string(missed.total - missed.first.size()) + " more missed tasks");

@@ -30,12 +30,14 @@ struct MissedTask {
     int position = 0;  // 1-based list position
     std::string text;  // the task's first text
     LocalTime due;     // the local moment it was due at
+    bool switchedOff = false;  // a task that fires once: stopped, as a fired one is
 };
 
 // The tasks one gap left out: the first few by name, and how many in all.
 struct MissedReport {
     std::vector<MissedTask> first;
     std::size_t total = 0;
+    std::size_t switchedOff = 0;  // of the total
 };
 inline constexpr std::size_t kMissedNamed = 20;
 
@@ -50,7 +52,8 @@ struct NextReminder {
 // reminder text, notes, audio, files and web addresses that is not empty.
 std::string TaskFirstText(const TaskState& s);
 
-// "错过提醒：<text>（应于 <date> <time>）", and how many more were missed.
+// "错过提醒：<text>（应于 <date> <time>）", and how many more were missed;
+// "，已停止" inside the brackets and "（其中 <n> 个已停止）" for tasks switched off.
 std::string MissedText(const MissedReport& missed);
 
 // The catch-up window from the settings file: whole minutes, at least 0; a

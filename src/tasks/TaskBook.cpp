@@ -181,6 +181,7 @@ int TaskBook::Add(const TimeTask& task)
         identities_.push_back(nextIdentity_++);
     }
     states_.push_back(ParseRecord(task));
+    StartCount(states_.back());
     if (listener_)
         listener_->Inserted();
     return row;
@@ -203,8 +204,10 @@ int TaskBook::AddAll(const std::vector<TimeTask>& tasks)
             identities_.push_back(nextIdentity_++);
         }
     }
-    for (const TimeTask& t : tasks)
+    for (const TimeTask& t : tasks) {
         states_.push_back(ParseRecord(t));
+        StartCount(states_.back());
+    }
     if (listener_)
         listener_->Inserted();
     return first;
@@ -222,6 +225,7 @@ bool TaskBook::Replace(int row, const TimeTask& task)
         rowTexts_[static_cast<std::size_t>(row)] = JoinedRowText(task);
     }
     states_[static_cast<std::size_t>(row)] = ParseRecord(task);
+    StartCount(states_[static_cast<std::size_t>(row)]);
     if (listener_)
         listener_->RowChanged(row);
     return true;
@@ -370,8 +374,10 @@ void TaskBook::AppendPrepared(AddJob& job, std::size_t most)
             identities_.push_back(nextIdentity_++);
         }
     }
-    for (std::size_t i = job.next_; i < end; ++i)
+    for (std::size_t i = job.next_; i < end; ++i) {
         states_.push_back(std::move(job.states_[i]));
+        StartCount(states_.back());
+    }
     job.next_ = end;
     if (listener_)
         listener_->Inserted();
@@ -456,9 +462,20 @@ void TaskBook::MarkStarted(int row, bool started)
         std::unique_lock lock(mutex_);
         tasks_[static_cast<std::size_t>(row)].started = started;
     }
-    states_[static_cast<std::size_t>(row)].started = started;
+    TaskState& state = states_[static_cast<std::size_t>(row)];
+    const bool switchedOn = started && !state.started;
+    state.started = started;
+    if (switchedOn)
+        StartCount(state);
     if (listener_)
         listener_->StartedChanged(row);
+}
+
+void TaskBook::StartCount(TaskState& s) const
+{
+    // Counted on as from the switching on: a stopped timer keeps what it had.
+    if (bootClock_ && s.started && !IsClockTime(s.kind))
+        s.countBaseBootMs = bootClock_->BootMilliseconds() - s.elapsedSeconds * 1000;
 }
 
 }  // namespace vornix

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "tasks/RowBlocks.h"
 #include "tasks/TaskDatabase.h"
 #include "tasks/TaskState.h"
@@ -54,6 +55,10 @@ public:
     TaskBook& operator=(const TaskBook&) = delete;
 
     void SetListener(Listener* listener) { listener_ = listener; }
+    // The scheduler's clock: a started timer counts from the moment its task
+    // is added, rewritten or switched on, on this clock's boot reading, not
+    // from the next tick. None: from the next tick.
+    void SetBootClock(const Clock* clock) { bootClock_ = clock; }
 
     // Purges records left marked deleted, then reads every record and builds
     // its state. False (the book keeps what it held) when the purge or the
@@ -131,12 +136,14 @@ private:
     // Logs the database's refusal (the window may say nothing of it); false.
     bool Refused(const std::string& what) const;
     void MarkStarted(int row, bool started);
+    void StartCount(TaskState& state) const;
     // Moves up to `most` of the job's prepared rows into the book.
     void AppendPrepared(AddJob& job, std::size_t most);
     void EndAdding();
 
     TaskDatabase& db_;
     Listener* listener_ = nullptr;
+    const Clock* bootClock_ = nullptr;
     mutable std::shared_mutex mutex_;  // guards tasks_ and rowTexts_ for readers on other threads
     RowBlocks<TimeTask> tasks_;
     RowBlocks<std::string> rowTexts_;  // each row's cells joined, kept for the find scan

@@ -109,6 +109,26 @@ std::string ClockDigits(int hour, int minute, int second)
     return buf;
 }
 
+const char* WeekdayRulesProblem(const bool weekdays[7], bool weekLimit, const bool weeks[5])
+{
+    auto none = [](const bool* flags, int n) {
+        for (int i = 0; i < n; ++i)
+            if (flags[i])
+                return false;
+        return true;
+    };
+    if (none(weekdays, 7))
+        return kNoWeekdayProblem;
+    if (weekLimit && none(weeks, 5))
+        return kNoWeekProblem;
+    return nullptr;
+}
+
+const char* NeverDueProblem(const TaskState& s)
+{
+    return s.kind == ScheduleKind::Weekdays ? WeekdayRulesProblem(s.weekdays, s.weekLimit, s.weeks) : nullptr;
+}
+
 std::string WeekdayPart(const bool weekdays[7])
 {
     std::string s(kWeekdayWord);

@@ -69,6 +69,15 @@ struct FixedPointSchedule {
     int second = 0;
 };
 
+// Why weekday rules can never let a task fall due, or nullptr: no weekday
+// chosen, or a week limit with no week chosen. The editor, the command line
+// and the imports refuse such a task; one already stored is never due.
+inline constexpr const char* kNoWeekdayProblem = "没有选择星期几";
+inline constexpr const char* kNoWeekProblem = "周限没有选择第几周";
+const char* WeekdayRulesProblem(const bool weekdays[7], bool weekLimit, const bool weeks[5]);
+// The same for a parsed task; nullptr for any kind but weekdays.
+const char* NeverDueProblem(const TaskState& state);
+
 // "星期一三五" (just "星期" when none is chosen).
 std::string WeekdayPart(const bool weekdays[7]);
 // "周限一三五" (just "周限" when none is chosen).

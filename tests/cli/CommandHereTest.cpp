@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Bad{{"--add", "--in", "5m", "--notes", std::string(513, 'x')}, "备注"},
                       Bad{{"--add", "--time", "倒计时 99999999999"}, "2147483647"},
                       Bad{{"--add", "--time", "星期一 08:30:00 周限八"}, "周限"},
+                      Bad{{"--add", "--time", "星期 08:30:00"}, "没有选择星期几"},
                       Bad{{"--stop", "3"}, "没有第 3 行"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 

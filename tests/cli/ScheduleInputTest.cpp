@@ -46,8 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"星期五一 08:30:00", "星期一五 08:30:00", Kind::Weekdays},
         Accepted{"星期一三五 08:30:00 周限一三", "星期一三五 08:30:00 周限一三", Kind::Weekdays},
         Accepted{"星期六 09:00:00 周限五", "星期六 09:00:00 周限五", Kind::Weekdays},
-        Accepted{"星期 08:30:00", "星期 08:30:00", Kind::Weekdays},
-        Accepted{"星期一 08:30:00 周限", "星期一 08:30:00 周限", Kind::Weekdays},
         Accepted{"2027年1月5日 09:00:00", "2027年1月5日 09:00:00", Kind::GivenDate},
         Accepted{"2028年02月29日 09:00", "2028年2月29日 09:00:00", Kind::GivenDate},
         Accepted{"系统计时 01:30:00", "系统计时 01:30:00", Kind::SystemTiming},
@@ -91,6 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"星期一一 08:30:00", "星期"},
         Refused{"星期一 08:30:00 周限六", "周限"},
         Refused{"星期一 08:30:00 一三", "周限"},
+        Refused{"星期 08:30:00", "没有选择星期几"},  // never due
+        Refused{"星期一 08:30:00 周限", "周限没有选择第几周"},
+        Refused{"星期 08:30:00 周限", "没有选择星期几"},
         Refused{"2027年2月29日 09:00:00", "不是有效的日期"},
         Refused{"2027年13月1日 09:00:00", "不是有效的日期"},
         Refused{"99年1月1日 09:00:00", "不是有效的日期"},

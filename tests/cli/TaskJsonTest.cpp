@@ -80,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{FileWith(TaskWith("类型", "false")), "第 1 个任务的“类型”"},
         BadFile{FileWith(TaskWith("关闭", "\"关机\"")), "第 1 个任务的“关闭”"},
         BadFile{FileWith(TaskWith("时间", "\"每天 8:30:00\"")), "应写作“每天 08:30:00”"},
+        BadFile{FileWith(TaskWith("时间", "\"星期 08:30:00\"")), "第 1 个任务的“时间”：时间文本“星期 08:30:00”没有选择星期几"},
+        BadFile{FileWith(TaskWith("时间", "\"星期一 08:30:00 周限\"")), "周限没有选择第几周"},
         BadFile{FileWith(TaskWith("提示", "\"" + std::string(300, 'x') + "\\u4e00" + std::string(300, 'x') + "\"")),
                 "第 1 个任务的“提示”：太长"},
         BadFile{FileWith(TaskWith("音频", "\"a\\u0000b\"")), "控制字符"},

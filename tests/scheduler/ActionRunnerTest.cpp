@@ -550,6 +550,52 @@ TEST_F(ActionRunnerTest, AnsweringEitherBoxStopsBothCountdowns)
     EXPECT_EQ(status.Texts().size(), 4u);
 }
 
+// A firing answered and over leaves nothing behind: the next close-system
+// firing on the same runner, left alone, acts after its fifteen seconds.
+struct NextFiringCase {
+    const char* name;
+    BoxAnswer first;
+    std::vector<FakePower::Call> calls;
+};
+void PrintTo(const NextFiringCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NextFiringTest : public ActionRunnerTest, public testing::WithParamInterface<NextFiringCase> {};
+
+TEST_P(NextFiringTest, ActsAfterItsFifteenSeconds)
+{
+    const NextFiringCase& c = GetParam();
+    TaskState first;
+    first.close = CloseAction::PowerOff;
+    TaskState second;
+    second.close = CloseAction::Reboot;
+    ActionRunner& r = Runner(gated);
+    r.Launch(1, first);
+    ASSERT_TRUE(boxes.WaitForCount(1));
+    ASSERT_TRUE(gated.WaitForSleepers(1));
+    boxes.Answer(0, c.first);
+    ASSERT_TRUE(test::WaitForAnswered());
+    gated.Release();  // from here on every second passes at once
+    ASSERT_TRUE(status.WaitForCount(2));
+    EXPECT_EQ(StatusTexts().back(), "已终止【关机】动作！");
+
+    r.Launch(2, second);
+    ASSERT_TRUE(power.WaitForCount(c.calls.size()));
+    r.WaitAll();
+    EXPECT_EQ(power.Calls(), c.calls);
+    const auto texts = StatusTexts();
+    ASSERT_EQ(texts.size(), 2u + 15u);
+    EXPECT_EQ(texts.back(), "时间已到，Vornix将于 0 秒后执行【重启】动作");
+    EXPECT_EQ(boxes.OpenCount(), 0u);
+}
+INSTANTIATE_TEST_SUITE_P(FirstAnswer, NextFiringTest,
+                         testing::Values(NextFiringCase{"No", BoxAnswer::No, {{CloseAction::Reboot, false}}},
+                                         NextFiringCase{"Yes", BoxAnswer::Yes,
+                                                        {{CloseAction::PowerOff, false}, {CloseAction::Reboot, false}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------
 // The machine may not fall asleep while a close-system confirmation counts
 // down, and the hold is gone before the machine is closed (logind would

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -123,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         GapCase{"daily task after three days fires once", "每天 08:30:00", true, false, "", 10,
                 3 * 86400 + 60, 1, 0, true},
+        // The day before's time is in the window, today's is the next tick's very second.
+        GapCase{"a day's window, next tick at the time the next day: once", "每天 08:30:00", true, false, "",
+                24 * 60, 86400 + 5, 1, 0, true},
+        GapCase{"two days' window, next tick at the time the next day: once", "每天 08:30:00", true, false, "",
+                48 * 60, 86400 + 5, 1, 0, true},
+        GapCase{"once task with 循环 set fires and stops", "仅一次 08:30:00", true, true, "", 10, 9, 1, 0, false},
         GapCase{"window 0: only the exact second", "每天 08:30:00", true, false, "", 0, 9, 0, 1, true},
         GapCase{"close-system 60 s late fires", "每天 08:30:00", true, false, "关机(停止Windows的工作)", 10, 65, 1, 0,
                 true},
@@ -130,7 +137,37 @@ INSTANTIATE_TEST_SUITE_P(
                 66, 0, 1, true},
         GapCase{"monitor off keeps the ordinary window", "每天 08:30:00", true, false, "关灯(关闭显示器以省电)", 10,
                 300, 1, 0, true},
-        GapCase{"task not due in the gap: nothing", "每天 09:30:00", true, false, "", 10, 120, 0, 0, true}));
+        GapCase{"task not due in the gap: nothing", "每天 09:30:00", true, false, "", 10, 120, 0, 0, true},
+        // Left on, these would fire a day late.
+        GapCase{"once task past the window is reported and stops", "仅一次 08:30:00", true, false, "", 10, 3600, 0,
+                1, false},
+        GapCase{"window 0: once task reported and stops", "仅一次 08:30:00", true, false, "", 0, 9, 0, 1, false},
+        GapCase{"one-shot system timing past the window stops", "系统计时 08:30:00", false, false, "", 10, 3600, 0,
+                1, false},
+        GapCase{"repeating system timing past the window stays on", "系统计时 08:30:00", false, true, "", 10, 3600,
+                0, 1, true}));
+
+// A once task the catch-up left out does not come round the next day.
+TEST(CatchUp, MissedOnceTaskDoesNotFireTheNextDay)
+{
+    test::FakeClock clock(DateValueOf(2027, 5, 3, 8, 29, 55));
+    Rig setup;
+    setup.list.states.push_back(Task("仅一次 08:30:00", true, false));
+    Scheduler scheduler(setup.list, clock);
+    setup.Wire(scheduler);
+    scheduler.SetCatchUpMinutes(0);
+    scheduler.Tick();
+    clock.SleepSeconds(3600);
+    scheduler.Tick();
+    ASSERT_EQ(setup.missed.size(), 1u);
+    EXPECT_EQ(MissedText(setup.missed[0]), "错过提醒：提醒 仅一次 08:30:00（应于 2027年5月3日 08:30:00，已停止）");
+    clock.Set(2027, 5, 4, 8, 29, 58);
+    for (int i = 0; i < 5; ++i) {
+        scheduler.Tick();
+        clock.AdvanceSeconds(1);
+    }
+    EXPECT_TRUE(setup.fired.empty());
+}
 
 // A clock set back neither fires a task twice nor replays the seconds between.
 TEST(CatchUp, ClockSetBackFiresNothingTwice)
@@ -156,6 +193,104 @@ TEST(CatchUp, ClockSetBackFiresNothingTwice)
     EXPECT_TRUE(setup.missed.empty());
 }
 
+// The "fired" mark is the same whether the ordinary tick or the catch-up
+// fired the task: the clock set back past its time and ticked through again
+// fires nothing twice.
+struct SetBackCase {
+    const char* name;
+    int gap;  // seconds without a tick from 08:29:55; 0: a tick every second
+};
+
+void PrintTo(const SetBackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SetBackTest : public ::testing::TestWithParam<SetBackCase> {};
+
+TEST_P(SetBackTest, FiresOnce)
+{
+    const SetBackCase& c = GetParam();
+    test::FakeClock clock(DateValueOf(2027, 5, 3, 8, 29, 55));
+    Rig setup;
+    setup.list.states.push_back(Task("每天 08:30:00", true, false));
+    Scheduler scheduler(setup.list, clock);
+    setup.Wire(scheduler);
+    scheduler.Tick();
+    if (c.gap > 0) {
+        clock.SleepSeconds(c.gap);
+        scheduler.Tick();
+    } else {
+        for (int i = 0; i < 10; ++i) {
+            clock.AdvanceSeconds(1);
+            scheduler.Tick();
+        }
+    }
+    ASSERT_EQ(setup.fired, std::vector<int>{1});
+    clock.Set(2027, 5, 3, 8, 29, 0);
+    for (int i = 0; i < 3 * 60; ++i) {
+        scheduler.Tick();
+        clock.AdvanceSeconds(1);
+    }
+    EXPECT_EQ(setup.fired, std::vector<int>{1});
+    EXPECT_TRUE(setup.missed.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetBackTest,
+                         ::testing::Values(SetBackCase{"fired by the tick", 0},
+                                           SetBackCase{"fired late by the catch-up", 9},
+                                           SetBackCase{"fired by the catch-up after minutes", 5 * 60}));
+
+// What a tick reports: a missed report only when something was missed, and
+// a change only when something fired or was missed.
+struct ReportCase {
+    const char* name;
+    const char* time;
+    int firstGap;   // seconds from 08:29:55 to the second tick
+    bool catchUpNow;  // then a catch-up in the same second
+    bool changed;   // after the last call
+    int missedReports;
+    int fires;
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReportTest : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(ReportTest, SaysWhatHappened)
+{
+    const ReportCase& c = GetParam();
+    test::LogCapture log;
+    test::FakeClock clock(DateValueOf(2027, 5, 3, 8, 29, 55));
+    Rig setup;
+    setup.list.states.push_back(Task(c.time, true, false));
+    Scheduler scheduler(setup.list, clock);
+    setup.Wire(scheduler);
+    scheduler.Tick();
+    clock.SleepSeconds(c.firstGap);
+    scheduler.Tick();
+    if (c.catchUpNow)
+        scheduler.CatchUpNow();
+    EXPECT_EQ(scheduler.Changed(), c.changed);
+    EXPECT_EQ(static_cast<int>(setup.missed.size()), c.missedReports);
+    EXPECT_EQ(static_cast<int>(setup.fired.size()), c.fires);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportTest,
+    ::testing::Values(ReportCase{"a gap with nothing due", "每天 09:30:00", 120, false, false, 0, 0},
+                      ReportCase{"a gap with nothing due, then a catch-up", "每天 09:30:00", 120, true, false, 0, 0},
+                      ReportCase{"a gap with a catch-up firing", "每天 08:30:00", 120, false, true, 0, 1},
+                      ReportCase{"a gap with a miss", "每天 08:30:00", 3600, false, true, 1, 0},
+                      ReportCase{"a tick that fires", "每天 08:30:00", 5, false, true, 0, 1},
+                      ReportCase{"a tick that fires, then a catch-up in that second", "每天 08:30:00", 5, true, false,
+                                 0, 1},
+                      ReportCase{"a miss, then a catch-up in that second", "每天 08:30:00", 3600, true, false, 1,
+                                 0}));
+
 // A late tick by one second (two seconds apart) loses nothing.
 TEST(CatchUp, ATickOneSecondLateLosesNothing)
 {
@@ -169,6 +304,58 @@ TEST(CatchUp, ATickOneSecondLateLosesNothing)
     scheduler.Tick();
     EXPECT_EQ(setup.fired, std::vector<int>{1});
 }
+
+// The missed text at its edges: how many are named, how many counted, and
+// which were switched off.
+struct MissedTextCase {
+    const char* name;
+    int daily;  // daily tasks due at 08:30:00, 08:30:01, ...
+    int once;   // then once tasks, due after those
+    const char* expected;
+};
+
+void PrintTo(const MissedTextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MissedTextTest : public ::testing::TestWithParam<MissedTextCase> {};
+
+TEST_P(MissedTextTest, NamesTheFirstAndCountsTheRest)
+{
+    const MissedTextCase& c = GetParam();
+    test::LogCapture log;
+    test::FakeClock clock(DateValueOf(2027, 5, 3, 8, 29, 55));
+    Rig setup;
+    for (int i = 0; i < c.daily + c.once; ++i) {
+        const std::string time = "08:30:" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        setup.list.states.push_back(Task((i < c.daily ? "每天 " : "仅一次 ") + time, true, false));
+    }
+    Scheduler scheduler(setup.list, clock);
+    setup.Wire(scheduler);
+    scheduler.Tick();
+    clock.SleepSeconds(3600);
+    scheduler.Tick();
+    ASSERT_EQ(setup.missed.size(), 1u);
+    const MissedReport& m = setup.missed[0];
+    EXPECT_EQ(m.total, static_cast<std::size_t>(c.daily + c.once));
+    EXPECT_EQ(m.first.size(), std::min<std::size_t>(m.total, kMissedNamed));
+    EXPECT_EQ(MissedText(m), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, MissedTextTest,
+    ::testing::Values(
+        MissedTextCase{"exactly one", 1, 0, "错过提醒：提醒 每天 08:30:00（应于 2027年5月3日 08:30:00）"},
+        MissedTextCase{"two", 2, 0, "错过提醒：提醒 每天 08:30:00（应于 2027年5月3日 08:30:00），另有 1 个"},
+        MissedTextCase{"twenty-one: twenty named, all counted", 21, 0,
+                       "错过提醒：提醒 每天 08:30:00（应于 2027年5月3日 08:30:00），另有 20 个"},
+        MissedTextCase{"one once task", 0, 1,
+                       "错过提醒：提醒 仅一次 08:30:00（应于 2027年5月3日 08:30:00，已停止）"},
+        MissedTextCase{"once tasks among the rest", 1, 2,
+                       "错过提醒：提醒 每天 08:30:00（应于 2027年5月3日 08:30:00），另有 2 个（其中 2 个已停止）"},
+        MissedTextCase{"once tasks past the twentieth are counted", 20, 2,
+                       "错过提醒：提醒 每天 08:30:00（应于 2027年5月3日 08:30:00），另有 21 个（其中 2 个已停止）"}));
 
 // The missed report names the task and when it was due.
 TEST(CatchUp, MissedTextNamesTaskAndTime)
@@ -252,6 +439,57 @@ INSTANTIATE_TEST_SUITE_P(
                       DstCase{"spring: 01:59:59 shows", "每天 01:59:59", 28, 3, 2 * 3600, 1},
                       DstCase{"autumn: 02:30 shows twice, fires once", "每天 02:30:00", 31, 10, 3 * 3600, 1},
                       DstCase{"autumn: 02:59:59 fires once", "每天 02:59:59", 31, 10, 3 * 3600, 1}));
+
+// The autumn night in Europe/Berlin, a 02:30 task with a 30-minute window:
+// the clock shows 02:30 twice, the task fires once, for the later one when
+// a gap hides both, and a miss of the earlier one is no miss.
+struct AutumnCase {
+    const char* name;
+    int tickedSeconds;  // ticks every second from 01:58 summer time, this long
+    int gapSeconds;     // then one gap this long
+    int firesExpected;
+    int missedExpected;
+};
+
+void PrintTo(const AutumnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AutumnNightTest : public ::testing::TestWithParam<AutumnCase> {};
+
+TEST_P(AutumnNightTest, FiresOnceForTheLastTwoThirty)
+{
+    const AutumnCase& c = GetParam();
+    test::ZoneScope zone("Europe/Berlin");
+    test::LogCapture log;
+    test::ZonedFakeClock clock(LocalMoment(2027, 10, 31, 1, 58, 0, 1));
+    Rig setup;
+    setup.list.states.push_back(Task("每天 02:30:00", true, false));
+    Scheduler scheduler(setup.list, clock);
+    setup.Wire(scheduler);
+    scheduler.SetCatchUpMinutes(30);
+    scheduler.Tick();
+    for (int i = 0; i < c.tickedSeconds; ++i) {
+        clock.AdvanceSeconds(1);
+        scheduler.Tick();
+    }
+    clock.SleepSeconds(c.gapSeconds);
+    scheduler.Tick();
+    EXPECT_EQ(static_cast<int>(setup.fired.size()), c.firesExpected);
+    int missed = 0;
+    for (const auto& m : setup.missed)
+        missed += static_cast<int>(m.total);
+    EXPECT_EQ(missed, c.missedExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Berlin, AutumnNightTest,
+    ::testing::Values(
+        // 01:58 summer time to 02:45 winter time: 47 minutes and an hour.
+        AutumnCase{"one gap to 02:45 winter time", 0, 47 * 60 + 3600, 1, 0},
+        // Fires at 02:30 summer time; then 02:40 summer to 02:40 winter time.
+        AutumnCase{"ticked through summer 02:30, then a gap of the repeated hour", 42 * 60, 3600, 1, 0}));
 
 // ---------------------------------------------------------------------------
 // Timers measure time that really passed (the boot clock), not ticks.

@@ -234,6 +234,32 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"system timing fires daily", "系统计时 23:59:59", false, At(2027, 12, 31, 23, 59, 59, 5),
                  INT64_MIN, true, At(2027, 12, 31, 23, 59, 59, 5)}));
 
+// Day rules that block every day are answered without walking the days:
+// even a search without a bound on days comes back at once.
+struct NeverDueCase {
+    const char* name;
+    const char* schedule;
+    bool expectDue;
+};
+
+class NextDueUnbounded : public ::testing::TestWithParam<NeverDueCase> {};
+
+TEST_P(NextDueUnbounded, AnswersWithoutWalkingEveryDay)
+{
+    const NeverDueCase& c = GetParam();
+    const TaskState s = Started(c.schedule);
+    const std::int64_t from = LocalSecondOf(At(2027, 2, 1, 0, 0, 0, 1));
+    const auto due = NextDueLocalSecond(s, from, INT64_MAX / 2, SkippedLocalTimes(), INT32_MAX);
+    EXPECT_EQ(due.has_value(), c.expectDue) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NextDueUnbounded,
+    ::testing::Values(NeverDueCase{"no weekday chosen", "星期 09:00:00", false},
+                      NeverDueCase{"week limit with no week chosen", "星期一三五 09:00:00 周限", false},
+                      NeverDueCase{"neither chosen", "星期 09:00:00 周限", false},
+                      NeverDueCase{"a chosen weekday and week is found", "星期一 09:00:00 周限五", true}));
+
 TEST(NextDueStopped, NothingForAStoppedTask)
 {
     TaskState s = Started("每天 08:30:00");

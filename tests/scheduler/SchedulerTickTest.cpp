@@ -158,6 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {{3, " 08:30:00"}, {4, "该任务未启动"}}, false},
         RunCase{"WeekdaysMondayOnly", "星期一 08:30:00", true, false, 7 * kDay + 5, {3, 7 * kDay + 3},
                 {{3, "星期一 08:30:00"}, {kDay + 3, "星期二 08:30:00"}}, true},
+        RunCase{"OnceWithLoopSet", "仅一次 08:30:00", true, true, kDay + 5, {3},
+                {{3, " 08:30:00"}, {4, "该任务未启动"}}, false},
+        RunCase{"GivenDateWithLoopSet", "2024年1月1日 08:30:00", true, true, kDay + 5, {3},
+                {{3, "2024年1月1日 08:30:00"}, {4, "该任务未启动"}}, false},
         RunCase{"GivenDateToday", "2024年1月1日 08:30:00", true, false, kDay + 5, {3},
                 {{2, "2024年1月1日 08:29:59"}, {3, "2024年1月1日 08:30:00"}, {4, "该任务未启动"}}, false},
         RunCase{"GivenDatePast", "2023年12月31日 08:30:00", true, false, kDay + 5, {},
@@ -180,6 +184,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
+// Outside the window (the benchmark, a command-line start) the tick function
+// measures a timer on the boot clock too: a sleep counts, as in the window.
+struct SleepCase {
+    const char* name;
+    const char* time;
+    bool loop;
+    int ticksBefore;   // ordinary ticks, one a second
+    int sleepSeconds;  // then the machine sleeps this long
+    int ticksAfter;    // then ordinary ticks again
+    std::vector<int> firesOn;
+    const char* lastStatus;
+};
+
+void PrintTo(const SleepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TickSleepTest : public testing::TestWithParam<SleepCase> {};
+
+TEST_P(TickSleepTest, CountsTheSleepOnTheBootClock)
+{
+    const SleepCase& c = GetParam();
+    TickFixture f;
+    f.list.states.push_back(Parsed(c.time, false, c.loop));
+    f.list.selected = 0;
+    f.Ticks(c.ticksBefore);
+    f.clock.SleepSeconds(c.sleepSeconds);
+    f.Ticks(c.ticksAfter);
+    EXPECT_EQ(f.FiredTicks(), c.firesOn);
+    EXPECT_EQ(f.LastStatus(), c.lastStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timers, TickSleepTest,
+    testing::Values(
+        // 20 s count-down, the first tick at its start: five ticks (0 to 4 s),
+        // then 10 s asleep: the next tick comes 15 s after the start.
+        SleepCase{"CountDownShowsTheRealRemainingTime", "倒计时 20 (20 秒)", false, 5, 10, 1, {}, "4 秒"},
+        SleepCase{"CountDownFires20sAfterItsStart", "倒计时 20 (20 秒)", false, 5, 10, 6, {10}, "该任务未启动"},
+        SleepCase{"CountDownSleptPastItsEndFiresOnTheNextTick", "倒计时 20 (20 秒)", false, 1, 3600, 2, {2},
+                  "该任务未启动"},
+        SleepCase{"CountUpShowsTheRealElapsedTime", "正计时 3600 (1 时)", false, 2, 597, 1, {}, "10 分"},
+        SleepCase{"RepeatingTimerRestartsFromItsFiring", "倒计时 60 (1 分)", true, 1, 3600, 11, {2}, "50 秒"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TickTest, StoppedTimerKeepsItsCountAndContinues)
 {

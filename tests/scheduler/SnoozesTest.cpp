@@ -117,6 +117,45 @@ TEST(SnoozeList, StoresOnceAndHandsBackWhenDue)
     EXPECT_FALSE(list.EarliestDue());
 }
 
+// The length used last is saved only when it changed: snoozing again with
+// the same minutes, or the length read at start, is no change.
+struct LastLengthCase {
+    const char* name;
+    int start;                 // the list's length used last
+    std::vector<int> snoozes;  // minutes chosen, one after another
+    bool changed;
+    int last;
+};
+
+void PrintTo(const LastLengthCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LastLength : public ::testing::TestWithParam<LastLengthCase> {};
+
+TEST_P(LastLength, MarkedChangedOnlyWhenItChanged)
+{
+    const LastLengthCase& c = GetParam();
+    const double now = DateValueOf(2024, 1, 1, 8, 0, 0);
+    SnoozeList list(c.start);
+    list.SetLastMinutes(c.start);
+    for (int minutes : c.snoozes)
+        list.Add("喝水", "", "", minutes, now);
+    EXPECT_EQ(list.TakeLastMinutesChanged(), c.changed);
+    EXPECT_FALSE(list.TakeLastMinutesChanged());
+    EXPECT_EQ(list.LastMinutes(), c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Snoozes, LastLength,
+    ::testing::Values(LastLengthCase{"SameAsLastTime", 10, {10}, false, 10},
+                      LastLengthCase{"SameTwice", 5, {5, 5}, false, 5},
+                      LastLengthCase{"Another", 10, {5}, true, 5},
+                      LastLengthCase{"AnotherThenBack", 10, {5, 10}, true, 10},
+                      LastLengthCase{"NoSnooze", 10, {}, false, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SnoozeList, ARefusedStoreKeepsItForThisRunWithoutRetrying)
 {
     const double now = DateValueOf(2024, 1, 1, 8, 0, 0);

@@ -94,6 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"", kNoDateValue}, ReadCase{"明天", kNoDateValue},
                       ReadCase{"2010年13月1日", kNoDateValue},
                       ReadCase{"2011年2月29日", kNoDateValue},
+                      // The spreadsheet's day that never was: 1900 is no leap year.
+                      ReadCase{"1900年2月29日", kNoDateValue}, ReadCase{"1900-2-29 08:00", kNoDateValue},
+                      ReadCase{"2000年2月29日", 36585.0},
                       ReadCase{"2010年7月6日x", kNoDateValue},
                       ReadCase{"2010-7/6", kNoDateValue},
                       ReadCase{"100-1-1 1:0", -657434.0 - 1 / 24.0},

@@ -383,6 +383,11 @@ int StoreEditorToRecord(TaskEditorDialog& editor, TaskBook& book, int recordNumb
             *hint = DirectionMarkHint(*field);
         return 0;
     }
+    if (const auto never = NeverDueHint(*task)) {
+        if (hint)
+            *hint = *never;
+        return 0;
+    }
     if (overwrite) {
         if (!book.Replace(recordNumber - 1, *task)) {
             if (hint)

@@ -4,6 +4,7 @@
 
 #include "AppHarness.h"
 #include "app/TrayIcon.h"
+#include "cli/TaskCommandRunner.h"
 #include "platform/ProfileFile.h"
 
 namespace vornix::test {
@@ -122,6 +123,79 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"ZeroIsTheExactSecond", "0", 9, false},
                       WindowCase{"NoNumberIsTheDefault", "十分钟", 9 * 60, true},
                       WindowCase{"NegativeIsTheDefault", "-5", 11 * 60, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A count-down counts from the moment its task is added (or rewritten, or
+// switched on), whatever door it came through, even when the first tick
+// comes late (a stopped process, a sleep).
+enum class Door { Add, CommandLine, Replace, SwitchOn };
+
+struct CountFromCase {
+    const char* name;
+    Door door;
+    int sleep;        // seconds without a tick right after
+    int firesOnTick;  // the first tick is 1, then one a second
+};
+
+void PrintTo(const CountFromCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CountFromTheAdd : public ::testing::TestWithParam<CountFromCase> {};
+
+TEST_P(CountFromTheAdd, FifteenSecondsFromTheAdd)
+{
+    const CountFromCase& c = GetParam();
+    AppHarness h;
+    h.Seed({MakeTask(c.door != Door::SwitchOn, true, true, "每天 23:00:00")});
+    ASSERT_TRUE(h.Start());
+    h.Window()->Tick();
+    h.clock.AdvanceSeconds(1);
+    h.Window()->Tick();
+    TaskBook& book = h.app->Book();
+    const TimeTask countDown = MakeTask(true, false, false, "倒计时 15 (15 秒)");
+    int row = 0;
+    switch (c.door) {
+    case Door::Add:
+        row = book.Add(countDown);
+        break;
+    case Door::CommandLine: {
+        const CommandOutcome added = RunTaskCommandLine(book, {"--add", "--in", "15s"}, CommandContext{});
+        ASSERT_EQ(added.exitCode, 0) << added.err;
+        row = book.Count() - 1;
+        break;
+    }
+    case Door::Replace:
+        ASSERT_TRUE(book.Replace(0, countDown));
+        break;
+    case Door::SwitchOn:
+        ASSERT_TRUE(book.Replace(0, MakeTask(false, false, false, "倒计时 15 (15 秒)")));
+        ASSERT_TRUE(book.SetStarted(0, true));
+        break;
+    }
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(book.State(row).kind, ScheduleKind::CountDown);
+    h.clock.SleepSeconds(c.sleep);
+    int tick = 0;
+    while (book.State(row).started && tick < 60) {
+        if (tick > 0)
+            h.clock.AdvanceSeconds(1);
+        h.Window()->Tick();
+        ++tick;
+    }
+    EXPECT_EQ(tick, c.firesOnTick);
+    h.app->WaitForActions();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Doors, CountFromTheAdd,
+    ::testing::Values(CountFromCase{"AddedThenStopped30s", Door::Add, 30, 1},
+                      CountFromCase{"CommandLineThenStopped30s", Door::CommandLine, 30, 1},
+                      CountFromCase{"RewrittenThenStopped30s", Door::Replace, 30, 1},
+                      CountFromCase{"SwitchedOnThenStopped30s", Door::SwitchOn, 30, 1},
+                      CountFromCase{"AddedThenStopped5s", Door::Add, 5, 11},
+                      CountFromCase{"AddedAndTickedAtOnce", Door::Add, 0, 15}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CatchUpMinutesText, ReadAsWholeMinutes)

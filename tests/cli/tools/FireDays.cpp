@@ -8,11 +8,12 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/CalendarFeed.h"
-#include "cli/TaskJson.h"
 #include "platform/LocalZone.h"
 #include "scheduler/SchedulerTick.h"
 #include "tasks/TaskRecord.h"
@@ -64,6 +65,29 @@ std::string Text(const LocalTime& t)
     return buf;
 }
 
+// The file's tasks as a database may hold them: without the import's checks,
+// which refuse some schedules older versions stored (weekday rules with no day).
+std::vector<TimeTask> StoredTasks(const std::string& bytes)
+{
+    std::vector<TimeTask> tasks;
+    const nlohmann::json file = nlohmann::json::parse(bytes);
+    for (const nlohmann::json& j : file.at("tasks")) {
+        TimeTask t;
+        t.started = j.at("启动").get<bool>();
+        t.fixedPoint = j.at("类型").get<bool>();
+        t.loop = j.at("循环").get<bool>();
+        t.time = j.at("时间").get<std::string>();
+        t.popup = j.at("提示").get<std::string>();
+        t.audio = j.at("音频").get<std::string>();
+        t.open = j.at("打开").get<std::string>();
+        t.visit = j.at("访问").get<std::string>();
+        t.close = j.at("关闭").get<std::string>();
+        t.notes = j.at("备注").get<std::string>();
+        tasks.push_back(std::move(t));
+    }
+    return tasks;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -75,12 +99,7 @@ int main(int argc, char** argv)
     std::ifstream in(argv[1], std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    const ImportReading reading = ReadExportJson(bytes.str());
-    if (!reading.ok) {
-        std::cerr << reading.error << "\n";
-        return 1;
-    }
-    const std::vector<TimeTask>& tasks = reading.tasks;
+    const std::vector<TimeTask> tasks = StoredTasks(bytes.str());
 
     const std::time_t start = LocalMoment(2026, 12, 31, 12, 0, 0);
     const std::time_t end = LocalMoment(2028, 1, 1, 0, 0, 0);

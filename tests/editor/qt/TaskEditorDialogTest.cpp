@@ -589,6 +589,58 @@ INSTANTIATE_TEST_SUITE_P(
         DirectionCase{"VisitEmbedding", &EditorValues::visit, &EditorValues::visitOn, "\u202Bhttps://a", "访问"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Weekday rules that block every day give a task that never reminds: the
+// editor stores no such task, new or over an old one.
+struct NeverDueCase {
+    const char* name;
+    std::array<bool, 7> weekdays;
+    bool weekLimit;
+    std::array<bool, 5> weeks;
+    const char* hint;  // nullptr: stored
+};
+
+void PrintTo(const NeverDueCase& c, std::ostream* os) { *os << c.name; }
+
+class EditorNeverDue : public EditorStore, public ::testing::WithParamInterface<NeverDueCase> {};
+
+TEST_P(EditorNeverDue, TaskIsNotStored)
+{
+    const NeverDueCase& c = GetParam();
+    EditorValues v = dialog.Values();
+    v.time = "08:30:00";
+    dialog.SetValues(v);
+    ASSERT_EQ(StoreEditorToRecord(dialog, book, 0, false), 1);
+    const TimeTask stored = book.Task(0);
+
+    v.day = FixedDay::Weekdays;
+    v.weekdays = c.weekdays;
+    v.weekLimit = c.weekLimit;
+    v.weeks = c.weeks;
+    dialog.SetValues(v);
+    std::string hint;
+    if (!c.hint) {
+        EXPECT_EQ(StoreEditorToRecord(dialog, book, 0, false, &hint), 2) << hint;
+        return;
+    }
+    EXPECT_EQ(StoreEditorToRecord(dialog, book, 0, false, &hint), 0);
+    EXPECT_EQ(hint, c.hint);
+    hint.clear();
+    EXPECT_EQ(StoreEditorToRecord(dialog, book, 1, true, &hint), 0);
+    EXPECT_EQ(hint, c.hint);
+    ASSERT_EQ(book.Count(), 1);
+    EXPECT_EQ(book.Task(0), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, EditorNeverDue,
+    ::testing::Values(
+        NeverDueCase{"NoWeekday", {}, false, {}, "没有选择星期几，任务没有保存！"},
+        NeverDueCase{"NoWeekdayWithWeeks", {}, true, {true}, "没有选择星期几，任务没有保存！"},
+        NeverDueCase{"WeekLimitWithoutWeek", {true, false, true}, true, {}, "周限没有选择第几周，任务没有保存！"},
+        NeverDueCase{"WeekdayAndWeekChosen", {false, false, false, false, false, false, true}, true,
+                     {false, false, false, false, true}, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Enter used to select the whole text, so the next step wrote one field over it.
 struct StoredTimeCase {
     const char* name;
