@@ -16,8 +16,9 @@
 // sections and keys we do not own survive. A changed line keeps the encoding
 // it was in, a new key takes that of its section's line, a new section that of
 // the file; a line whose bytes would read back as other text is written in the
-// other encoding of a GBK file. A new file is UTF-8 with a byte-order mark
-// (the Windows functions read a file without one in the system's code page).
+// other encoding of a GBK file. A new file is UTF-8, as an editor or
+// `echo >>` writes it, without a byte-order mark: the Windows functions do
+// not know that mark, and take it as part of the first line.
 // A GBK file whose bytes would all read as UTF-8 gets a first line
 // ";GBK 编码", which holds no key, so it reads as GBK again.
 // A value that would not read back as written (blanks at its ends, enclosing
@@ -82,7 +83,7 @@ private:
     std::vector<Line> lines_;
     // A new file's form.
     Encoding encoding_ = Encoding::Utf8;
-    bool bom_ = true;
+    bool bom_ = false;
     std::string eol_ = "\r\n";
     std::string readError_;
 };

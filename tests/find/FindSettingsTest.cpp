@@ -16,11 +16,11 @@ class SettingsDir : public ::testing::Test {
 protected:
     fs::path File() const { return dir_ / "Vornix时间.ini"; }
     void WriteUtf8AsGbk(const std::string& text) const { test::WriteFileBytes(File(), Utf8ToGb18030(text)); }
-    // A file the program started is UTF-8 with a byte-order mark; one written before is GBK.
+    // A file the program started is UTF-8; one written as GBK stays so.
     std::string ReadAsUtf8() const
     {
         const std::string bytes = test::ReadFileBytes(File());
-        return bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : GbkToUtf8(bytes);
+        return IsValidUtf8(bytes) ? bytes : GbkToUtf8(bytes);
     }
 
     test::TempDir temp_{"vornix-find"};

@@ -129,7 +129,7 @@ TEST_F(ProfileDir, MissingFileReadsNothingAndFallsBack)
 }
 
 // Writing: the expected whole file, in GBK with CRLF unless the file had LF;
-// a new file is UTF-8 with a byte-order mark.
+// a new file is UTF-8.
 struct WriteCase {
     const char* label;
     std::string before;  // UTF-8; empty: no file
@@ -153,7 +153,7 @@ TEST_P(ProfileWrite, ChangesOnlyItsLine)
         WriteRaw(Utf8ToGb18030(c.before));
     ASSERT_TRUE(WriteProfileString(File(), c.section, c.key, c.value));
     if (c.before.empty()) {
-        EXPECT_EQ(ReadRaw(), "\xEF\xBB\xBF" + c.after);
+        EXPECT_EQ(ReadRaw(), c.after);
     } else {
         EXPECT_EQ(GbkToUtf8(ReadRaw()), c.after);
     }
@@ -212,9 +212,9 @@ TEST_F(ProfileDir, WritesGbkBytesIntoAGbkFile)
               "[\xB2\xE9\xD5\xD2\xB1\xED\xCF\xEE]\r\n\xB9\xD8\xBC\xFC\xD7\xD6=\xCA\xB1\xBC\xE4\x80\r\n");
 }
 
-// A file the program starts is UTF-8, which a user's editor and `echo >>`
-// write too; the byte-order mark makes the Windows profile functions read
-// it as UTF-8 rather than as the system's code page.
+// A file the program starts is UTF-8, as a user's editor and `echo >>` write
+// it. No byte-order mark: the Windows profile functions do not know it and
+// would take it as part of the first section's name.
 struct NewFileCase {
     const char* label;
     std::optional<std::string> before;  // raw bytes; nullopt: no file
@@ -227,16 +227,16 @@ std::ostream& operator<<(std::ostream& os, const NewFileCase& c)
 
 class ProfileNewFile : public ProfileDir, public ::testing::WithParamInterface<NewFileCase> {};
 
-TEST_P(ProfileNewFile, IsUtf8WithAByteOrderMark)
+TEST_P(ProfileNewFile, IsUtf8)
 {
     if (GetParam().before)
         WriteRaw(*GetParam().before);
     ASSERT_TRUE(WriteProfileString(File(), "提醒", "稍后分钟", "17"));
-    EXPECT_EQ(ReadRaw(), "\xEF\xBB\xBF[提醒]\r\n稍后分钟=17\r\n");
+    EXPECT_EQ(ReadRaw(), "[提醒]\r\n稍后分钟=17\r\n");
     // What a user then adds by hand reads as typed, and survives the next save.
     test::WriteFileBytes(File(), ReadRaw() + "方式=通知\n");
     ASSERT_TRUE(WriteProfileString(File(), "提醒", "唤醒", "真"));
-    EXPECT_EQ(ReadRaw(), "\xEF\xBB\xBF[提醒]\r\n稍后分钟=17\r\n方式=通知\n唤醒=真\n");
+    EXPECT_EQ(ReadRaw(), "[提醒]\r\n稍后分钟=17\r\n方式=通知\n唤醒=真\n");
     EXPECT_EQ(ReadProfileString(File(), "提醒", "方式", "窗口"), "通知");
 }
 
@@ -535,7 +535,7 @@ TEST_F(ProfileDir, SaveNeverWritesThroughALinkBesideTheFile)
         fs::create_symlink(victim, fs::path(File().string() + suffix));
     ASSERT_TRUE(WriteProfileString(File(), "s", "k", "v"));
     EXPECT_EQ(test::ReadFileBytes(victim), "untouched");
-    EXPECT_EQ(ReadRaw(), "\xEF\xBB\xBF[s]\r\nk=v\r\n");
+    EXPECT_EQ(ReadRaw(), "[s]\r\nk=v\r\n");
     EXPECT_FALSE(fs::is_symlink(File()));
 }
 
