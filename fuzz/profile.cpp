@@ -1,5 +1,6 @@
-// The settings file reader: any bytes load; a value written under a key and
-// saved reads back as written, and no other key's value changes.
+// The settings file reader: any bytes load; a file whose last line is ended
+// is written back byte for byte when nothing changed; a value written under a
+// key and saved reads back as written, and no other key's value changes.
 // Input: the file's bytes, then after a zero byte "section\nkey\nvalue".
 #include <stdlib.h>
 #include <unistd.h>
@@ -87,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(),
                                                                    static_cast<std::streamsize>(bytes.size()));
     ProfileFile file = ProfileFile::Load(path);
+    // No line is rewritten that the program did not change.
+    if (!bytes.empty() && bytes.back() == '\n' && !bytes.starts_with("\xFF\xFE"))
+        FUZZ_CHECK(file.Bytes() == bytes);
 
     const std::vector<std::pair<std::string, std::string>> probes = {
         {"数据库", "密码"}, {"更新", "地址"}, {section, "x" + key}, {"x" + section, key}};

@@ -315,7 +315,9 @@ void MainWindow::OpenFindDialog()
 
 void MainWindow::OpenUpdateWizard()
 {
-    updateWizard_.Open();
+    WizardServices services;
+    services.boxes = &boxes_;
+    updateWizard_.Open(services);
 }
 
 void MainWindow::OpenAboutBox()

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -20,6 +21,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+// Asked for so the copy in memory may be started where memory files are not
+// executable by default (vm.memfd_noexec=1); kernels before 6.3 refuse it.
+constexpr unsigned kMemfdExec = 0x0010U;
+
+// The private copies' folders: one per release, named by its digest, so a
+// later run finds its copy; the copy of another release replaces them.
+constexpr std::string_view kCopyPrefix = "vornix-open-";
 
 struct Digest {
     bool ok = false;
@@ -75,23 +84,32 @@ bool IsPrivateFolder(const fs::path& dir)
            (st.st_mode & 077) == 0;
 }
 
-// A new folder only we may enter: under the runtime folder when it is ours
-// and private, else under the temporary folder.
-fs::path NewPrivateFolder()
+// Where the copies go: the runtime folder when it is ours and private, else
+// the temporary folder.
+fs::path CopiesBase()
 {
-    fs::path base;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && IsPrivateFolder(runtime))
-        base = runtime;
-    else {
-        std::error_code ec;
-        base = fs::temp_directory_path(ec);
-        if (ec)
-            base = "/tmp";
+        return runtime;
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    return ec ? fs::path("/tmp") : base;
+}
+
+// Removes the copies' folders under base other than keep: only folders of
+// ours, never a link or what someone else put there.
+void RemoveOtherCopies(const fs::path& base, const fs::path& keep)
+{
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(base, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path path = it->path();
+        if (path == keep || !path.filename().string().starts_with(kCopyPrefix))
+            continue;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) {
+            std::error_code removed;
+            fs::remove_all(path, removed);
+        }
     }
-    std::string pattern = (base / "vornix-open-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))   // made with mode 0700
-        return {};
-    return pattern;
 }
 
 bool PlainFileName(const std::string& name)
@@ -148,9 +166,15 @@ HeldFile::~HeldFile()
         ::close(fd_);
 }
 
-int HeldFile::SealedCopy() const
+int HeldFile::SealedCopy(const MemoryFileCreator& create) const
 {
-    const int memory = ::memfd_create("vornix-held", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    const auto make = [&create](unsigned flags) {
+        return create ? create("vornix-held", flags) : ::memfd_create("vornix-held", flags);
+    };
+    const unsigned flags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
+    int memory = make(flags | kMemfdExec);
+    if (memory < 0 && errno == EINVAL)   // a kernel that does not know the flag
+        memory = make(flags);
     if (memory < 0)
         return -1;
     const bool sealed = CopyBytes(fd_, memory, size_) &&
@@ -173,30 +197,60 @@ int HeldFile::SealedCopy() const
     return readOnly;
 }
 
+bool HeldFile::HoldsCopy(const fs::path& copy, unsigned mode) const
+{
+    const int in = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (in < 0)
+        return false;
+    struct stat st {};
+    bool same = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+                (st.st_mode & 07777) == mode && static_cast<std::uint64_t>(st.st_size) == size_;
+    if (same) {
+        const Digest digest = HashDescriptor(in);
+        same = digest.ok && digest.bytes == size_ && digest.hex == sha256Hex_;
+    }
+    ::close(in);
+    return same;
+}
+
 fs::path HeldFile::PrivateCopy(const std::string& name) const
 {
     if (!PlainFileName(name))
         return {};
-    const fs::path folder = NewPrivateFolder();
-    if (folder.empty())
-        return {};
+    const fs::path base = CopiesBase();
+    const unsigned mode = program_ ? (S_IRUSR | S_IXUSR) : S_IRUSR;
+    fs::path folder = base / (std::string(kCopyPrefix) + sha256Hex_.substr(0, 16));
+    bool made = ::mkdir(folder.c_str(), 0700) == 0;
+    if (!made && errno == EEXIST && IsPrivateFolder(folder)) {
+        if (HoldsCopy(folder / name, mode)) {
+            RemoveOtherCopies(base, folder);
+            return folder / name;
+        }
+        // Another name, or bytes changed since: made afresh.
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        made = ::mkdir(folder.c_str(), 0700) == 0;
+    }
+    if (!made) {
+        // The name is taken by what is not ours to use: a folder of its own.
+        std::string pattern = (base / (std::string(kCopyPrefix) + "XXXXXX")).string();
+        if (!::mkdtemp(pattern.data()))   // made with mode 0700
+            return {};
+        folder = pattern;
+    }
     const fs::path copy = folder / name;
     const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR);
-    bool ok = out >= 0 && CopyBytes(fd_, out, size_);
+    bool ok = out >= 0 && ::fchmod(out, mode) == 0 && CopyBytes(fd_, out, size_);
+    // Closed before anything starts it: a file open for writing cannot be (ETXTBSY).
     if (out >= 0)
         ok = ::close(out) == 0 && ok;
-    if (ok) {
-        const int in = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        const Digest digest = in >= 0 ? HashDescriptor(in) : Digest{};
-        if (in >= 0)
-            ::close(in);
-        ok = digest.ok && digest.bytes == size_ && digest.hex == sha256Hex_;
-    }
+    ok = ok && HoldsCopy(copy, mode);
     if (!ok) {
         std::error_code ec;
         fs::remove_all(folder, ec);
         return {};
     }
+    RemoveOtherCopies(base, folder);
     return copy;
 }
 

@@ -5,6 +5,7 @@
 // from it is hashed again and given out only if it still matches.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ enum class HeldFileRefusal {
     TooLarge,      // more than HeldFile::kMaxBytes
     SizeChanged,   // not the size expected, or it changed while it was read
 };
+
+// Makes a memory file as memfd_create does: a descriptor, or -1 with errno set.
+using MemoryFileCreator = std::function<int(const char* name, unsigned flags)>;
 
 class HeldFile {
 public:
@@ -43,17 +47,23 @@ public:
 
     // The held bytes in a new memory file sealed against any change, as a
     // read-only descriptor the caller owns (close-on-exec); -1 when it cannot
-    // be made or its bytes no longer hash to Sha256Hex().
-    int SealedCopy() const;
-    // A read-only copy named `name` (a plain file name) in a new folder only
-    // we may enter, under XDG_RUNTIME_DIR or else the temporary folder; empty
-    // when it cannot be made or does not hash to Sha256Hex() (then removed).
+    // be made or its bytes no longer hash to Sha256Hex(). The memory file
+    // comes from create (empty: the system's).
+    int SealedCopy(const MemoryFileCreator& create = {}) const;
+    // A read-only copy named `name` (a plain file name) in a folder only we
+    // may enter, under XDG_RUNTIME_DIR or else the temporary folder; a
+    // program's copy may also be started. One per release: a copy made before
+    // is given again while it still holds these bytes, and the copies of
+    // other releases are removed. Empty when it cannot be made or does not
+    // hash to Sha256Hex() (then removed).
     std::filesystem::path PrivateCopy(const std::string& name) const;
     // The held bytes read again; nothing when they no longer hash the same.
     std::optional<std::string> ReadAll() const;
 
 private:
     HeldFile() = default;
+    // The file is ours, of that mode, and holds these bytes.
+    bool HoldsCopy(const std::filesystem::path& copy, unsigned mode) const;
 
     int fd_ = -1;
     std::filesystem::path openedAs_;

@@ -129,14 +129,32 @@ int ReadWholeFile(const fs::path& path, std::string& bytes)
     return error;
 }
 
-// Lines split at line feeds of `unit` bytes (2 for UTF-16LE), each without its
-// line end; crlf tells whether the file ends its lines with CR LF.
-std::vector<std::string> SplitLines(std::string_view bytes, std::size_t unit, bool& crlf)
+// A GBK file's line typed in UTF-8: valid UTF-8 holding a character of three
+// bytes or more, as every Chinese one is. GBK text seldom is (时 alone is a
+// two-byte character), and a line holding one of our Chinese names never.
+bool TypedInUtf8(std::string_view raw)
+{
+    if (!IsValidUtf8(raw))
+        return false;
+    for (char c : raw)
+        if (static_cast<unsigned char>(c) >= 0xE0)
+            return true;
+    return false;
+}
+
+struct RawLine {
+    std::string body;
+    std::string end;  // the line end's bytes; empty for a last line without one
+};
+
+// Lines split at line feeds of `unit` bytes (2 for UTF-16LE), each with its
+// line end apart; crlf tells whether the file ends its lines with CR LF.
+std::vector<RawLine> SplitLines(std::string_view bytes, std::size_t unit, bool& crlf)
 {
     auto isUnit = [&](std::size_t at, char c) {
         return bytes[at] == c && (unit == 1 || bytes[at + 1] == '\0');
     };
-    std::vector<std::string> lines;
+    std::vector<RawLine> lines;
     bool sawLf = false;
     bool sawCrLf = false;
     std::size_t start = 0;
@@ -150,14 +168,15 @@ std::vector<std::string> SplitLines(std::string_view bytes, std::size_t unit, bo
             end -= unit;
             sawCrLf = true;
         }
-        lines.emplace_back(bytes.substr(start, end - start));
+        lines.push_back(RawLine{std::string(bytes.substr(start, end - start)),
+                                std::string(bytes.substr(end, i + unit - end))});
         start = i + unit;
     }
     if (start < bytes.size()) {
         std::string_view last = bytes.substr(start);
         if (last.size() >= unit && isUnit(bytes.size() - unit, '\r') && (bytes.size() - start) % unit == 0)
             last.remove_suffix(unit);
-        lines.emplace_back(last);
+        lines.push_back(RawLine{std::string(last), {}});
     }
     crlf = sawCrLf || !sawLf;
     return lines;
@@ -174,6 +193,11 @@ ProfileFile ProfileFile::Load(const fs::path& path)
             file.readError_ = std::strerror(error);
         return file;
     }
+    // Nothing to keep: started afresh, as a new file.
+    if (bytes.empty())
+        return file;
+    file.encoding_ = Encoding::Gbk;
+    file.bom_ = false;
     std::string_view body = bytes;
     if (body.starts_with(kUtf16LeBom)) {
         file.encoding_ = Encoding::Utf16Le;
@@ -189,9 +213,10 @@ ProfileFile ProfileFile::Load(const fs::path& path)
     if (file.encoding_ == Encoding::Utf16Le && body.size() % 2 != 0)
         body.remove_suffix(1);  // no character; kept, it would shift every line written after it
     bool crlf = true;
-    for (std::string& raw : SplitLines(body, file.encoding_ == Encoding::Utf16Le ? 2 : 1, crlf)) {
-        std::string text = file.Decode(raw);
-        file.lines_.push_back(Line{std::move(raw), std::move(text)});
+    for (RawLine& raw : SplitLines(body, file.encoding_ == Encoding::Utf16Le ? 2 : 1, crlf)) {
+        Line line = file.Decode(std::move(raw.body));
+        line.end = std::move(raw.end);
+        file.lines_.push_back(std::move(line));
     }
     file.eol_ = crlf ? "\r\n" : "\n";
     return file;
@@ -240,14 +265,33 @@ std::string ProfileFile::Encode(std::string_view utf8) const
     return Utf8ToGb18030(utf8);
 }
 
-std::string ProfileFile::Decode(std::string_view raw) const
+ProfileFile::Line ProfileFile::Decode(std::string raw) const
 {
+    Line line;
     switch (encoding_) {
-    case Encoding::Utf8: return ValidUtf8(raw);
-    case Encoding::Utf16Le: return Utf16LeToUtf8(raw);
-    case Encoding::Gbk: break;
+    case Encoding::Utf8: line.text = ValidUtf8(raw); break;
+    case Encoding::Utf16Le: line.text = Utf16LeToUtf8(raw); break;
+    case Encoding::Gbk:
+        line.utf8 = TypedInUtf8(raw);
+        line.text = line.utf8 ? raw : GbkToUtf8(raw);
+        break;
     }
-    return GbkToUtf8(raw);
+    line.raw = std::move(raw);
+    return line;
+}
+
+ProfileFile::Line ProfileFile::MakeLine(std::string text, bool utf8, std::string end) const
+{
+    const bool gbk = encoding_ == Encoding::Gbk;
+    Line line = Decode(utf8 && gbk ? text : Encode(text));
+    if (gbk && line.text != text) {
+        // GBK bytes that read as UTF-8, or UTF-8 that reads as GBK.
+        Line other = Decode(utf8 ? Encode(text) : text);
+        if (other.text == text)
+            line = std::move(other);
+    }
+    line.end = std::move(end);
+    return line;
 }
 
 void ProfileFile::Write(std::string_view section, std::string_view key, std::string_view value)
@@ -261,17 +305,14 @@ void ProfileFile::Write(std::string_view section, std::string_view key, std::str
                                        v.back() == v.front()));
     if (quote)
         v = '"' + v + '"';
-    auto makeLine = [&](std::string_view name) {
-        std::string text = std::string(name) + "=" + v;
-        std::string raw = Encode(text);
-        return Line{std::move(raw), std::move(text)};
+    auto makeLine = [&](std::string_view name, bool utf8, std::string end) {
+        return MakeLine(std::string(name) + "=" + v, utf8, std::move(end));
     };
 
     const std::size_t at = FindSection(section);
     if (at == std::string::npos) {
-        const std::string head = "[" + std::string(section) + "]";
-        lines_.push_back(Line{Encode(head), head});
-        lines_.push_back(makeLine(key));
+        lines_.push_back(MakeLine("[" + std::string(section) + "]", false, {}));
+        lines_.push_back(makeLine(key, lines_.back().utf8, {}));
         return;
     }
     std::size_t lastContent = at;
@@ -284,11 +325,13 @@ void ProfileFile::Write(std::string_view section, std::string_view key, std::str
             continue;
         lastContent = i;
         if (const auto kv = SplitKey(t); kv && EqualsNoCase(kv->key, key)) {
-            lines_[i] = makeLine(kv->key);
+            lines_[i] = makeLine(kv->key, lines_[i].utf8, lines_[i].end);
             return;
         }
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), makeLine(key));
+    // Typed into the section's own encoding, ended as the line before it.
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(lastContent + 1),
+                  makeLine(key, lines_[at].utf8, lines_[lastContent].end));
 }
 
 std::string ProfileFile::Bytes() const
@@ -297,13 +340,15 @@ std::string ProfileFile::Bytes() const
     if (bom_)
         out += encoding_ == Encoding::Utf16Le ? kUtf16LeBom : kUtf8Bom;
     const std::string eol = Encode(eol_);
+    bool gbkText = false;
     for (const Line& line : lines_) {
         out += line.raw;
-        out += eol;
+        out += line.end.empty() ? eol : line.end;
+        gbkText = gbkText || (encoding_ == Encoding::Gbk && !line.utf8 && HasNonAscii(line.raw));
     }
     // GBK text can be valid UTF-8 by chance (时 is CA B1); the next load would
     // then read every line as UTF-8.
-    if (encoding_ == Encoding::Gbk && HasNonAscii(out) && IsValidUtf8(out))
+    if (gbkText && IsValidUtf8(out))
         out.insert(0, std::string(kGbkMark) + eol);
     return out;
 }

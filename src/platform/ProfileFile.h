@@ -4,15 +4,23 @@
 // compared without regard to ASCII case, the first matching section and key
 // winning. A file is read as UTF-16LE when it starts with FF FE, as UTF-8 when
 // it starts with a UTF-8 byte-order mark or is valid UTF-8 holding non-ASCII
-// bytes, else as GBK (code page 936); a save writes it back the same way, and
-// a new file is GBK. A GBK file whose bytes would read as UTF-8 gets a first
-// line ";GBK 编码", which holds no key, so it reads as GBK again; a value read
-// is always UTF-8. A line without '=' holds no key, and a line starting with
-// '[' is a section line only when a ']' follows.
+// bytes, else as GBK (code page 936). In a GBK file a line that is valid UTF-8
+// and holds a character of three bytes or more (every Chinese one) was typed
+// in UTF-8 and is read so; every other line is GBK. A value read is always
+// UTF-8. A line without '=' holds no key, and a line starting with '[' is a
+// section line only when a ']' follows.
 //
 // Reading drops blanks around a value and one pair of enclosing quotation
 // marks ('...' or "..."), and cuts a value to 10239 GBK bytes. Writing keeps
-// every other line byte for byte, so sections and keys we do not own survive.
+// every line it does not change byte for byte, its line end included, so
+// sections and keys we do not own survive. A changed line keeps the encoding
+// it was in, a new key takes that of its section's line, a new section that of
+// the file; a line whose bytes would read back as other text is written in the
+// other encoding of a GBK file. A new file is UTF-8, as an editor or
+// `echo >>` writes it, without a byte-order mark: the Windows functions do
+// not know that mark, and take it as part of the first line.
+// A GBK file whose bytes would all read as UTF-8 gets a first line
+// ";GBK 编码", which holds no key, so it reads as GBK again.
 // A value that would not read back as written (blanks at its ends, enclosing
 // quotes) is written inside double quotes; line breaks in it become spaces.
 // A key already in the file keeps its spelling there.
@@ -58,16 +66,23 @@ public:
 private:
     enum class Encoding { Gbk, Utf8, Utf16Le };
     struct Line {
-        std::string raw;   // as read, in the file's encoding, without the line end
-        std::string text;  // the same in UTF-8
+        std::string raw;    // as read, without the line end
+        std::string text;   // the same in UTF-8
+        std::string end;    // its line end as read; empty: the file's
+        bool utf8 = false;  // a UTF-8 line of a GBK file
     };
     // Index of the first section line with that name, or npos.
     std::size_t FindSection(std::string_view section) const;
     std::string Encode(std::string_view utf8) const;
-    std::string Decode(std::string_view raw) const;
+    Line Decode(std::string raw) const;
+    // A line the program writes: in UTF-8 when asked and the file is GBK, else
+    // in the file's encoding; in the other one when that would not read back
+    // as the text.
+    Line MakeLine(std::string text, bool utf8, std::string end) const;
 
     std::vector<Line> lines_;
-    Encoding encoding_ = Encoding::Gbk;
+    // A new file's form.
+    Encoding encoding_ = Encoding::Utf8;
     bool bom_ = false;
     std::string eol_ = "\r\n";
     std::string readError_;

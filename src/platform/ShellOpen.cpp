@@ -130,27 +130,36 @@ std::vector<std::string> SystemShellOpener::CommandFor(const std::string& item)
     return {"xdg-open", item};
 }
 
-void SystemShellOpener::OpenHeld(const HeldFile& file, const std::string& savedAs)
+bool SystemShellOpener::OpenHeld(const HeldFile& file, const std::string& savedAs)
 {
-    const std::string name = std::filesystem::path(savedAs).filename().string();
+    std::string name = std::filesystem::path(savedAs).filename().string();
     if (file.IsProgram()) {
-        const int program = file.SealedCopy();
-        if (program < 0) {
-            LogWarning(LogArea::Open, "not started, its checked bytes could not be held: " + savedAs);
-            return;
+        if (name.empty())
+            name = "program";
+        const int program = file.SealedCopy(createMemoryFile_);
+        if (program >= 0) {
+            const int pid = SpawnDetachedFromDescriptor(program, {name}, reapers_);
+            ::close(program);
+            if (pid > 0)
+                return true;
         }
-        SpawnDetachedFromDescriptor(program, {name.empty() ? std::string("program") : name}, reapers_);
-        ::close(program);
-        return;
+        // Where memory files may not be started (vm.memfd_noexec), a private
+        // copy of the checked bytes is.
+        const std::filesystem::path copy = file.PrivateCopy(name);
+        if (copy.empty()) {
+            LogWarning(LogArea::Open, "not started, its checked bytes could not be held: " + savedAs);
+            return false;
+        }
+        return SpawnDetached({copy.string()}, reapers_) > 0;
     }
     // The opener and the program it picks read the file by name: they get a
     // copy no one else can reach, named like the saved file for its type.
     const std::filesystem::path copy = file.PrivateCopy(name);
     if (copy.empty()) {
         LogWarning(LogArea::Open, "not opened, its checked bytes could not be copied: " + savedAs);
-        return;
+        return false;
     }
-    SpawnDetached({"xdg-open", copy.string()}, reapers_);
+    return SpawnDetached({"xdg-open", copy.string()}, reapers_) > 0;
 }
 
 void SystemShellOpener::Open(const std::string& item)

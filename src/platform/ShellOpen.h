@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/HeldFile.h"
 #include "platform/OwnedThreads.h"
 #include "platform/ShellOpener.h"
 
@@ -12,15 +13,23 @@ namespace vornix {
 
 class SystemShellOpener final : public ShellOpener {
 public:
+    // Held programs are started from memory files made by createMemoryFile
+    // (empty: the system's).
+    explicit SystemShellOpener(MemoryFileCreator createMemoryFile = {})
+        : createMemoryFile_(std::move(createMemoryFile))
+    {
+    }
+
     void Open(const std::string& item) override;
     bool CanFind(const std::string& item) const override;
-    void OpenHeld(const HeldFile& file, const std::string& savedAs) override;
+    bool OpenHeld(const HeldFile& file, const std::string& savedAs) override;
 
     // The argument vector Open would start for an item; empty when there is
     // nothing to start (an empty item).
     static std::vector<std::string> CommandFor(const std::string& item);
 
 private:
+    MemoryFileCreator createMemoryFile_;
     OwnedThreads reapers_;  // one per started child, until it ends or we do
 };
 

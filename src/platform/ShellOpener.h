@@ -16,10 +16,12 @@ public:
     // folder, no program of that name, and no web address.
     virtual bool CanFind(const std::string& /*item*/) const { return true; }
     // A checked file, from the bytes held rather than whatever is now under
-    // its name: a program is started from a sealed copy in memory, anything
-    // else opened as a private copy named like savedAs. Opens nothing unless
-    // an opener knows how.
-    virtual void OpenHeld(const HeldFile& /*file*/, const std::string& /*savedAs*/) {}
+    // its name: a program is started from a sealed copy in memory (or, where
+    // memory files may not be started, from a private copy), anything else
+    // opened as a private copy named like savedAs. False when it could
+    // not be started or handed on (the caller tells the user); opens nothing
+    // unless an opener knows how.
+    virtual bool OpenHeld(const HeldFile& /*file*/, const std::string& /*savedAs*/) { return false; }
 };
 
 }  // namespace vornix

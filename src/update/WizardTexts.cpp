@@ -73,6 +73,11 @@ std::string RunRefusalText(DownloadTrust trust)
     return {};
 }
 
+std::string RunFailedText(const std::string& savedFilePath)
+{
+    return "未能运行已下载文件，它保存在：\r\n" + savedFilePath;
+}
+
 int SteppedScreenshot(int current, int count, int d)
 {
     if (count <= 0)

@@ -19,6 +19,9 @@ std::string ClosingText(UpdateStatus status, const UpdateContext& context,
 // Why a finished download will not be run, or empty when it may be.
 std::string RunRefusalText(DownloadTrust trust);
 
+// 运行 was asked for, but the checked file could not be started.
+std::string RunFailedText(const std::string& savedFilePath);
+
 // The new index after stepping d (+1 back, -1 forward) through count pictures,
 // wrapping at both ends; 0 stays 0 when there are none.
 int SteppedScreenshot(int current, int count, int d);

@@ -29,10 +29,19 @@ public:
         }
         Record(item, bytes);
     }
-    void OpenHeld(const HeldFile& file, const std::string& savedAs) override
+    bool OpenHeld(const HeldFile& file, const std::string& savedAs) override
     {
         // What the system's opener would start: the held bytes, if unchanged.
         Record(savedAs, file.ReadAll().value_or("<changed since the check>"));
+        std::lock_guard lock(mutex_);
+        return heldStarts_;
+    }
+    // Whether OpenHeld says it started the file (a system that lets no
+    // program start from memory or a private folder says no).
+    void SetHeldStarts(bool starts)
+    {
+        std::lock_guard lock(mutex_);
+        heldStarts_ = starts;
     }
     bool CanFind(const std::string& item) const override
     {
@@ -75,6 +84,7 @@ private:
     std::vector<std::string> opened_;
     std::vector<std::string> ran_;
     std::vector<std::string> missing_;
+    bool heldStarts_ = true;
     EventLog* log_;
 };
 

@@ -16,7 +16,12 @@ class SettingsDir : public ::testing::Test {
 protected:
     fs::path File() const { return dir_ / "Vornix时间.ini"; }
     void WriteUtf8AsGbk(const std::string& text) const { test::WriteFileBytes(File(), Utf8ToGb18030(text)); }
-    std::string ReadAsUtf8() const { return GbkToUtf8(test::ReadFileBytes(File())); }
+    // A file the program started is UTF-8; one written as GBK stays so.
+    std::string ReadAsUtf8() const
+    {
+        const std::string bytes = test::ReadFileBytes(File());
+        return IsValidUtf8(bytes) ? bytes : GbkToUtf8(bytes);
+    }
 
     test::TempDir temp_{"vornix-find"};
     const fs::path dir_ = temp_.Dir();

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fakes/TempDir.h"
 #include "platform/HeldFile.h"
@@ -115,10 +119,131 @@ TEST_F(HeldFileTest, CopiesAreOfTheHeldBytesAfterTheNameWasSwapped)
     EXPECT_EQ(ReadFileBytes(copy), checked_);
     EXPECT_EQ(fs::status(copy.parent_path()).permissions(), fs::perms::owner_all);
     EXPECT_EQ(fs::status(copy).permissions() & (fs::perms::all & ~fs::perms::owner_read), fs::perms::none);
-    // Each copy has a folder of its own.
-    const fs::path second = held->PrivateCopy("release.zip");
-    EXPECT_NE(second.parent_path(), copy.parent_path());
 }
+
+// Names in a folder, sorted.
+std::vector<std::string> Entries(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every 运行 of a release would otherwise leave a whole copy behind.
+TEST_F(HeldFileTest, OneCopyPerReleaseAndOnlyTheNewestIsKept)
+{
+    WriteFileBytes(file_, checked_);
+    auto held = HeldFile::Open(file_);
+    ASSERT_TRUE(held);
+    const fs::path copy = held->PrivateCopy("release.zip");
+    ASSERT_FALSE(copy.empty());
+    for (int run = 0; run < 4; ++run)
+        EXPECT_EQ(held->PrivateCopy("release.zip"), copy) << run;
+    EXPECT_EQ(Entries(runtime_), std::vector<std::string>{copy.parent_path().filename().string()});
+    EXPECT_EQ(Entries(copy.parent_path()), std::vector<std::string>{"release.zip"});
+    EXPECT_EQ(ReadFileBytes(copy), checked_);
+
+    // A copy changed since it was made is made afresh.
+    fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
+    WriteFileBytes(copy, "changed");
+    fs::permissions(copy, fs::perms::owner_read);
+    EXPECT_EQ(ReadFileBytes(held->PrivateCopy("release.zip")), checked_);
+
+    // A newer release's copy replaces the older one's.
+    const fs::path newer = dir_ / "newer.zip";
+    WriteFileBytes(newer, "PK newer release");
+    auto heldNewer = HeldFile::Open(newer);
+    ASSERT_TRUE(heldNewer);
+    const fs::path newerCopy = heldNewer->PrivateCopy("newer.zip");
+    ASSERT_FALSE(newerCopy.empty());
+    EXPECT_EQ(ReadFileBytes(newerCopy), "PK newer release");
+    EXPECT_EQ(Entries(runtime_), std::vector<std::string>{newerCopy.parent_path().filename().string()});
+}
+
+// What others put in the copies' place is neither used nor removed.
+TEST_F(HeldFileTest, AFolderInTheWayIsLeftAlone)
+{
+    WriteFileBytes(file_, checked_);
+    auto held = HeldFile::Open(file_);
+    ASSERT_TRUE(held);
+    const fs::path first = held->PrivateCopy("release.zip");
+    ASSERT_FALSE(first.empty());
+    const fs::path folder = first.parent_path();
+    fs::remove_all(folder);
+    const fs::path elsewhere = dir_ / "elsewhere";
+    fs::create_directory(elsewhere);
+    fs::permissions(elsewhere, fs::perms::owner_all);
+    fs::create_directory_symlink(elsewhere, folder);
+
+    const fs::path copy = held->PrivateCopy("release.zip");
+    ASSERT_FALSE(copy.empty());
+    EXPECT_NE(copy.parent_path(), folder);
+    EXPECT_EQ(ReadFileBytes(copy), checked_);
+    EXPECT_TRUE(fs::is_symlink(folder));
+    EXPECT_TRUE(Entries(elsewhere).empty());
+}
+
+// A program's copy can be started; anything else's only read.
+TEST_F(HeldFileTest, AProgramsCopyIsExecutable)
+{
+    WriteFileBytes(file_, "#!/bin/sh\nexit 0\n");
+    auto held = HeldFile::Open(file_);
+    ASSERT_TRUE(held && held->IsProgram());
+    const fs::path copy = held->PrivateCopy("setup.run");
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(fs::status(copy).permissions(), fs::perms::owner_read | fs::perms::owner_exec);
+}
+
+// Memory files the kernel lets run are asked for; a kernel before 6.3 does
+// not know the flag and refuses it, and one set to allow no executable memory
+// files refuses them.
+constexpr unsigned kExecFlag = 0x0010U;
+
+struct MemoryFileCase {
+    const char* name;
+    int refuseWithExec;     // errno for a request with the flag; 0: none
+    bool made;
+    std::vector<bool> askedWithExec;
+};
+
+std::ostream& operator<<(std::ostream& os, const MemoryFileCase& c)
+{
+    return os << c.name;
+}
+
+class HeldMemoryFile : public HeldFileTest, public testing::WithParamInterface<MemoryFileCase> {};
+
+TEST_P(HeldMemoryFile, AsksForAnExecutableOneAndCopesWithoutTheFlag)
+{
+    const MemoryFileCase& c = GetParam();
+    WriteFileBytes(file_, "#!/bin/sh\nexit 0\n");
+    auto held = HeldFile::Open(file_);
+    ASSERT_TRUE(held);
+    std::vector<bool> asked;
+    const MemoryFileCreator create = [&](const char* name, unsigned flags) {
+        asked.push_back((flags & kExecFlag) != 0);
+        if ((flags & kExecFlag) && c.refuseWithExec) {
+            errno = c.refuseWithExec;
+            return -1;
+        }
+        return ::memfd_create(name, flags & ~kExecFlag);   // as a kernel that knows it
+    };
+    const int sealed = held->SealedCopy(create);
+    EXPECT_EQ(sealed >= 0, c.made);
+    if (sealed >= 0) {
+        EXPECT_EQ(ReadDescriptor(sealed), "#!/bin/sh\nexit 0\n");
+        ::close(sealed);
+    }
+    EXPECT_EQ(asked, c.askedWithExec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeldMemoryFile, testing::Values(
+    MemoryFileCase{"FlagKnown", 0, true, {true}},
+    MemoryFileCase{"KernelBeforeTheFlag", EINVAL, true, {true, false}},
+    MemoryFileCase{"ExecutableOnesRefused", EACCES, false, {true}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HeldFileTest, PrivateCopyNameIsAPlainFileName)
 {
@@ -132,14 +257,25 @@ TEST_F(HeldFileTest, PrivateCopyNameIsAPlainFileName)
 TEST_F(HeldFileTest, WithoutARuntimeFolderTheCopyGoesToAPrivateTemporaryFolder)
 {
     ::unsetenv("XDG_RUNTIME_DIR");
+    // A temporary folder of the test's own: copies elsewhere are none of its business.
+    std::optional<std::string> oldTmp;
+    if (const char* old = std::getenv("TMPDIR"))
+        oldTmp = old;
+    const fs::path tmp = dir_ / "tmp";
+    fs::create_directory(tmp);
+    ::setenv("TMPDIR", tmp.c_str(), 1);
     WriteFileBytes(file_, checked_);
     auto held = HeldFile::Open(file_);
     ASSERT_TRUE(held);
     const fs::path copy = held->PrivateCopy("release.zip");
+    if (oldTmp)
+        ::setenv("TMPDIR", oldTmp->c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
     ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(copy.parent_path().parent_path(), tmp);
     EXPECT_EQ(ReadFileBytes(copy), checked_);
     EXPECT_EQ(fs::status(copy.parent_path()).permissions(), fs::perms::owner_all);
-    fs::remove_all(copy.parent_path());
 }
 
 TEST_F(HeldFileTest, BytesChangedInPlaceAfterTheCheckAreNeverGivenOut)

@@ -88,6 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
         // GBK 时 (CA B1) alone is also valid UTF-8 and reads as such; the
         // section names the program writes never are.
         ReadCase{"gbk_that_is_valid_utf8", "[s]\r\nk=\xCA\xB1\r\n", "s", "k", "\xCA\xB1", true},
+        // Lines a user typed in UTF-8 (an editor, `echo >>`) into a GBK file.
+        ReadCase{"typed_utf8_section_in_gbk_file",
+                 Utf8ToGb18030("[数据库]\r\n密码=口令\r\n") + "[提醒]\n方式=通知\n", "提醒", "方式", "通知", true},
+        ReadCase{"gbk_lines_beside_typed_utf8",
+                 Utf8ToGb18030("[数据库]\r\n密码=口令\r\n") + "[提醒]\n方式=通知\n", "数据库", "密码", "口令", true},
+        ReadCase{"typed_utf8_key_in_gbk_section", Utf8ToGb18030("[提醒]\r\n唤醒=真\r\n") + "稍后分钟=17\n", "提醒",
+                 "稍后分钟", "17", true},
+        // GBK 时 (CA B1) is a two-byte UTF-8 character; a typed Chinese one takes three.
+        ReadCase{"gbk_like_two_byte_utf8_stays_gbk", Utf8ToGb18030("[s]\r\n间=1\r\nk=时\r\n"), "s", "k",
+                 "时", true},
         ReadCase{"euro_byte", "[s]\r\nk=\x80 1\r\n", "s", "k", "€ 1", true},
         ReadCase{"line_without_equals_is_no_key", "[s]\r\nk\r\n", "s", "k", std::nullopt},
         ReadCase{"key_after_line_without_equals", "[s]\r\nk\r\nk=v\r\n", "s", "k", "v"},
@@ -118,7 +128,8 @@ TEST_F(ProfileDir, MissingFileReadsNothingAndFallsBack)
     EXPECT_EQ(p.Get("s", "k", "默认"), "默认");
 }
 
-// Writing: the expected whole file, in GBK with CRLF unless the file had LF.
+// Writing: the expected whole file, in GBK with CRLF unless the file had LF;
+// a new file is UTF-8.
 struct WriteCase {
     const char* label;
     std::string before;  // UTF-8; empty: no file
@@ -141,7 +152,11 @@ TEST_P(ProfileWrite, ChangesOnlyItsLine)
     if (!c.before.empty())
         WriteRaw(Utf8ToGb18030(c.before));
     ASSERT_TRUE(WriteProfileString(File(), c.section, c.key, c.value));
-    EXPECT_EQ(GbkToUtf8(ReadRaw()), c.after);
+    if (c.before.empty()) {
+        EXPECT_EQ(ReadRaw(), c.after);
+    } else {
+        EXPECT_EQ(GbkToUtf8(ReadRaw()), c.after);
+    }
     // And it reads back as written, except for line breaks.
     std::string flat = c.value;
     for (char& ch : flat)
@@ -188,12 +203,107 @@ TEST_F(ProfileDir, UntouchedLinesKeepTheirBytes)
     EXPECT_EQ(ReadRaw(), odd + "[s]\r\nk=v\r\n");
 }
 
-TEST_F(ProfileDir, WritesGbkBytes)
+TEST_F(ProfileDir, WritesGbkBytesIntoAGbkFile)
 {
+    const std::string before = Utf8ToGb18030("[数据库]\r\n密码=口令\r\n");
+    WriteRaw(before);
     ASSERT_TRUE(WriteProfileString(File(), "查找表项", "关键字", "时间€"));
-    EXPECT_EQ(ReadRaw(),
+    EXPECT_EQ(ReadRaw(), before +
               "[\xB2\xE9\xD5\xD2\xB1\xED\xCF\xEE]\r\n\xB9\xD8\xBC\xFC\xD7\xD6=\xCA\xB1\xBC\xE4\x80\r\n");
 }
+
+// A file the program starts is UTF-8, as a user's editor and `echo >>` write
+// it. No byte-order mark: the Windows profile functions do not know it and
+// would take it as part of the first section's name.
+struct NewFileCase {
+    const char* label;
+    std::optional<std::string> before;  // raw bytes; nullopt: no file
+};
+
+std::ostream& operator<<(std::ostream& os, const NewFileCase& c)
+{
+    return os << c.label;
+}
+
+class ProfileNewFile : public ProfileDir, public ::testing::WithParamInterface<NewFileCase> {};
+
+TEST_P(ProfileNewFile, IsUtf8)
+{
+    if (GetParam().before)
+        WriteRaw(*GetParam().before);
+    ASSERT_TRUE(WriteProfileString(File(), "提醒", "稍后分钟", "17"));
+    EXPECT_EQ(ReadRaw(), "[提醒]\r\n稍后分钟=17\r\n");
+    // What a user then adds by hand reads as typed, and survives the next save.
+    test::WriteFileBytes(File(), ReadRaw() + "方式=通知\n");
+    ASSERT_TRUE(WriteProfileString(File(), "提醒", "唤醒", "真"));
+    EXPECT_EQ(ReadRaw(), "[提醒]\r\n稍后分钟=17\r\n方式=通知\n唤醒=真\n");
+    EXPECT_EQ(ReadProfileString(File(), "提醒", "方式", "窗口"), "通知");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileNewFile,
+                         ::testing::Values(NewFileCase{"missing", std::nullopt}, NewFileCase{"empty", ""}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A GBK file with lines a user typed in UTF-8: every line the program does not
+// change keeps its bytes and its line end; a changed line keeps the encoding it
+// was typed in, a new key that of its section's line, a new section the
+// file's; and whatever is written reads back as written.
+struct MixedCase {
+    const char* label;
+    std::string before;  // raw bytes
+    const char* section;
+    const char* key;
+    std::string value;
+    std::string after;   // raw bytes
+};
+
+std::ostream& operator<<(std::ostream& os, const MixedCase& c)
+{
+    return os << c.label;
+}
+
+class ProfileMixed : public ProfileDir, public ::testing::WithParamInterface<MixedCase> {};
+
+TEST_P(ProfileMixed, WriteKeepsEachLinesEncoding)
+{
+    const MixedCase& c = GetParam();
+    WriteRaw(c.before);
+    const ProfileFile before = ProfileFile::Load(File());
+    ASSERT_TRUE(WriteProfileString(File(), c.section, c.key, c.value));
+    EXPECT_EQ(ReadRaw(), c.after);
+    const ProfileFile after = ProfileFile::Load(File());
+    EXPECT_EQ(after.Read(c.section, c.key), c.value);
+    for (const auto& [section, key] : std::vector<std::pair<const char*, const char*>>{
+             {"数据库", "密码"}, {"提醒", "方式"}, {"提醒", "唤醒"}, {"查找表项", "关键字"}}) {
+        if (std::string(section) != c.section || std::string(key) != c.key) {
+            EXPECT_EQ(after.Read(section, key), before.Read(section, key)) << section << "/" << key;
+        }
+    }
+}
+
+const std::string kGbkHead = Utf8ToGb18030("[数据库]\r\n密码=口令\r\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProfileMixed,
+    ::testing::Values(
+        MixedCase{"typed_key_changed_in_place", kGbkHead + "[提醒]\n方式=通知\n稍后分钟=17\n", "提醒", "稍后分钟", "20",
+                  kGbkHead + "[提醒]\n方式=通知\n稍后分钟=20\n"},
+        MixedCase{"new_key_in_typed_section", kGbkHead + "[提醒]\n方式=通知\n", "提醒", "唤醒", "真",
+                  kGbkHead + "[提醒]\n方式=通知\n唤醒=真\n"},
+        MixedCase{"gbk_key_changed_beside_typed_lines", kGbkHead + "[提醒]\n方式=通知\n", "数据库", "密码", "新口令",
+                  Utf8ToGb18030("[数据库]\r\n密码=新口令\r\n") + "[提醒]\n方式=通知\n"},
+        MixedCase{"new_key_in_gbk_section", Utf8ToGb18030("[提醒]\r\n唤醒=真\r\n") + "[查找表项]\n关键字=闹钟\n",
+                  "提醒", "稍后分钟", "5",
+                  Utf8ToGb18030("[提醒]\r\n唤醒=真\r\n稍后分钟=5\r\n") + "[查找表项]\n关键字=闹钟\n"},
+        MixedCase{"new_section_in_the_files_encoding", kGbkHead + "[提醒]\n方式=通知\n", "查找表项", "关键字", "时间",
+                  kGbkHead + "[提醒]\n方式=通知\n" + Utf8ToGb18030("[查找表项]\r\n关键字=时间\r\n")},
+        // "k=é" in UTF-8 holds no three-byte character and would read as GBK.
+        MixedCase{"typed_section_takes_text_utf8_would_lose", kGbkHead + "[提醒]\n方式=通知\n", "提醒", "k", "é",
+                  kGbkHead + "[提醒]\n方式=通知\nk=\xA8\xA6\n"},
+        // GBK 唷丂 (E0 A1 81 40) is valid UTF-8 with a three-byte character.
+        MixedCase{"gbk_text_that_would_read_as_utf8", kGbkHead, "s", "k", "唷丂",
+                  kGbkHead + "[s]\r\nk=唷丂\r\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // A save writes in the encoding the file was read in, byte-order mark and all.
 struct EncodingCase {

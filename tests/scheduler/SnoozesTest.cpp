@@ -10,6 +10,7 @@
 #include "fakes/FakeSound.h"
 #include "fakes/ScriptedMessageBoxes.h"
 #include "fakes/TempDir.h"
+#include "platform/TextCodec.h"
 #include "scheduler/ActionRunner.h"
 #include "scheduler/Snoozes.h"
 #include "tasks/DateValue.h"
@@ -81,6 +82,49 @@ struct FakeStore {
                 [this] { return busy; }};
     }
 };
+
+// The reminder settings as a user left them: typed by hand in UTF-8 into the
+// GBK file a data folder was given, or in the file's own encoding. They are
+// read as typed, and storing the last snooze length changes only its line.
+struct TypedCase {
+    const char* label;
+    std::string before;         // raw bytes
+    bool notification;
+    int minutes;
+    std::string afterStoring20; // raw bytes
+};
+
+std::ostream& operator<<(std::ostream& os, const TypedCase& c)
+{
+    return os << c.label;
+}
+
+class TypedSettings : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedSettings, AreReadAsTypedAndKept)
+{
+    const TypedCase& c = GetParam();
+    test::TempDir dir("vornix-snooze-ini");
+    const auto file = dir / "Vornix时间.ini";
+    test::WriteFileBytes(file, c.before);
+    EXPECT_EQ(ReminderByNotification(file), c.notification);
+    EXPECT_EQ(ReadSnoozeMinutes(file), c.minutes);
+    ASSERT_TRUE(WriteSnoozeMinutes(file, 20));
+    EXPECT_EQ(test::ReadFileBytes(file), c.afterStoring20);
+    EXPECT_EQ(ReminderByNotification(file), c.notification);
+}
+
+const std::string kNewDataFolder = Utf8ToGb18030("[数据库]\r\n密码=口令\r\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TypedSettings,
+    ::testing::Values(
+        TypedCase{"utf8_appended_to_gbk", kNewDataFolder + "[提醒]\n方式=通知\n稍后分钟=17\n", true, 17,
+                  kNewDataFolder + "[提醒]\n方式=通知\n稍后分钟=20\n"},
+        TypedCase{"gbk_typed_into_gbk", kNewDataFolder + Utf8ToGb18030("[提醒]\r\n方式=通知\r\n"), true, 5,
+                  kNewDataFolder + Utf8ToGb18030("[提醒]\r\n方式=通知\r\n稍后分钟=20\r\n")},
+        TypedCase{"utf8_file", "[提醒]\n方式=窗口\n", false, 5, "[提醒]\n方式=窗口\n稍后分钟=20\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SnoozeList, StoresOnceAndHandsBackWhenDue)
 {

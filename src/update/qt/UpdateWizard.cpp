@@ -17,9 +17,11 @@
 
 #include "platform/AppPaths.h"
 #include "platform/HeldFile.h"
+#include "platform/MessageBoxes.h"
 #include "platform/ShellOpen.h"
 #include "platform/TextCodec.h"
 #include "platform/qt/DisplayPlatform.h"
+#include "platform/qt/QtMessageBoxes.h"
 #include "ui_UpdateWizard.h"
 #include "update/HttpClient.h"
 #include "update/UpdateService.h"
@@ -151,6 +153,14 @@ ShellOpener& UpdateWizard::Opener()
 {
     static SystemShellOpener system;
     return services_.opener ? *services_.opener : system;
+}
+
+MessageBoxes& UpdateWizard::Boxes()
+{
+    if (services_.boxes)
+        return *services_.boxes;
+    static QtMessageBoxes* own = new QtMessageBoxes;   // lives for the process
+    return *own;
 }
 
 int UpdateWizard::CurrentPage() const
@@ -456,8 +466,13 @@ void UpdateWizard::Finish()
         }
         // Only a file whose signature a trusted key verified is run, from
         // the bytes that were verified.
-        if (ui_->选择框运行->isChecked() && ui_->选择框运行->isEnabled() && state.runAllowed && state.heldFile)
-            Opener().OpenHeld(*state.heldFile, state.savedFilePath);
+        if (ui_->选择框运行->isChecked() && ui_->选择框运行->isEnabled() && state.runAllowed && state.heldFile &&
+            !Opener().OpenHeld(*state.heldFile, state.savedFilePath)) {
+            BoxRequest box;
+            box.text = RunFailedText(state.savedFilePath);
+            box.icon = BoxIcon::Exclamation;
+            Boxes().Ask(box);
+        }
     }
     close();
 }

@@ -22,6 +22,7 @@ class UpdateWizard;
 
 namespace vornix {
 
+class MessageBoxes;
 class ShellOpener;
 class UpdateService;
 struct WizardState;
@@ -31,6 +32,8 @@ struct WizardServices {
     ShellOpener* opener = nullptr;
     // Shows the downloaded file in the file manager; empty: ShowFileInExplorer.
     std::function<void(const QString& path)> showFile;
+    // Tells what went wrong; nullptr: the program's own boxes.
+    MessageBoxes* boxes = nullptr;
 };
 
 class UpdateWizard : public QWidget {
@@ -70,6 +73,7 @@ private:
     void ShowScreenshot(int index);
     void SetClosingText(const QString& text, bool mayRun);
     ShellOpener& Opener();
+    MessageBoxes& Boxes();
 
     std::unique_ptr<Ui::UpdateWizard> ui_;
     // Set when the window closes: the running check stops.

@@ -24,6 +24,7 @@
 #include "fakes/EventLog.h"
 #include "fakes/FakeShell.h"
 #include "fakes/LocalHttpServer.h"
+#include "fakes/ScriptedMessageBoxes.h"
 #include "fakes/TempHome.h"
 #include "platform/AppPaths.h"
 #include "platform/ProfileFile.h"
@@ -111,6 +112,7 @@ protected:
         WizardServices services;
         services.opener = &shell;
         services.showFile = [this](const QString& path) { log.Add("show:" + path.toStdString()); };
+        services.boxes = &boxes;
         wizard = host.Open(services);
         ASSERT_TRUE(wizard);
     }
@@ -148,6 +150,7 @@ protected:
     test::LocalHttpServer server;
     test::EventLog log;
     test::FakeShell shell{&log};
+    test::ScriptedMessageBoxes boxes;
     UpdateService update;  // goes before the server it downloads from
     UpdateWizardHost host{update};
     QPointer<UpdateWizard> wizard;
@@ -381,6 +384,30 @@ TEST_F(WizardWalk, RunStartsTheCheckedFileNotTheOneNowUnderItsName)
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_TRUE(ran[0] == payload) << "ran " << ran[0].size() << " bytes: " << ran[0].substr(0, 40);
     EXPECT_EQ(shell.Opened(), std::vector<std::string>{saved.string()});
+}
+
+// A system that lets the checked file start neither from memory nor from a
+// private copy: the user is told, and where the file is.
+TEST_F(WizardWalk, ARunThatCannotStartIsTold)
+{
+    page = "[版本]1.3[版本][地址]" + Mirror("主", "/new.zip", "new.zip", Signed(payload, signer.secretKey, "new.zip")) +
+           "[地址]";
+    Open();
+    CheckToShowPage();
+    ui().按钮下一步->click();
+    WaitForClosingText();
+    const std::string saved = (home.Dir() / "new.zip").string();
+    ASSERT_TRUE(ui().选择框运行->isEnabled());
+
+    shell.SetHeldStarts(false);
+    ui().选择框运行->setChecked(true);
+    ui().按钮完成->click();
+    EXPECT_EQ(shell.Opened(), std::vector<std::string>{saved});
+    const std::vector<BoxRequest> asked = boxes.Asked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "未能运行已下载文件，它保存在：\r\n" + saved);
+    EXPECT_EQ(asked[0].icon, BoxIcon::Exclamation);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
 }
 
 // Closing the wizard while it checks ends the check's transfer at once, not
