@@ -155,9 +155,7 @@ void SystemShellOpener::OpenHeld(const HeldFile& file, const std::string& savedA
 
 void SystemShellOpener::Open(const std::string& item)
 {
-    const std::vector<std::string> argv = CommandFor(item);
-    if (!argv.empty())
-        SpawnDetached(argv, reapers_);
+    TryOpen(item);
 }
 
 namespace {
@@ -199,7 +197,7 @@ constexpr const char* kProgramPath = "/proc/self/fd/3";
 
 // Starts the child; its pid, or -1. With a program descriptor, that file is
 // started (argv[0] is then only its name), else argv[0] found on PATH.
-pid_t Spawn(const std::vector<std::string>& argv, int programFd = -1)
+pid_t Spawn(const std::vector<std::string>& argv, int programFd = -1, std::string* why = nullptr)
 {
     if (argv.empty() || argv[0].empty())
         return -1;
@@ -250,6 +248,8 @@ pid_t Spawn(const std::vector<std::string>& argv, int programFd = -1)
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         LogWarning(LogArea::Open, "cannot start " + argv[0] + ": " + std::strerror(rc));
+        if (why)
+            *why = std::strerror(rc);
         return -1;
     }
 
@@ -267,9 +267,11 @@ int SpawnDetached(const std::vector<std::string>& argv, OwnedThreads& reapers)
     return SpawnDetachedFromDescriptor(-1, argv, reapers);
 }
 
-int SpawnDetachedFromDescriptor(int programFd, const std::vector<std::string>& argv, OwnedThreads& reapers)
+namespace {
+
+int SpawnAndReap(int programFd, const std::vector<std::string>& argv, OwnedThreads& reapers, std::string* why)
 {
-    const pid_t pid = Spawn(argv, programFd);
+    const pid_t pid = Spawn(argv, programFd, why);
     if (pid < 0)
         return -1;
     const bool opener = programFd < 0 && argv[0] == "xdg-open";
@@ -282,6 +284,24 @@ int SpawnDetachedFromDescriptor(int programFd, const std::vector<std::string>& a
         KeepForLater(pid);
     }
     return pid;
+}
+
+}  // namespace
+
+int SpawnDetachedFromDescriptor(int programFd, const std::vector<std::string>& argv, OwnedThreads& reapers)
+{
+    return SpawnAndReap(programFd, argv, reapers, nullptr);
+}
+
+std::string SystemShellOpener::TryOpen(const std::string& item)
+{
+    const std::vector<std::string> argv = CommandFor(item);
+    if (argv.empty())
+        return {};
+    std::string why;
+    if (SpawnAndReap(-1, argv, reapers_, &why) < 0 && why.empty())
+        why = "cannot start";
+    return why;
 }
 
 int SpawnDetached(const std::vector<std::string>& argv)

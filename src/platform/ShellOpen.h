@@ -13,6 +13,8 @@ namespace vornix {
 class SystemShellOpener final : public ShellOpener {
 public:
     void Open(const std::string& item) override;
+    // The system's reason when the program could not be started.
+    std::string TryOpen(const std::string& item) override;
     bool CanFind(const std::string& item) const override;
     void OpenHeld(const HeldFile& file, const std::string& savedAs) override;
 

@@ -12,6 +12,13 @@ public:
     virtual ~ShellOpener() = default;
     // Never waits for the opened program; failures are silent.
     virtual void Open(const std::string& item) = 0;
+    // Open, and why the item could not be started: "" when it was (or when
+    // the opener cannot tell).
+    virtual std::string TryOpen(const std::string& item)
+    {
+        Open(item);
+        return {};
+    }
     // False for an item that names nothing to be found now: no such file or
     // folder, no program of that name, and no web address.
     virtual bool CanFind(const std::string& /*item*/) const { return true; }

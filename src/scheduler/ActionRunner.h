@@ -4,12 +4,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
@@ -62,7 +64,18 @@ struct ActionServices {
     SleepInhibitor* sleep = nullptr;
     // Where a reminder put off goes; none: the reminder box has no snooze.
     SnoozeList* snoozes = nullptr;
+    // Makes the runner's threads (throws std::system_error when none can be
+    // had); std::thread when empty.
+    std::function<std::thread(std::function<void()>)> makeThread = {};
 };
+
+// Firings running their steps (sound, opens, monitor) at once; more wait in turn.
+inline constexpr int kFiringThreads = 8;
+// Boxes (reminders, confirmations, failures) firings wait on at once; more
+// wait until one is answered.
+inline constexpr int kReminderThreads = 16;
+// The reminders of one tick shown each in a box of its own; the rest share one.
+inline constexpr int kRemindersShownSingly = 5;
 
 // Runs action sequences and countdowns on threads it owns. The destructor
 // waits for all of them, so the services must outlive it.
@@ -73,11 +86,17 @@ public:
     ActionRunner(const ActionRunner&) = delete;
     ActionRunner& operator=(const ActionRunner&) = delete;
 
-    // Starts RunTaskActions for the copy on a new thread and returns at once.
+    // Queues the firing of the copy and returns at once: its steps run on one
+    // of a few threads, its boxes on another.
     void Launch(int position, TaskState copy);
+    // Launch for everything one tick fired: past the first few, its
+    // reminders are shown together in one box.
+    void LaunchBatch(std::vector<Firing> firings);
     // Launch, in the form the tick takes.
     ActionLauncher Launcher();
-    // Blocks until every thread started so far (and any they started) has ended.
+    // Firings that wait because no thread could be made try again (once a second).
+    void ResumeQueued();
+    // Blocks until every firing queued so far (and every countdown) has ended.
     // On the GUI thread, only once nothing can still need it: a monitor-off
     // step and a box shown for a worker wait for the GUI thread (shut those
     // services down first).
@@ -88,10 +107,10 @@ public:
     // RequestStop, then WaitAll.
     void Stop();
     // Quitting: RequestStop, then waits until every firing has ended or until
-    // `until`, whichever comes first. Returns how many are still running; the
-    // runner must then be kept (KeepUntilExit), not destroyed.
+    // `until`, whichever comes first. Returns how many threads are still
+    // running; the runner must then be kept (KeepUntilExit), not destroyed.
     int StopUntil(std::chrono::steady_clock::time_point until);
-    // True when no firing or countdown runs.
+    // True when no firing or countdown runs or waits.
     bool Idle();
 
     // The sequence itself, on the calling thread; a close step starts its
@@ -104,12 +123,42 @@ public:
                            std::shared_ptr<CloseFiring> firing);
 
 private:
-    // The power call, at most once per firing.
-    void CloseOnce(const TaskState& state, CloseFiring& firing);
+    using Job = std::function<void()>;
+    // A few threads that take jobs from one queue in turn.
+    struct Lane {
+        explicit Lane(int most) : limit(most) {}
+        int limit = 0;
+        std::deque<Job> queue;
+        int threads = 0;  // started and not ended
+        int busy = 0;     // running a job
+    };
     struct Worker {
         std::thread thread;
         bool done = false;
     };
+    struct Batch;
+
+    // The power call, at most once per firing.
+    void CloseOnce(const TaskState& state, CloseFiring& firing);
+    // The steps before any box: sound, opens, visits, monitor. Returns the
+    // items that could not be started, as shown.
+    std::vector<std::string> RunSteps(const TaskState& s);
+    // The close confirmation and the reminder.
+    void RunBoxes(int position, const std::shared_ptr<const TaskState>& state);
+    // One firing's steps ended: its boxes are queued, and after the last of
+    // the batch the summary and the failures.
+    void StepsEnded(int position, const std::shared_ptr<const TaskState>& state, Batch& batch,
+                    std::vector<std::string> failed);
+
+    void Post(Lane& lane, std::vector<Job> jobs);
+    // Starts the threads the queues want; the status text to show when no
+    // thread could be had for them, else "". With mutex_ held.
+    std::string StartQueued();
+    bool StartWorker(Lane& lane, std::string& why);  // with mutex_ held
+    void Work(Lane& lane, std::list<Worker>::iterator self);
+    std::thread MakeThread(std::function<void()> body);
+    bool AllDone() const;  // with mutex_ held
+    // The countdown's own thread.
     void Start(std::function<void()> body);
     void ReapFinished();  // with mutex_ held
     // Asks through the boxes so that RequestStop can take the box down.
@@ -121,8 +170,14 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::list<Worker> workers_;
+    Lane steps_{kFiringThreads};
+    Lane boxes_{kReminderThreads};
+    bool stalled_ = false;  // firings wait with no thread to run them (told once)
     std::atomic<bool> stopping_{false};
     std::list<std::shared_ptr<BoxCloser>> openBoxes_;  // with mutex_ held
 };
+
+// "另有 N 个提醒", then the reminders it stands for, the first few of them.
+std::string SummaryText(std::size_t count, const std::vector<std::string>& names);
 
 }  // namespace vornix
