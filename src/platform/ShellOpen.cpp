@@ -158,9 +158,49 @@ void SystemShellOpener::Open(const std::string& item)
     TryOpen(item);
 }
 
+struct SystemShellOpener::FailureRoute {
+    std::mutex mutex;
+    OpenFailureOut out;
+
+    void Tell(const std::string& item, const std::string& why)
+    {
+        std::lock_guard lock(mutex);
+        if (!out)
+            return;
+        try {
+            out(item, why);
+        } catch (...) {
+            // The listener's trouble is not the waiting thread's.
+        }
+    }
+};
+
+SystemShellOpener::SystemShellOpener() : failures_(std::make_shared<FailureRoute>()) {}
+
+void SystemShellOpener::SetFailureOut(OpenFailureOut out)
+{
+    std::lock_guard lock(failures_->mutex);
+    failures_->out = std::move(out);
+}
+
 namespace {
 
 constexpr int kReapPollMs = 100;
+
+// xdg-open's exit codes, as the user is told them.
+std::string OpenerExitText(int code)
+{
+    switch (code) {
+    case 2:
+        return "找不到该文件";
+    case 3:
+        return "找不到打开它的程序";
+    case 4:
+        return "打开它的程序出错";
+    default:
+        return "xdg-open 退出码 " + std::to_string(code);
+    }
+}
 
 void KeepForLater(pid_t pid)
 {
@@ -170,7 +210,8 @@ void KeepForLater(pid_t pid)
 
 // Waits for the child. With a stop flag it looks again every so often, and a
 // child still running when the flag is set is left to a later start's reaping.
-void Reap(pid_t pid, bool opener, const std::string& item, const StopFlag* stop)
+void Reap(pid_t pid, bool opener, const std::string& item, const StopFlag* stop,
+          SystemShellOpener::FailureRoute* route = nullptr)
 {
     int status = 0;
     pid_t rc = 0;
@@ -185,9 +226,12 @@ void Reap(pid_t pid, bool opener, const std::string& item, const StopFlag* stop)
             return;
         }
     }
-    if (rc == pid && opener && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    if (rc == pid && opener && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
         LogWarning(LogArea::Open, "xdg-open could not open " + item + " (exit code " +
                                       std::to_string(WEXITSTATUS(status)) + ")");
+        if (route)
+            route->Tell(item, OpenerExitText(WEXITSTATUS(status)));
+    }
 }
 
 // The descriptor a program held in memory has in its child, and the name the
@@ -269,15 +313,16 @@ int SpawnDetached(const std::vector<std::string>& argv, OwnedThreads& reapers)
 
 namespace {
 
-int SpawnAndReap(int programFd, const std::vector<std::string>& argv, OwnedThreads& reapers, std::string* why)
+int SpawnAndReap(int programFd, const std::vector<std::string>& argv, OwnedThreads& reapers, std::string* why,
+                 std::shared_ptr<SystemShellOpener::FailureRoute> route = nullptr)
 {
     const pid_t pid = Spawn(argv, programFd, why);
     if (pid < 0)
         return -1;
     const bool opener = programFd < 0 && argv[0] == "xdg-open";
     try {
-        if (!reapers.Start([pid, opener, item = argv.back()](const StopFlag& stop) {
-                Reap(pid, opener, item, &stop);
+        if (!reapers.Start([pid, opener, item = argv.back(), route](const StopFlag& stop) {
+                Reap(pid, opener, item, &stop, route.get());
             }))
             KeepForLater(pid);
     } catch (const std::exception&) {
@@ -299,7 +344,7 @@ std::string SystemShellOpener::TryOpen(const std::string& item)
     if (argv.empty())
         return {};
     std::string why;
-    if (SpawnAndReap(-1, argv, reapers_, &why) < 0 && why.empty())
+    if (SpawnAndReap(-1, argv, reapers_, &why, failures_) < 0 && why.empty())
         why = "cannot start";
     return why;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/Log.h"
 #include "scheduler/Scheduler.h"
@@ -165,10 +166,16 @@ struct ActionRunner::CloseFiring {
     std::shared_ptr<SleepHold> hold;  // idle sleep held off while the box waits
 };
 
-ActionRunner::ActionRunner(const ActionServices& services) : services_(services) {}
+ActionRunner::ActionRunner(const ActionServices& services) : services_(services)
+{
+    services_.shell.SetFailureOut(
+        [this](const std::string& item, const std::string& why) { OpenFailedLater(item, why); });
+}
 
 ActionRunner::~ActionRunner()
 {
+    // First: nothing may queue a box once the threads are done.
+    services_.shell.SetFailureOut({});
     WaitAll();
 }
 
@@ -243,24 +250,52 @@ void ActionRunner::StepsEnded(int position, const std::shared_ptr<const TaskStat
     std::vector<Job> boxes;
     if (summarized > 0)
         boxes.push_back([this, text = SummaryText(summarized, names)] { AskReminder(ReminderOf(text, {}, {})); });
-    if (failedTotal > 0) {
-        std::string text = JoinLines(failures);
-        if (failedTotal > failures.size())
-            text += "\r\n另有 " + std::to_string(failedTotal - failures.size()) + " 项无法打开";
-        boxes.push_back([this, text] {
-            BoxRequest box;
-            box.text = text;
-            box.icon = BoxIcon::Exclamation;
-            Ask(box);
-        });
-    }
+    if (failedTotal > 0)
+        boxes.push_back([this, failures, failedTotal] { ShowFailures(failures, failedTotal); });
     if (!boxes.empty())
         Post(boxes_, std::move(boxes));
 }
 
+void ActionRunner::ShowFailures(const std::vector<std::string>& lines, std::size_t total)
+{
+    std::string text = JoinLines(lines);
+    if (total > lines.size())
+        text += "\r\n另有 " + std::to_string(total - lines.size()) + " 项无法打开";
+    BoxRequest box;
+    box.text = text;
+    box.icon = BoxIcon::Exclamation;
+    Ask(box);
+}
+
+void ActionRunner::OpenFailedLater(const std::string& item, const std::string& why)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        if (lateFailed_.size() < kFailuresNamed)
+            lateFailed_.push_back("无法打开：" + item + "（" + why + "）");
+        ++lateTotal_;
+        if (latePosted_)
+            return;
+        latePosted_ = true;
+    }
+    Post(boxes_, {[this] {
+             std::vector<std::string> lines;
+             std::size_t total = 0;
+             {
+                 std::lock_guard lock(mutex_);
+                 lines.swap(lateFailed_);
+                 total = std::exchange(lateTotal_, 0);
+                 latePosted_ = false;
+             }
+             ShowFailures(lines, total);
+         }});
+}
+
 void ActionRunner::Post(Lane& lane, std::vector<Job> jobs)
 {
-    std::string shown;
+    std::optional<std::string> shown;
     {
         std::lock_guard lock(mutex_);
         ReapFinished();
@@ -270,13 +305,13 @@ void ActionRunner::Post(Lane& lane, std::vector<Job> jobs)
             lane.queue.push_back(std::move(job));
         shown = StartQueued();
     }
-    if (!shown.empty())
-        services_.status.SetStatusPart(2, shown);
+    if (shown)
+        services_.status.SetStatusPart(2, *shown);
 }
 
 void ActionRunner::ResumeQueued()
 {
-    std::string shown;
+    std::optional<std::string> shown;
     {
         std::lock_guard lock(mutex_);
         ReapFinished();
@@ -284,11 +319,11 @@ void ActionRunner::ResumeQueued()
             return;
         shown = StartQueued();
     }
-    if (!shown.empty())
-        services_.status.SetStatusPart(2, shown);
+    if (shown)
+        services_.status.SetStatusPart(2, *shown);
 }
 
-std::string ActionRunner::StartQueued()
+std::optional<std::string> ActionRunner::StartQueued()
 {
     std::string why;
     bool stuck = false;
@@ -300,10 +335,11 @@ std::string ActionRunner::StartQueued()
     }
     const std::size_t waiting = steps_.queue.size() + boxes_.queue.size();
     if (!stuck) {
-        if (stalled_)
-            LogWarning(LogArea::Scheduler, "threads again: the due tasks that waited run now");
+        if (!stalled_)
+            return std::nullopt;
+        LogWarning(LogArea::Scheduler, "threads again: the due tasks that waited run now");
         stalled_ = false;
-        return {};
+        return std::string();  // the line about the queue is over
     }
     // Nothing is dropped: the queue waits, and is tried again every second.
     if (!stalled_)

@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,9 +152,14 @@ private:
                     std::vector<std::string> failed);
 
     void Post(Lane& lane, std::vector<Job> jobs);
-    // Starts the threads the queues want; the status text to show when no
-    // thread could be had for them, else "". With mutex_ held.
-    std::string StartQueued();
+    // An opening that failed after it started: shown with any others that
+    // come before its box is up.
+    void OpenFailedLater(const std::string& item, const std::string& why);
+    void ShowFailures(const std::vector<std::string>& lines, std::size_t total);
+    // Starts the threads the queues want. The status line to show: about the
+    // queue when no thread could be had for it, "" when threads came back,
+    // none otherwise. With mutex_ held.
+    std::optional<std::string> StartQueued();
     bool StartWorker(Lane& lane, std::string& why);  // with mutex_ held
     void Work(Lane& lane, std::list<Worker>::iterator self);
     std::thread MakeThread(std::function<void()> body);
@@ -173,6 +179,9 @@ private:
     Lane steps_{kFiringThreads};
     Lane boxes_{kReminderThreads};
     bool stalled_ = false;  // firings wait with no thread to run them (told once)
+    std::vector<std::string> lateFailed_;  // the first few since the last box
+    std::size_t lateTotal_ = 0;
+    bool latePosted_ = false;  // their box is queued and not yet up
     std::atomic<bool> stopping_{false};
     std::list<std::shared_ptr<BoxCloser>> openBoxes_;  // with mutex_ held
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,8 @@ TEST_P(RefusedThreadsTest, FiringsWaitAndRunLater)
     r.WaitAll();
     EXPECT_EQ(shell.Opened().size(), static_cast<std::size_t>(c.batches * c.perBatch));
     EXPECT_TRUE(r.Idle());
+    // The line about the queue goes once the queue runs.
+    EXPECT_EQ(status.Texts().back(), std::make_pair(2, std::string()));
 }
 INSTANTIATE_TEST_SUITE_P(Waiting, RefusedThreadsTest,
                          testing::Values(RefusedCase{"One", 1, 1}, RefusedCase{"ManyInOneTick", 1, 400},
@@ -299,6 +302,78 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"ok"},
                                    "无法打开：bad1（No such file or directory）\r\n无法打开：bad2（No such file or directory）"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The desktop's opener gives up after it started: told later, from another
+// thread, and shown then. The runner stops listening when it goes.
+class LateFailingShell final : public ShellOpener {
+public:
+    void Open(const std::string&) override {}
+    void SetFailureOut(OpenFailureOut out) override
+    {
+        std::lock_guard lock(mutex_);
+        out_ = std::move(out);
+    }
+    void FailNow(const std::string& item, const std::string& why)
+    {
+        std::lock_guard lock(mutex_);
+        if (out_)
+            out_(item, why);
+    }
+    bool Listened()
+    {
+        std::lock_guard lock(mutex_);
+        return static_cast<bool>(out_);
+    }
+
+private:
+    std::mutex mutex_;
+    OpenFailureOut out_;
+};
+
+struct LateCase {
+    const char* name;
+    std::vector<std::string> failing;
+};
+void PrintTo(const LateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LateFailureTest : public ActionQueueTest, public testing::WithParamInterface<LateCase> {};
+
+TEST_P(LateFailureTest, ShownOnceEach)
+{
+    const LateCase& c = GetParam();
+    LateFailingShell late;
+    runner = std::make_unique<ActionRunner>(ActionServices{sound, late, boxes, power, status, clock});
+    EXPECT_TRUE(late.Listened());
+    for (const std::string& item : c.failing)
+        late.FailNow(item, "找不到打开它的程序");
+    runner->WaitAll();
+
+    std::vector<std::string> lines;
+    for (const std::string& text : BoxTexts()) {
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            const std::size_t end = std::min(text.find("\r\n", start), text.size());
+            lines.push_back(text.substr(start, end - start));
+            start = end + 2;
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> expected;
+    for (const std::string& item : c.failing)
+        expected.push_back("无法打开：" + item + "（找不到打开它的程序）");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+    runner.reset();
+    EXPECT_FALSE(late.Listened());
+}
+INSTANTIATE_TEST_SUITE_P(Items, LateFailureTest,
+                         testing::Values(LateCase{"None", {}}, LateCase{"One", {"a.doc"}},
+                                         LateCase{"Three", {"a.doc", "http://b.cn", "c.pdf"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vornix
