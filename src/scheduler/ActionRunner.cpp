@@ -227,7 +227,9 @@ ActionLauncher ActionRunner::Launcher()
 void ActionRunner::StepsEnded(int position, const std::shared_ptr<const TaskState>& state, Batch& batch,
                               std::vector<std::string> failed)
 {
-    if (ClosesSystem(state->close) || !state->popup.empty())
+    if (ClosesSystem(state->close))
+        Post(closes_, {[this, position, state] { RunBoxes(position, state); }});
+    else if (!state->popup.empty())
         Post(boxes_, {[this, position, state] { RunBoxes(position, state); }});
     std::size_t summarized = 0;
     std::vector<std::string> names;
@@ -327,13 +329,13 @@ std::optional<std::string> ActionRunner::StartQueued()
 {
     std::string why;
     bool stuck = false;
-    for (Lane* lane : {&steps_, &boxes_}) {
+    for (Lane* lane : {&steps_, &boxes_, &closes_}) {
         while (lane->threads < lane->limit &&
                lane->threads - lane->busy < static_cast<int>(lane->queue.size()) && StartWorker(*lane, why)) {
         }
         stuck = stuck || (lane->threads == 0 && !lane->queue.empty());
     }
-    const std::size_t waiting = steps_.queue.size() + boxes_.queue.size();
+    const std::size_t waiting = steps_.queue.size() + boxes_.queue.size() + closes_.queue.size();
     if (!stuck) {
         if (!stalled_)
             return std::nullopt;
@@ -403,7 +405,7 @@ void ActionRunner::Work(Lane& lane, std::list<Worker>::iterator self)
 
 bool ActionRunner::AllDone() const
 {
-    if (!steps_.queue.empty() || !boxes_.queue.empty())
+    if (!steps_.queue.empty() || !boxes_.queue.empty() || !closes_.queue.empty())
         return false;
     for (const Worker& w : workers_)
         if (!w.done)
@@ -432,6 +434,7 @@ void ActionRunner::RequestStop()
         stopping_ = true;
         steps_.queue.clear();
         boxes_.queue.clear();
+        closes_.queue.clear();
         open = openBoxes_;
         changed_.notify_all();
     }

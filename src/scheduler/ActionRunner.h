@@ -75,6 +75,9 @@ inline constexpr int kFiringThreads = 8;
 // Boxes (reminders, confirmations, failures) firings wait on at once; more
 // wait until one is answered.
 inline constexpr int kReminderThreads = 16;
+// Close-system confirmations counting down at once, apart from the other
+// boxes: reminders left open all day must not keep a power-off waiting.
+inline constexpr int kCloseThreads = 4;
 // The reminders of one tick shown each in a box of its own; the rest share one.
 inline constexpr int kRemindersShownSingly = 5;
 
@@ -178,6 +181,7 @@ private:
     std::list<Worker> workers_;
     Lane steps_{kFiringThreads};
     Lane boxes_{kReminderThreads};
+    Lane closes_{kCloseThreads};
     bool stalled_ = false;  // firings wait with no thread to run them (told once)
     std::vector<std::string> lateFailed_;  // the first few since the last box
     std::size_t lateTotal_ = 0;

@@ -274,7 +274,7 @@ TEST_P(LaunchFailTest, LoggedAndShown)
         firings.push_back(std::move(f));
     }
     runner->LaunchBatch(std::move(firings));
-    runner->WaitAll();
+    runner.reset();  // before the opener it was given
 
     std::vector<std::string> opened = refusing.Opened();
     std::sort(opened.begin(), opened.end());
@@ -373,6 +373,49 @@ TEST_P(LateFailureTest, ShownOnceEach)
 INSTANTIATE_TEST_SUITE_P(Items, LateFailureTest,
                          testing::Values(LateCase{"None", {}}, LateCase{"One", {"a.doc"}},
                                          LateCase{"Three", {"a.doc", "http://b.cn", "c.pdf"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Reminders left open, as many as the boxes may have, keep neither a close
+// confirmation from coming up nor its countdown from acting.
+struct OpenBoxesCase {
+    const char* name;
+    int openReminders;
+};
+void PrintTo(const OpenBoxesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OpenBoxesTest : public ActionQueueTest, public testing::WithParamInterface<OpenBoxesCase> {};
+
+TEST_P(OpenBoxesTest, APowerOffStillCountsDownAndActs)
+{
+    const OpenBoxesCase& c = GetParam();
+    shutdownAnswered = false;
+    test::ManualMessageBoxes held;  // nobody answers the reminders
+    runner = std::make_unique<ActionRunner>(ActionServices{sound, shell, held, power, status, clock});
+    for (int i = 0; i < c.openReminders; ++i) {
+        TaskState reminder;
+        reminder.popup = "提醒" + std::to_string(i);
+        runner->Launch(i + 1, reminder);
+    }
+    ASSERT_TRUE(held.WaitForCount(static_cast<std::size_t>(std::min(c.openReminders, kReminderThreads))));
+    TaskState off;
+    off.close = CloseAction::PowerOff;
+    runner->Launch(100, off);
+    const bool asked = held.WaitForCount(static_cast<std::size_t>(std::min(c.openReminders, kReminderThreads)) + 1);
+    const bool acted = asked && test::WaitUntil([&] { return !power.Calls().empty(); });
+    held.AnswerAll(BoxAnswer::No);
+    runner.reset();  // before the boxes it was given
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(power.Calls(), (std::vector<test::FakePower::Call>{{CloseAction::PowerOff, false}}));
+}
+INSTANTIATE_TEST_SUITE_P(Reminders, OpenBoxesTest,
+                         testing::Values(OpenBoxesCase{"None", 0}, OpenBoxesCase{"AFew", 3},
+                                         OpenBoxesCase{"AsManyAsBoxes", kReminderThreads},
+                                         OpenBoxesCase{"MoreThanBoxes", kReminderThreads + 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
