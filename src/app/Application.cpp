@@ -38,8 +38,10 @@ Application::Application(AppServices services, QObject* parent)
 
 Application::~Application()
 {
-    if (loop_)
+    if (loop_) {
         loop_->Core().SetActionLauncher({});
+        loop_->Core().SetBatchLauncher({});
+    }
     if (runner_ && ending_ && runner_->StopUntil(quitDeadline_) > 0)
         KeepUntilExit(std::shared_ptr<ActionRunner>(std::move(runner_)));  // reported at the end
     runner_.reset();
@@ -174,10 +176,13 @@ void Application::StartScheduler()
     list.SetSelectedRowSource([window] { return window->List()->CurrentSelectedRow(); });
     list.SetStatusOut([window](int part, const std::string& text) { window->SetStatusPart(part, text); });
     Scheduler& core = loop_->Core();
-    core.SetActionLauncher([this](int position, TaskState copy) {
+    // One tick's firings go to the runner together: it queues them for a
+    // few threads and shows the reminders past the first few in one box.
+    core.SetBatchLauncher([this](std::vector<Firing> firings) {
         if (firedListener_)
-            firedListener_(position, copy.popup);
-        runner_->Launch(position, std::move(copy));
+            for (const Firing& f : firings)
+                firedListener_(f.position, f.copy.popup);
+        runner_->LaunchBatch(std::move(firings));
     });
     core.SetCatchUpMinutes(
         ParseCatchUpMinutes(ReadProfileString(SettingsFilePath(), "提醒", "补提醒分钟", "10")));
@@ -342,13 +347,17 @@ void Application::CheckSnoozes()
         WriteSnoozeMinutes(SettingsFilePath(), snoozes_.LastMinutes());
     if (!runner_)
         return;
+    // Firings that found no thread try again.
+    runner_->ResumeQueued();
+    std::vector<Firing> firings;
     for (const SnoozeRow& row : due) {
-        TaskState state;
-        state.popup = row.text;
-        state.audio = row.audio;
-        state.notes = row.notes;
-        runner_->Launch(0, std::move(state));
+        Firing f;
+        f.copy.popup = row.text;
+        f.copy.audio = row.audio;
+        f.copy.notes = row.notes;
+        firings.push_back(std::move(f));
     }
+    runner_->LaunchBatch(std::move(firings));
 }
 
 void Application::SaveSettings()

@@ -10,12 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 namespace vornix {
 
 namespace {
 
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+// How often the hold's limit is looked at.
+constexpr int kWatchMs = 1000;
 
 // The mixer's hook carries no user pointer; there is one player per program.
 std::atomic<SdlSoundPlayer*> finishedTarget{nullptr};
@@ -44,10 +47,11 @@ struct SdlSoundPlayer::Music {
     CHandle<Mix_Music, Mix_FreeMusic> music;
 };
 
-SdlSoundPlayer::SdlSoundPlayer(SleepInhibitor* sleep) : sleep_(sleep) {}
+SdlSoundPlayer::SdlSoundPlayer(SleepInhibitor* sleep, const Clock& clock) : sleep_(sleep), clock_(clock) {}
 
 SdlSoundPlayer::~SdlSoundPlayer()
 {
+    watch_.Stop();
     SdlSoundPlayer* self = this;
     finishedTarget.compare_exchange_strong(self, nullptr);
     {
@@ -95,17 +99,67 @@ void SdlSoundPlayer::KeepAwake()
     unsigned seen = 0;
     {
         std::lock_guard lock(holdMutex_);
-        if (hold_)
-            return;  // the sound before this one still holds
+        if (hold_) {
+            // The sound before this one still holds: the new one has its own minutes.
+            holdSince_ = clock_.SteadyMilliseconds();
+            return;
+        }
         seen = endings_;
     }
     // Asking logind may take a moment: no lock held meanwhile.
     std::shared_ptr<SleepHold> hold = sleep_->Hold("正在播放提醒声音");
+    if (!hold)
+        return;
     const bool playing = Playing();
-    std::lock_guard lock(holdMutex_);
-    if (playing && endings_ == seen && !hold_)
+    {
+        std::lock_guard lock(holdMutex_);
+        if (!playing || endings_ != seen || hold_)
+            return;  // the sound ended already; the hold goes with `hold`
         hold_ = std::move(hold);
-    // Otherwise the sound ended already and the hold goes with `hold`.
+        holdSince_ = clock_.SteadyMilliseconds();
+        if (watching_)
+            return;
+        watching_ = true;
+    }
+    try {
+        watch_.Start([this](const StopFlag& stop) { Watch(stop); });
+    } catch (const std::exception& e) {
+        // A hold nothing would end is worse than none.
+        LogWarning(LogArea::Sound, std::string("no thread to end the sleep hold, let go at once: ") + e.what());
+        std::shared_ptr<SleepHold> gone;
+        {
+            std::lock_guard lock(holdMutex_);
+            watching_ = false;
+            gone.swap(hold_);
+        }
+        if (gone)
+            gone->Release();
+    }
+}
+
+void SdlSoundPlayer::Watch(const StopFlag& stop)
+{
+    while (!stop.WaitFor(kWatchMs)) {
+        CheckHoldLimit();
+        std::lock_guard lock(holdMutex_);
+        if (!hold_) {
+            watching_ = false;
+            return;
+        }
+    }
+}
+
+void SdlSoundPlayer::CheckHoldLimit()
+{
+    std::shared_ptr<SleepHold> hold;
+    {
+        std::lock_guard lock(holdMutex_);
+        if (hold_ && clock_.SteadyMilliseconds() - holdSince_ >= kSoundHoldSeconds * 1000LL)
+            hold.swap(hold_);
+    }
+    // The sound plays on; the machine may sleep now.
+    if (hold)
+        hold->Release();
 }
 
 bool SdlSoundPlayer::EnsureOpen()

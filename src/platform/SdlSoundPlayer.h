@@ -6,15 +6,22 @@
 #include <mutex>
 #include <string>
 
+#include "platform/Clock.h"
+#include "platform/OwnedThreads.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/SoundPlayer.h"
 
 namespace vornix {
 
+// A sound holds idle sleep off for at most its first this many seconds: a
+// reminder looping all night must not keep the machine up all night.
+inline constexpr int kSoundHoldSeconds = 120;
+
 class SdlSoundPlayer final : public SoundPlayer {
 public:
-    // While a sound plays, idle sleep is held off through `sleep` (if any).
-    explicit SdlSoundPlayer(SleepInhibitor* sleep = nullptr);
+    // While a sound plays, idle sleep is held off through `sleep` (if any),
+    // for the first kSoundHoldSeconds of each sound by `clock`'s steady time.
+    explicit SdlSoundPlayer(SleepInhibitor* sleep = nullptr, const Clock& clock = SystemClock::Instance());
     ~SdlSoundPlayer() override;
     SdlSoundPlayer(const SdlSoundPlayer&) = delete;
     SdlSoundPlayer& operator=(const SdlSoundPlayer&) = delete;
@@ -26,6 +33,9 @@ public:
 
     // True while something is playing.
     bool Playing() const;
+    // Lets go of the sleep hold once its sound has had it for kSoundHoldSeconds;
+    // the sound plays on. A thread of the player's own asks every second.
+    void CheckHoldLimit();
 
 private:
     struct Music;
@@ -33,6 +43,8 @@ private:
     bool EnsureOpen();  // with mutex_ held
     // Takes the sleep hold for a sound that started, unless it ended already.
     void KeepAwake();
+    // The thread that lets go of the hold at its limit; while one is held.
+    void Watch(const StopFlag& stop);
     void DropHold();
     // The mixer's "music finished" hook (its own thread, or inside a halt).
     static void OnMusicFinished();
@@ -42,10 +54,14 @@ private:
     std::unique_ptr<Music> current_;
 
     SleepInhibitor* sleep_ = nullptr;
+    const Clock& clock_;
     std::atomic<bool> replacing_{false};  // a halt that makes way for the next sound
     std::mutex holdMutex_;                // never taken before mutex_
     std::shared_ptr<SleepHold> hold_;
     unsigned endings_ = 0;  // sounds that ended, under holdMutex_
+    std::int64_t holdSince_ = 0;  // when the sound holding started, under holdMutex_
+    bool watching_ = false;       // under holdMutex_
+    OwnedThreads watch_;          // stopped first of all
 };
 
 }  // namespace vornix

@@ -164,14 +164,55 @@ bool SystemShellOpener::OpenHeld(const HeldFile& file, const std::string& savedA
 
 void SystemShellOpener::Open(const std::string& item)
 {
-    const std::vector<std::string> argv = CommandFor(item);
-    if (!argv.empty())
-        SpawnDetached(argv, reapers_);
+    TryOpen(item);
+}
+
+struct SystemShellOpener::FailureRoute {
+    std::mutex mutex;
+    OpenFailureOut out;
+
+    void Tell(const std::string& item, const std::string& why)
+    {
+        std::lock_guard lock(mutex);
+        if (!out)
+            return;
+        try {
+            out(item, why);
+        } catch (...) {
+            // The listener's trouble is not the waiting thread's.
+        }
+    }
+};
+
+SystemShellOpener::SystemShellOpener(MemoryFileCreator createMemoryFile)
+    : createMemoryFile_(std::move(createMemoryFile)), failures_(std::make_shared<FailureRoute>())
+{
+}
+
+void SystemShellOpener::SetFailureOut(OpenFailureOut out)
+{
+    std::lock_guard lock(failures_->mutex);
+    failures_->out = std::move(out);
 }
 
 namespace {
 
 constexpr int kReapPollMs = 100;
+
+// xdg-open's exit codes, as the user is told them.
+std::string OpenerExitText(int code)
+{
+    switch (code) {
+    case 2:
+        return "找不到该文件";
+    case 3:
+        return "找不到打开它的程序";
+    case 4:
+        return "打开它的程序出错";
+    default:
+        return "xdg-open 退出码 " + std::to_string(code);
+    }
+}
 
 void KeepForLater(pid_t pid)
 {
@@ -181,7 +222,8 @@ void KeepForLater(pid_t pid)
 
 // Waits for the child. With a stop flag it looks again every so often, and a
 // child still running when the flag is set is left to a later start's reaping.
-void Reap(pid_t pid, bool opener, const std::string& item, const StopFlag* stop)
+void Reap(pid_t pid, bool opener, const std::string& item, const StopFlag* stop,
+          SystemShellOpener::FailureRoute* route = nullptr)
 {
     int status = 0;
     pid_t rc = 0;
@@ -196,9 +238,12 @@ void Reap(pid_t pid, bool opener, const std::string& item, const StopFlag* stop)
             return;
         }
     }
-    if (rc == pid && opener && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    if (rc == pid && opener && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
         LogWarning(LogArea::Open, "xdg-open could not open " + item + " (exit code " +
                                       std::to_string(WEXITSTATUS(status)) + ")");
+        if (route)
+            route->Tell(item, OpenerExitText(WEXITSTATUS(status)));
+    }
 }
 
 // The descriptor a program held in memory has in its child, and the name the
@@ -208,7 +253,7 @@ constexpr const char* kProgramPath = "/proc/self/fd/3";
 
 // Starts the child; its pid, or -1. With a program descriptor, that file is
 // started (argv[0] is then only its name), else argv[0] found on PATH.
-pid_t Spawn(const std::vector<std::string>& argv, int programFd = -1)
+pid_t Spawn(const std::vector<std::string>& argv, int programFd = -1, std::string* why = nullptr)
 {
     if (argv.empty() || argv[0].empty())
         return -1;
@@ -259,6 +304,8 @@ pid_t Spawn(const std::vector<std::string>& argv, int programFd = -1)
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         LogWarning(LogArea::Open, "cannot start " + argv[0] + ": " + std::strerror(rc));
+        if (why)
+            *why = std::strerror(rc);
         return -1;
     }
 
@@ -276,21 +323,42 @@ int SpawnDetached(const std::vector<std::string>& argv, OwnedThreads& reapers)
     return SpawnDetachedFromDescriptor(-1, argv, reapers);
 }
 
-int SpawnDetachedFromDescriptor(int programFd, const std::vector<std::string>& argv, OwnedThreads& reapers)
+namespace {
+
+int SpawnAndReap(int programFd, const std::vector<std::string>& argv, OwnedThreads& reapers, std::string* why,
+                 std::shared_ptr<SystemShellOpener::FailureRoute> route = nullptr)
 {
-    const pid_t pid = Spawn(argv, programFd);
+    const pid_t pid = Spawn(argv, programFd, why);
     if (pid < 0)
         return -1;
     const bool opener = programFd < 0 && argv[0] == "xdg-open";
     try {
-        if (!reapers.Start([pid, opener, item = argv.back()](const StopFlag& stop) {
-                Reap(pid, opener, item, &stop);
+        if (!reapers.Start([pid, opener, item = argv.back(), route](const StopFlag& stop) {
+                Reap(pid, opener, item, &stop, route.get());
             }))
             KeepForLater(pid);
     } catch (const std::exception&) {
         KeepForLater(pid);
     }
     return pid;
+}
+
+}  // namespace
+
+int SpawnDetachedFromDescriptor(int programFd, const std::vector<std::string>& argv, OwnedThreads& reapers)
+{
+    return SpawnAndReap(programFd, argv, reapers, nullptr);
+}
+
+std::string SystemShellOpener::TryOpen(const std::string& item)
+{
+    const std::vector<std::string> argv = CommandFor(item);
+    if (argv.empty())
+        return {};
+    std::string why;
+    if (SpawnAndReap(-1, argv, reapers_, &why, failures_) < 0 && why.empty())
+        why = "cannot start";
+    return why;
 }
 
 int SpawnDetached(const std::vector<std::string>& argv)

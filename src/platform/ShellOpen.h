@@ -2,6 +2,7 @@
 // Opens items without a shell: an executable file is started directly, anything
 // else (documents, folders, web addresses) goes to xdg-open.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,12 @@ class SystemShellOpener final : public ShellOpener {
 public:
     // Held programs are started from memory files made by createMemoryFile
     // (empty: the system's).
-    explicit SystemShellOpener(MemoryFileCreator createMemoryFile = {})
-        : createMemoryFile_(std::move(createMemoryFile))
-    {
-    }
-
+    explicit SystemShellOpener(MemoryFileCreator createMemoryFile = {});
     void Open(const std::string& item) override;
+    // The system's reason when the program could not be started.
+    std::string TryOpen(const std::string& item) override;
+    // xdg-open ending with an error is told here, the reason in words.
+    void SetFailureOut(OpenFailureOut out) override;
     bool CanFind(const std::string& item) const override;
     bool OpenHeld(const HeldFile& file, const std::string& savedAs) override;
 
@@ -28,8 +29,12 @@ public:
     // nothing to start (an empty item).
     static std::vector<std::string> CommandFor(const std::string& item);
 
+    // Shared with the waiting threads, which may outlive a listener.
+    struct FailureRoute;
+
 private:
     MemoryFileCreator createMemoryFile_;
+    std::shared_ptr<FailureRoute> failures_;
     OwnedThreads reapers_;  // one per started child, until it ends or we do
 };
 

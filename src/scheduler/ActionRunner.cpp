@@ -4,10 +4,13 @@
 #include <exception>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "platform/Log.h"
 #include "scheduler/NextDue.h"
 #include "scheduler/Schedule.h"
+#include "scheduler/Scheduler.h"
 #include "tasks/DateValue.h"
 
 namespace vornix {
@@ -47,7 +50,9 @@ void Report(StatusSink& status, LogArea area, const std::string& logLine, const 
 
 // Opens every "|"-separated item in order; an empty item opens nothing. With
 // a status sink, items that cannot be found are reported instead of opened.
-void OpenEach(ShellOpener& shell, std::string_view list, StatusSink* status = nullptr)
+// Items that could not be started are logged and added to `failed`.
+void OpenEach(ShellOpener& shell, std::string_view list, std::vector<std::string>& failed,
+              StatusSink* status = nullptr)
 {
     std::size_t start = 0;
     while (start <= list.size()) {
@@ -62,7 +67,11 @@ void OpenEach(ShellOpener& shell, std::string_view list, StatusSink* status = nu
                 continue;
             }
             try {
-                shell.Open(item);
+                const std::string why = shell.TryOpen(item);
+                if (!why.empty()) {
+                    LogWarning(LogArea::Open, "cannot start " + item + ": " + why);
+                    failed.push_back("无法打开：" + item + "（" + why + "）");
+                }
             } catch (const std::exception&) {
                 // One item that cannot be opened costs neither the others
                 // nor the steps after them.
@@ -70,6 +79,18 @@ void OpenEach(ShellOpener& shell, std::string_view list, StatusSink* status = nu
         }
         start = bar + 1;
     }
+}
+
+// Reminders a summary names, and failures a box lists, one a line.
+constexpr std::size_t kSummaryNamed = 10;
+constexpr std::size_t kFailuresNamed = 5;
+
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\r\n") + line;
+    return text;
 }
 
 }  // namespace
@@ -141,23 +162,83 @@ ReminderRequest ReminderOf(const std::string& text, const std::string& notes,
     return ReminderRequest{TimeUpBox(text, false), notes, std::move(snoozeMinutes)};
 }
 
+std::string SummaryText(std::size_t count, const std::vector<std::string>& names)
+{
+    std::string text = "另有 " + std::to_string(count) + " 个提醒";
+    if (!names.empty())
+        text += "\r\n\r\n" + JoinLines(names);
+    if (count > names.size())
+        text += "\r\n……";
+    return text;
+}
+
+// The firings of one launch, until the steps of the last of them have run.
+struct ActionRunner::Batch {
+    std::mutex mutex;
+    std::size_t left = 0;                // firings whose steps still run
+    std::size_t summarized = 0;          // reminders past the first few
+    std::vector<std::string> names;      // the first of those
+    std::vector<std::string> failed;     // items that could not be started
+    std::size_t failedTotal = 0;
+};
+
 struct ActionRunner::CloseFiring {
     std::atomic<bool> acted{false};
     std::shared_ptr<BoxCloser> box = std::make_shared<BoxCloser>();
     std::shared_ptr<SleepHold> hold;  // idle sleep held off while the box waits
 };
 
-ActionRunner::ActionRunner(const ActionServices& services) : services_(services) {}
+ActionRunner::ActionRunner(const ActionServices& services) : services_(services)
+{
+    services_.shell.SetFailureOut(
+        [this](const std::string& item, const std::string& why) { OpenFailedLater(item, why); });
+}
 
 ActionRunner::~ActionRunner()
 {
+    // First: nothing may queue a box once the threads are done.
+    services_.shell.SetFailureOut({});
     WaitAll();
 }
 
 void ActionRunner::Launch(int position, TaskState copy)
 {
-    auto state = std::make_shared<const TaskState>(std::move(copy));
-    Start([this, position, state] { RunTaskActions(position, state); });
+    std::vector<Firing> one(1);
+    one[0].position = position;
+    one[0].copy = std::move(copy);
+    LaunchBatch(std::move(one));
+}
+
+void ActionRunner::LaunchBatch(std::vector<Firing> firings)
+{
+    if (firings.empty())
+        return;
+    auto batch = std::make_shared<Batch>();
+    batch->left = firings.size();
+    std::vector<Job> jobs;
+    jobs.reserve(firings.size());
+    std::size_t reminders = 0;
+    for (Firing& f : firings) {
+        // Past the first few, a tick's reminders share one box: a wake-up
+        // after a long sleep must not bury the screen under them.
+        if (!f.copy.popup.empty() && ++reminders > static_cast<std::size_t>(kRemindersShownSingly)) {
+            if (batch->names.size() < kSummaryNamed)
+                batch->names.push_back(TaskFirstText(f.copy));
+            ++batch->summarized;
+            f.copy.popup.clear();
+        }
+        auto state = std::make_shared<const TaskState>(std::move(f.copy));
+        jobs.push_back([this, position = f.position, state, batch] {
+            std::vector<std::string> failed;
+            try {
+                failed = RunSteps(*state);
+            } catch (...) {
+                // A step that fails costs the firing nothing more.
+            }
+            StepsEnded(position, state, *batch, std::move(failed));
+        });
+    }
+    Post(steps_, std::move(jobs));
 }
 
 ActionLauncher ActionRunner::Launcher()
@@ -165,17 +246,205 @@ ActionLauncher ActionRunner::Launcher()
     return [this](int position, TaskState copy) { Launch(position, std::move(copy)); };
 }
 
+void ActionRunner::StepsEnded(int position, const std::shared_ptr<const TaskState>& state, Batch& batch,
+                              std::vector<std::string> failed)
+{
+    if (ClosesSystem(state->close))
+        Post(closes_, {[this, position, state] { RunBoxes(position, state); }});
+    else if (!state->popup.empty())
+        Post(boxes_, {[this, position, state] { RunBoxes(position, state); }});
+    std::size_t summarized = 0;
+    std::vector<std::string> names;
+    std::vector<std::string> failures;
+    std::size_t failedTotal = 0;
+    {
+        std::lock_guard lock(batch.mutex);
+        for (std::string& f : failed) {
+            if (batch.failed.size() < kFailuresNamed)
+                batch.failed.push_back(std::move(f));
+            ++batch.failedTotal;
+        }
+        if (--batch.left > 0)
+            return;
+        summarized = batch.summarized;
+        names = std::move(batch.names);
+        failures = std::move(batch.failed);
+        failedTotal = batch.failedTotal;
+    }
+    std::vector<Job> boxes;
+    if (summarized > 0)
+        boxes.push_back([this, text = SummaryText(summarized, names)] { AskReminder(ReminderOf(text, {}, {})); });
+    if (failedTotal > 0)
+        boxes.push_back([this, failures, failedTotal] { ShowFailures(failures, failedTotal); });
+    if (!boxes.empty())
+        Post(boxes_, std::move(boxes));
+}
+
+void ActionRunner::ShowFailures(const std::vector<std::string>& lines, std::size_t total)
+{
+    std::string text = JoinLines(lines);
+    if (total > lines.size())
+        text += "\r\n另有 " + std::to_string(total - lines.size()) + " 项无法打开";
+    BoxRequest box;
+    box.text = text;
+    box.icon = BoxIcon::Exclamation;
+    Ask(box);
+}
+
+void ActionRunner::OpenFailedLater(const std::string& item, const std::string& why)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        if (lateFailed_.size() < kFailuresNamed)
+            lateFailed_.push_back("无法打开：" + item + "（" + why + "）");
+        ++lateTotal_;
+        if (latePosted_)
+            return;
+        latePosted_ = true;
+    }
+    Post(boxes_, {[this] {
+             std::vector<std::string> lines;
+             std::size_t total = 0;
+             {
+                 std::lock_guard lock(mutex_);
+                 lines.swap(lateFailed_);
+                 total = std::exchange(lateTotal_, 0);
+                 latePosted_ = false;
+             }
+             ShowFailures(lines, total);
+         }});
+}
+
+void ActionRunner::Post(Lane& lane, std::vector<Job> jobs)
+{
+    std::optional<std::string> shown;
+    {
+        std::lock_guard lock(mutex_);
+        ReapFinished();
+        if (stopping_)
+            return;
+        for (Job& job : jobs)
+            lane.queue.push_back(std::move(job));
+        shown = StartQueued();
+    }
+    if (shown)
+        services_.status.SetStatusPart(2, *shown);
+}
+
+void ActionRunner::ResumeQueued()
+{
+    std::optional<std::string> shown;
+    {
+        std::lock_guard lock(mutex_);
+        ReapFinished();
+        if (stopping_)
+            return;
+        shown = StartQueued();
+    }
+    if (shown)
+        services_.status.SetStatusPart(2, *shown);
+}
+
+std::optional<std::string> ActionRunner::StartQueued()
+{
+    std::string why;
+    bool stuck = false;
+    for (Lane* lane : {&steps_, &boxes_, &closes_}) {
+        while (lane->threads < lane->limit &&
+               lane->threads - lane->busy < static_cast<int>(lane->queue.size()) && StartWorker(*lane, why)) {
+        }
+        stuck = stuck || (lane->threads == 0 && !lane->queue.empty());
+    }
+    const std::size_t waiting = steps_.queue.size() + boxes_.queue.size() + closes_.queue.size();
+    if (!stuck) {
+        if (!stalled_)
+            return std::nullopt;
+        LogWarning(LogArea::Scheduler, "threads again: the due tasks that waited run now");
+        stalled_ = false;
+        return std::string();  // the line about the queue is over
+    }
+    // Nothing is dropped: the queue waits, and is tried again every second.
+    if (!stalled_)
+        LogWarning(LogArea::Scheduler, "no thread for due tasks (" + why + "): " + std::to_string(waiting) +
+                                           " wait and are tried again every second");
+    stalled_ = true;
+    return "无法启动新线程，" + std::to_string(waiting) + " 个到时任务正在排队";
+}
+
+std::thread ActionRunner::MakeThread(std::function<void()> body)
+{
+    if (services_.makeThread)
+        return services_.makeThread(std::move(body));
+    return std::thread(std::move(body));
+}
+
+bool ActionRunner::StartWorker(Lane& lane, std::string& why)
+{
+    workers_.emplace_back();
+    auto it = std::prev(workers_.end());
+    try {
+        it->thread = MakeThread([this, &lane, it] { Work(lane, it); });
+    } catch (const std::exception& e) {
+        workers_.erase(it);
+        why = e.what();
+        return false;
+    } catch (...) {
+        workers_.erase(it);
+        why = "unknown error";
+        return false;
+    }
+    ++lane.threads;
+    return true;
+}
+
+void ActionRunner::Work(Lane& lane, std::list<Worker>::iterator self)
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (stopping_)
+            lane.queue.clear();
+        if (lane.queue.empty())
+            break;
+        Job job = std::move(lane.queue.front());
+        lane.queue.pop_front();
+        ++lane.busy;
+        lock.unlock();
+        try {
+            job();
+        } catch (...) {
+            // An action that fails is skipped.
+        }
+        job = nullptr;
+        lock.lock();
+        --lane.busy;
+    }
+    --lane.threads;
+    self->done = true;
+    changed_.notify_all();
+}
+
+bool ActionRunner::AllDone() const
+{
+    if (!steps_.queue.empty() || !boxes_.queue.empty() || !closes_.queue.empty())
+        return false;
+    for (const Worker& w : workers_)
+        if (!w.done)
+            return false;
+    return true;
+}
+
 void ActionRunner::WaitAll()
 {
     std::unique_lock lock(mutex_);
-    // A countdown is added by its action thread before that one ends, so once
-    // all listed threads are done no more can come.
-    changed_.wait(lock, [&] {
-        for (const Worker& w : workers_)
-            if (!w.done)
-                return false;
-        return true;
-    });
+    // A countdown is added by its firing before that one ends, and a box by
+    // its firing's steps, so once all listed threads are done and nothing is
+    // queued no more can come. Firings that wait for a thread try again.
+    constexpr auto kRetry = std::chrono::milliseconds(100);
+    while (!changed_.wait_for(lock, kRetry, [&] { return AllDone(); }))
+        if (stalled_ && !stopping_)
+            StartQueued();
     ReapFinished();
 }
 
@@ -185,7 +454,11 @@ void ActionRunner::RequestStop()
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        steps_.queue.clear();
+        boxes_.queue.clear();
+        closes_.queue.clear();
         open = openBoxes_;
+        changed_.notify_all();
     }
     for (const auto& box : open)
         box->Close();
@@ -201,12 +474,7 @@ int ActionRunner::StopUntil(std::chrono::steady_clock::time_point until)
 {
     RequestStop();
     std::unique_lock lock(mutex_);
-    changed_.wait_until(lock, until, [&] {
-        for (const Worker& w : workers_)
-            if (!w.done)
-                return false;
-        return true;
-    });
+    changed_.wait_until(lock, until, [&] { return AllDone(); });
     ReapFinished();
     return static_cast<int>(workers_.size());
 }
@@ -214,10 +482,7 @@ int ActionRunner::StopUntil(std::chrono::steady_clock::time_point until)
 bool ActionRunner::Idle()
 {
     std::lock_guard lock(mutex_);
-    for (const Worker& w : workers_)
-        if (!w.done)
-            return false;
-    return true;
+    return AllDone();
 }
 
 BoxAnswer ActionRunner::Ask(BoxRequest request)
@@ -263,7 +528,7 @@ void ActionRunner::Start(std::function<void()> body)
     workers_.emplace_back();
     auto it = std::prev(workers_.end());
     try {
-        it->thread = std::thread([this, it, body = std::move(body)] {
+        it->thread = MakeThread([this, it, body = std::move(body)] {
             try {
                 body();
             } catch (...) {
@@ -273,9 +538,10 @@ void ActionRunner::Start(std::function<void()> body)
             it->done = true;
             changed_.notify_all();
         });
-    } catch (...) {
-        // No thread to be had: the actions are skipped, nobody waits for them.
+    } catch (const std::exception& e) {
+        // No countdown: the confirmation waits for its answer instead.
         workers_.erase(it);
+        LogWarning(LogArea::Scheduler, std::string("no thread for the close countdown: ") + e.what());
     }
 }
 
@@ -293,11 +559,13 @@ void ActionRunner::ReapFinished()
 
 void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState> state)
 {
-    const TaskState& s = *state;
-    // Fired by the catch-up after a gap: the reminder says when it was due.
-    const std::string late = LateText(s.lastFiredLocalSecond, LocalSecondOf(services_.clock.LocalNow()));
-    const std::string reminder = late.empty() ? s.popup : s.popup + "\r\n" + late;
+    RunSteps(*state);
+    RunBoxes(position, state);
+}
 
+std::vector<std::string> ActionRunner::RunSteps(const TaskState& s)
+{
+    std::vector<std::string> failed;
     if (FileExists(s.audio)) {
         if (!services_.sound.PlayMusic(s.audio, true) && !services_.sound.PlayMp3(s.audio, true))
             Report(services_.status, LogArea::Sound, "cannot play " + s.audio, "无法播放声音文件：" + s.audio);
@@ -306,13 +574,19 @@ void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState>
     }
 
     if (!s.open.empty())
-        OpenEach(services_.shell, s.open, &services_.status);
+        OpenEach(services_.shell, s.open, failed, &services_.status);
     if (!s.visit.empty())
-        OpenEach(services_.shell, s.visit);
+        OpenEach(services_.shell, s.visit, failed);
 
-    if (s.close == CloseAction::MonitorOff) {
+    if (s.close == CloseAction::MonitorOff)
         services_.power.MonitorOff();
-    } else if (ClosesSystem(s.close)) {
+    return failed;
+}
+
+void ActionRunner::RunBoxes(int position, const std::shared_ptr<const TaskState>& state)
+{
+    const TaskState& s = *state;
+    if (ClosesSystem(s.close)) {
         auto firing = std::make_shared<CloseFiring>();
         shutdownAnswered = false;
         const std::string name = CloseActionName(s.close);
@@ -339,6 +613,9 @@ void ActionRunner::RunTaskActions(int position, std::shared_ptr<const TaskState>
     }
 
     if (!s.popup.empty() && !stopping_) {
+        // Fired by the catch-up after a gap: the reminder says when it was due.
+        const std::string late = LateText(s.lastFiredLocalSecond, LocalSecondOf(services_.clock.LocalNow()));
+        const std::string reminder = late.empty() ? s.popup : s.popup + "\r\n" + late;
         if (!services_.snoozes) {
             Ask(TimeUpBox(reminder, false));
             return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "platform/Log.h"
 #include "scheduler/NextDue.h"
@@ -155,7 +156,9 @@ void Scheduler::Fire(int row, std::int64_t bootMs)
             return;
         state = &list_.State(row);
     }
-    if (launch_)
+    if (batchLaunch_)
+        batch_.push_back({row + 1, *state});
+    else if (launch_)
         launch_(row + 1, *state);
 }
 
@@ -206,6 +209,8 @@ LocalTime Scheduler::Tick()
             list_.SetStatusPart(1, list_.State(r).statusText);
     }
     caughtUp_.clear();
+    if (!batch_.empty() && batchLaunch_)
+        batchLaunch_(std::exchange(batch_, {}));
     return moment.now;
 }
 

@@ -68,6 +68,9 @@ public:
     Scheduler(TaskListPort& list, const Clock& clock);
 
     void SetActionLauncher(ActionLauncher launch) { launch_ = std::move(launch); }
+    // Set: the firings of each tick go out together at its end, instead of
+    // one by one through the action launcher.
+    void SetBatchLauncher(BatchLauncher launch) { batchLaunch_ = std::move(launch); }
     // 0: only the exact second fires (late tasks are reported as missed).
     void SetCatchUpMinutes(int minutes);
     int CatchUpMinutes() const { return catchUpSeconds_ / 60; }
@@ -96,6 +99,8 @@ private:
     TaskListPort& list_;
     const Clock& clock_;
     ActionLauncher launch_;
+    BatchLauncher batchLaunch_;
+    std::vector<Firing> batch_;  // this tick's firings, for batchLaunch_
     std::function<void(const MissedReport&)> missedSink_;
     int catchUpSeconds_ = kDefaultCatchUpMinutes * 60;
     std::optional<std::int64_t> lastHandled_;  // wall seconds

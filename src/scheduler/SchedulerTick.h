@@ -2,6 +2,7 @@
 // The once-a-second walk over the task list.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "tasks/TaskState.h"
@@ -31,6 +32,14 @@ public:
 // Starts the action sequence of a fired task (1-based position) on a thread of
 // its own, working on the given copy of its state. Must not wait.
 using ActionLauncher = std::function<void(int position, TaskState copy)>;
+
+// A fired task: its 1-based position and the copy its actions work on.
+struct Firing {
+    int position = 0;
+    TaskState copy;
+};
+// Starts the actions of everything one tick fired, in list order. Must not wait.
+using BatchLauncher = std::function<void(std::vector<Firing> firings)>;
 
 // One tick: evaluates every task in list order against one clock reading,
 // switches off one-shot tasks that fired, launches the actions of every due

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fakes/EventLog.h"
+#include "fakes/FakeClock.h"
 #include "fakes/FakeSleepInhibitor.h"
 #include "fakes/TempDir.h"
 #include "platform/SdlSoundPlayer.h"
@@ -284,6 +285,76 @@ INSTANTIATE_TEST_SUITE_P(
                  [](SdlSoundPlayer& p, const fs::path& d) { return p.PlayMusic((d / "missing.wav").string(), true); },
                  [](std::unique_ptr<SdlSoundPlayer>& p) { p->StopAll(); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A looping sound holds idle sleep off only for its first minutes: the
+// machine may sleep after that, while the sound (and its reminder) goes on.
+// Each new sound has its own first minutes.
+struct HoldLimitCase {
+    const char* name;
+    int secondsBeforeSecondSound;  // <0: one sound only
+    int secondsAfter;              // after the (last) sound started
+    bool held;
+};
+void PrintTo(const HoldLimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SoundHoldLimitTest : public SoundPlayerTest, public testing::WithParamInterface<HoldLimitCase> {};
+
+TEST_P(SoundHoldLimitTest, HeldForTheFirstMinutesOnly)
+{
+    const HoldLimitCase& c = GetParam();
+    test::EventLog log;
+    test::FakeSleepInhibitor sleep(&log);
+    test::FakeClock clock;
+    player_.reset();
+    player_ = std::make_unique<SdlSoundPlayer>(&sleep, clock);
+    MakeWav(dir_ / "a.wav");
+    MakeMp3(dir_ / "b.mp3");
+    ASSERT_TRUE(player_->PlayMusic((dir_ / "a.wav").string(), true));
+    if (c.secondsBeforeSecondSound >= 0) {
+        clock.AdvanceSeconds(c.secondsBeforeSecondSound);
+        player_->CheckHoldLimit();
+        ASSERT_TRUE(player_->PlayMp3((dir_ / "b.mp3").string(), true));
+    }
+    clock.AdvanceSeconds(c.secondsAfter);
+    player_->CheckHoldLimit();
+    EXPECT_EQ(sleep.Held(), c.held ? 1 : 0);
+    EXPECT_TRUE(player_->Playing());
+    player_->StopAll();
+    EXPECT_EQ(sleep.Held(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SoundHoldLimitTest,
+    testing::Values(HoldLimitCase{"WithinTheFirstMinutes", -1, kSoundHoldSeconds - 1, true},
+                    HoldLimitCase{"LetGoAfterThem", -1, kSoundHoldSeconds, false},
+                    HoldLimitCase{"LetGoAllNight", -1, 8 * 3600, false},
+                    HoldLimitCase{"ANewSoundHoldsAgain", kSoundHoldSeconds + 5, 10, true},
+                    HoldLimitCase{"ANewSoundHasItsOwnMinutes", kSoundHoldSeconds - 10, kSoundHoldSeconds - 1, true},
+                    HoldLimitCase{"ANewSoundsMinutesEndToo", kSoundHoldSeconds - 10, kSoundHoldSeconds, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The player looks at the limit by itself, without being asked.
+TEST_F(SoundPlayerTest, TheHoldEndsByItselfWhileTheSoundPlaysOn)
+{
+    test::EventLog log;
+    test::FakeSleepInhibitor sleep(&log);
+    test::FakeClock clock;
+    player_.reset();
+    player_ = std::make_unique<SdlSoundPlayer>(&sleep, clock);
+    MakeWav(dir_ / "a.wav");
+    ASSERT_TRUE(player_->PlayMusic((dir_ / "a.wav").string(), true));
+    ASSERT_EQ(sleep.Held(), 1);
+    clock.AdvanceSeconds(kSoundHoldSeconds + 1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sleep.Held() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(sleep.Held(), 0);
+    EXPECT_TRUE(player_->Playing());
+    EXPECT_EQ(log.Events(), (std::vector<std::string>{"hold:正在播放提醒声音", "release"}));
+}
 
 }  // namespace
 }  // namespace vornix

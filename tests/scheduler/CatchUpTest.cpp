@@ -607,5 +607,62 @@ TEST(CatchUpNow, AGapWithAMissedTaskCountsAsAChange)
     EXPECT_TRUE(scheduler.Changed());
 }
 
+// ---------------------------------------------------------------------------
+// With a batch launcher, everything one tick fires (its catch-up included)
+// goes out at once, in list order, so the runner can tell one tick's
+// reminders from the next one's.
+struct BatchCase {
+    const char* name;
+    int tasks;     // daily tasks due at 08:30:00
+    int gap;       // seconds slept after the first tick
+    std::vector<std::size_t> batches;  // firings per launch
+};
+void PrintTo(const BatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BatchTest : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(BatchTest, OneLaunchPerTick)
+{
+    const BatchCase& c = GetParam();
+    test::FakeClock clock(DateValueOf(2027, 5, 3, 8, 29, 55));
+    MemoryList list;
+    for (int i = 0; i < c.tasks; ++i)
+        list.states.push_back(Task("每天 08:30:00", true, false));
+    list.states.push_back(Task("每天 08:30:02", true, false));
+    Scheduler scheduler(list, clock);
+    std::vector<std::vector<int>> launched;
+    int single = 0;
+    scheduler.SetActionLauncher([&](int, const TaskState&) { ++single; });
+    scheduler.SetBatchLauncher([&](std::vector<Firing> firings) {
+        std::vector<int> positions;
+        for (const Firing& f : firings) {
+            positions.push_back(f.position);
+            EXPECT_EQ(f.copy.popup, list.states.at(static_cast<std::size_t>(f.position - 1)).popup);
+        }
+        launched.push_back(positions);
+    });
+    scheduler.Tick();
+    clock.SleepSeconds(c.gap);
+    for (int i = 0; i < 8; ++i) {
+        scheduler.Tick();
+        clock.AdvanceSeconds(1);
+    }
+    EXPECT_EQ(single, 0);
+    std::vector<std::size_t> sizes;
+    for (const auto& positions : launched) {
+        sizes.push_back(positions.size());
+        EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    }
+    EXPECT_EQ(sizes, c.batches);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, BatchTest,
+    ::testing::Values(BatchCase{"OnTime", 3, 0, {3, 1}}, BatchCase{"CaughtUpTogether", 400, 60, {401}},
+                      BatchCase{"CaughtUpThenOnTime", 5, 6, {5, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vornix
