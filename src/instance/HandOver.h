@@ -80,6 +80,16 @@ std::optional<HandOverSignal> DecodeSignal(std::string_view payload);
 inline constexpr int kHandOverSlots = 8;
 std::string HandOverAddress(const std::filesystem::path& canonicalDataDirectory, unsigned userId, int slot);
 
+// The running copy listens at a name of its own drawing, unknown to anyone
+// until it is bound, and writes it as one line of the folder's lock file,
+// which only its user can read. Slot addresses are still asked for a copy
+// started before an upgrade.
+std::string RandomHandOverAddress(unsigned userId, std::string_view randomBytes);
+std::string HandOverAddressLine(const std::string& address);
+// The address a lock file's text names; nothing when it names none or a
+// malformed one.
+std::optional<std::string> HandOverAddressInLock(std::string_view lockText);
+
 // Where older copies listened, still asked (with the same user check) so a
 // copy started before an upgrade is reached:
 // in XDG_RUNTIME_DIR, keyed by the data folder,
