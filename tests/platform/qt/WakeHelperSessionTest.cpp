@@ -313,6 +313,39 @@ TEST_F(WakeHelperSession, OnePendingAlarmPerUser)
     EXPECT_TRUE(Keep(Start(bus_->address(), kUser, In(180))).armed);
 }
 
+// Another account sitting on a user's slot name keeps that user's alarms
+// off, never lets more through, and is named.
+TEST_F(WakeHelperSession, SlotNameHeldByAnotherAccountIsNamed)
+{
+    ASSERT_TRUE(StartLogind());
+    ASSERT_TRUE(ActiveDesktop("c1", "seat0", kUser));
+    const auto ready = dir_.Dir() / "ready";
+    const std::string script = "import socket, sys, time\n"
+                               "s = socket.socket(socket.AF_UNIX)\n"
+                               "s.bind('\\0vornix-wake-" + std::to_string(kUser) + "')\n"
+                               "s.listen(4)\n"
+                               "open(sys.argv[1], 'w').close()\n"
+                               "time.sleep(60)\n";
+    std::filesystem::permissions(dir_.Dir(), std::filesystem::perms::all);
+    HelperRun squatter;
+    squatter.pid = ::fork();
+    if (squatter.pid == 0) {
+        ::execl("/usr/bin/setpriv", "setpriv", ("--reuid=" + std::to_string(kOtherUser)).c_str(),
+                ("--regid=" + std::to_string(kOtherUser)).c_str(), "--clear-groups", "/usr/bin/python3", "-c",
+                script.c_str(), ready.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    Keep(squatter);
+    for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(ready));
+
+    const HelperRun run = Keep(Start(bus_->address(), kUser, In(120)));
+    EXPECT_FALSE(run.armed);
+    EXPECT_EQ(run.exitCode, kWakeBusy) << run.err;
+    EXPECT_NE(run.err.find("held by user " + std::to_string(kOtherUser)), std::string::npos) << run.err;
+}
+
 // Refused times never reach logind or the slot.
 TEST_F(WakeHelperSession, TimesOutsideAMinuteTo400DaysAreRefused)
 {
