@@ -14,6 +14,7 @@ program_packages=(
   libpcre2-dev
   libsdl2-mixer-dev timgm6mb-soundfont
   libx11-dev libxext-dev
+  libsystemd-dev
   nlohmann-json3-dev tzdata
   fonts-noto-cjk xdg-utils
   locales
@@ -30,7 +31,7 @@ test_packages=(
   libcpp-httplib-dev
   python3-icalendar python3-dateutil
   xvfb xauth trayer xdotool imagemagick x11-utils
-  dbus dbus-x11 python3-dbusmock
+  dbus dbus-x11 python3-dbusmock libglib2.0-bin
   desktop-file-utils appstream dpkg-dev help2man lintian
   weston
 )

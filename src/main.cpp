@@ -107,6 +107,10 @@ std::string NextDueText(vornix::Application& program)
 
 int main(int originalArgc, char* originalArgv[])
 {
+    // Ended by the system (logout, shutdown): caught from here on, heard
+    // once the application exists, so no box shown at start-up loses it.
+    vornix::TerminationSignal termination;
+
     // --take-over-lock is the start's own: the rest never sees it.
     bool takeOverLock = false;
     std::vector<char*> kept;
@@ -201,6 +205,7 @@ int main(int originalArgc, char* originalArgv[])
     // language; the environment is the user's again for what the window starts.
     vornix::ProgramLocaleScope programLocale;
     QApplication app(argc, argv);
+    termination.Watch();
     programLocale.Restore();
     vornix::RouteLogIntoQt();
     QApplication::setApplicationName(QString::fromUtf8(vornix::kProductName));
@@ -213,6 +218,14 @@ int main(int originalArgc, char* originalArgv[])
     vornix::UseProgramLanguage(app);
 
     vornix::QtMessageBoxes windowBoxes;
+    // Until the window runs, a termination answers the boxes start-up shows
+    // and start-up goes no further.
+    bool endedAtStart = false;
+    const QMetaObject::Connection endStart =
+        QObject::connect(&termination, &vornix::TerminationSignal::received, &windowBoxes, [&] {
+            endedAtStart = true;
+            windowBoxes.Shutdown();
+        });
     if (askForLock) {
         // Before the event loop runs: nothing else is going on yet.
         vornix::BoxRequest box;
@@ -220,7 +233,7 @@ int main(int originalArgc, char* originalArgv[])
                    "\n\n要接管吗？";
         box.icon = vornix::BoxIcon::Exclamation;
         box.buttons = vornix::BoxButtons::YesNo;
-        if (windowBoxes.Ask(box) != vornix::BoxAnswer::Yes)
+        if (windowBoxes.Ask(box) != vornix::BoxAnswer::Yes || endedAtStart)
             return 1;
         if (!single.TakeOverLock()) {
             Print(stderr, "无法接管数据文件夹 " + dataFolder.string() + " 的锁\n");
@@ -262,15 +275,13 @@ int main(int originalArgc, char* originalArgv[])
                            "cannot listen on " + single.SocketPath().toStdString() +
                                ": later starts will not reach this copy");
     QObject::connect(&program, &vornix::Application::finished, &app, &QApplication::exit);
-    // Ended by the system (logout, shutdown): the close request runs as for
-    // the close box, so the settings are written. Caught from before the
-    // start, so a signal during it waits for the event loop instead of
-    // killing the process.
-    vornix::TerminationSignal termination;
-    if (!program.Start({QString::fromLocal8Bit(argv[0]), QString::fromStdString(invocation.startArguments)})) {
+    if (endedAtStart ||
+        !program.Start({QString::fromLocal8Bit(argv[0]), QString::fromStdString(invocation.startArguments)}) ||
+        endedAtStart) {
         single.Release();
         return 0;
     }
+    QObject::disconnect(endStart);
     program.Show();
     // Back from sleep or the clock set: due tasks are looked at right away.
     vornix::WakeWatcher wake;
@@ -285,6 +296,7 @@ int main(int originalArgc, char* originalArgv[])
     std::string busWhy;
     if (sessionBus && !tasksOnBus.Register(QDBusConnection::sessionBus(), busWhy))
         vornix::LogWarning(vornix::LogArea::Instance, "D-Bus " + std::string(vornix::kBusName) + ": " + busWhy);
+    // From here the close request runs as for the close box, so the settings are written.
     QObject::connect(&termination, &vornix::TerminationSignal::received, program.Window(),
                      [&program] { program.Window()->close(); });
     const int code = app.exec();

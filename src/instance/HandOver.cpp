@@ -173,6 +173,48 @@ std::string HandOverAddress(const std::filesystem::path& canonicalDataDirectory,
     return "vornix-" + std::to_string(userId) + "-" + key + "-" + std::to_string(slot);
 }
 
+namespace {
+constexpr std::string_view kAddressKey = "vornix-address=";
+constexpr std::size_t kAddressMax = 100;  // an abstract name, well inside sun_path
+}  // namespace
+
+std::string RandomHandOverAddress(unsigned userId, std::string_view randomBytes)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string name = "vornix-" + std::to_string(userId) + "-";
+    for (unsigned char c : randomBytes) {
+        name += hex[c >> 4];
+        name += hex[c & 0xF];
+    }
+    return name;
+}
+
+std::string HandOverAddressLine(const std::string& address)
+{
+    return std::string(kAddressKey) + address + "\n";
+}
+
+std::optional<std::string> HandOverAddressInLock(std::string_view lockText)
+{
+    for (std::size_t at = 0; at < lockText.size();) {
+        std::size_t end = lockText.find('\n', at);
+        if (end == std::string_view::npos)
+            end = lockText.size();  // a line still being written is not trusted
+        else if (lockText.substr(at, kAddressKey.size()) == kAddressKey) {
+            const std::string_view name = lockText.substr(at + kAddressKey.size(), end - at - kAddressKey.size());
+            const bool fits = !name.empty() && name.size() <= kAddressMax &&
+                              name.substr(0, 7) == "vornix-" &&
+                              name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") ==
+                                  std::string_view::npos;
+            if (!fits)
+                return std::nullopt;
+            return std::string(name);
+        }
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
 void FrameReader::Feed(std::string_view bytes)
 {
     if (!failed_)

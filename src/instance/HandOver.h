@@ -72,15 +72,25 @@ enum class HandOverSignal { Ready, Go, Working };
 std::string EncodeSignal(HandOverSignal signal);
 std::optional<HandOverSignal> DecodeSignal(std::string_view payload);
 
-// The running copy's address: a name in the abstract socket namespace made
-// from the user and the canonical data folder alone, so every environment
-// (cron, ssh, a shell without XDG_RUNTIME_DIR) meets the same copy. Anyone
-// may bind such a name, so each side checks the other's user on every
-// connection, and a copy finding a slot taken moves to the next one.
+// The running copy's address: a name in the abstract socket namespace of its
+// own drawing, unknown to anyone until it is bound (so nobody can take it
+// first), written as one line of the folder's lock file, which only its user
+// can read. Every environment (cron, ssh, a shell without XDG_RUNTIME_DIR)
+// finds it there. Each side still checks the other's user on every connection.
+std::string RandomHandOverAddress(unsigned userId, std::string_view randomBytes);
+std::string HandOverAddressLine(const std::string& address);
+// The address a lock file's text names; nothing when it names none or a
+// malformed one.
+std::optional<std::string> HandOverAddressInLock(std::string_view lockText);
+
+// Where copies listened before the address was drawn: names made from the
+// user and the canonical data folder alone, in slots a copy moved through
+// while another process held one. Still asked, after the drawn address, so
+// a copy started before an upgrade is reached.
 inline constexpr int kHandOverSlots = 8;
 std::string HandOverAddress(const std::filesystem::path& canonicalDataDirectory, unsigned userId, int slot);
 
-// Where older copies listened, still asked (with the same user check) so a
+// Where still older copies listened, still asked (with the same user check) so a
 // copy started before an upgrade is reached:
 // in XDG_RUNTIME_DIR, keyed by the data folder,
 // when that is set; else in the data folder itself when the path fits a socket

@@ -3,6 +3,9 @@
 // needed to wake a suspended machine (CAP_WAKE_ALARM, set on its file by the
 // package), arms a CLOCK_REALTIME_ALARM timer for the one time it is given,
 // waits for it and ends. The program itself never holds the capability.
+// Anyone can run the helper, so it serves only the user of the active local
+// session, one pending alarm per user, and no time closer than a minute (an
+// alarm due within two seconds keeps the machine from suspending).
 #include <ctime>
 #include <optional>
 #include <string_view>
@@ -16,12 +19,16 @@ inline constexpr int kWakeFired = 0;
 inline constexpr int kWakeFailed = 1;
 inline constexpr int kWakeUsage = 2;
 inline constexpr int kWakeNoCapability = 3;
+inline constexpr int kWakeNotAllowed = 4;  // not the user of the active local session
+inline constexpr int kWakeBusy = 5;        // the user has an alarm pending already
 
-// Furthest ahead the helper accepts a time.
+// Nearest and furthest ahead the helper accepts a time.
+inline constexpr std::time_t kWakeMinAheadSeconds = 60;
 inline constexpr std::time_t kWakeMaxAheadSeconds = 400L * 24 * 3600;
 
 // The helper's one argument: seconds since 1970 (UTC), decimal digits only,
-// no further ahead of `now` than the limit. Anything else is refused.
+// at least a minute and at most the limit ahead of `now`. Anything else is
+// refused.
 inline std::optional<std::time_t> ParseWakeTime(std::string_view text, std::time_t now)
 {
     if (text.empty() || text.size() > 12)
@@ -32,7 +39,7 @@ inline std::optional<std::time_t> ParseWakeTime(std::string_view text, std::time
             return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (value > now + kWakeMaxAheadSeconds)
+    if (value < now + kWakeMinAheadSeconds || value > now + kWakeMaxAheadSeconds)
         return std::nullopt;
     return value;
 }

@@ -119,5 +119,20 @@ kill -TERM "$next"
 ends_with_0 10 "$next" "the new copy on SIGTERM"
 [ ! -e "$VORNIX_HOME/Vornix时间.lock" ] || fail "lock left behind by a copy that ended"
 
+# A settings file that cannot be read stops the start with a box.
+for sig in TERM HUP; do
+    step "SIGTERM or SIGHUP while a start-up error box is open: the box goes and the program ends ($sig)"
+    mv "$VORNIX_HOME/Vornix时间.ini" "$out/settings.ini" 2>/dev/null
+    mkdir "$VORNIX_HOME/Vornix时间.ini"
+    "$exe" >"$out/box-$sig.log" 2>&1 &
+    boxed=$!
+    progs+=($boxed)
+    wait_for 15 more_visible "$boxed" 0 || fail "no start-up box ($(cat "$out/box-$sig.log"))"
+    kill -"$sig" "$boxed"
+    ends_with_0 10 "$boxed" "SIG$sig while the start-up box is open"
+    rmdir "$VORNIX_HOME/Vornix时间.ini"
+    [ ! -e "$out/settings.ini" ] || mv "$out/settings.ini" "$VORNIX_HOME/Vornix时间.ini"
+done
+
 echo "PASS (screenshots in $out)"
 exit 0

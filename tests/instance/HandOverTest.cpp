@@ -211,3 +211,54 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace vornix
+
+namespace vornix {
+namespace {
+
+// A lock file's text, as its holder wrote it or as anything else left it.
+struct LockTextCase {
+    const char* name;
+    std::string text;
+    std::optional<std::string> address;
+};
+void PrintTo(const LockTextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AddressInLock : public ::testing::TestWithParam<LockTextCase> {};
+
+TEST_P(AddressInLock, NamesOnlyAWellFormedAddress)
+{
+    EXPECT_EQ(HandOverAddressInLock(GetParam().text), GetParam().address);
+}
+
+const std::string kDrawn = RandomHandOverAddress(1000, std::string(16, '\xab'));
+const std::string kQtLines = "4242\nVornix时间\nhost\nmachine\nboot\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, AddressInLock,
+    ::testing::Values(
+        LockTextCase{"AfterQtsLines", kQtLines + HandOverAddressLine(kDrawn), kDrawn},
+        LockTextCase{"QtsLinesOnly", kQtLines, std::nullopt},
+        LockTextCase{"Empty", "", std::nullopt},
+        LockTextCase{"LineNotEnded", kQtLines + "vornix-address=" + kDrawn, std::nullopt},
+        LockTextCase{"PathInsteadOfAName", kQtLines + "vornix-address=/tmp/x\n", std::nullopt},
+        LockTextCase{"NulInside", kQtLines + "vornix-address=vornix-1000-ab" + std::string(1, '\0') + "cd\n",
+                     std::nullopt},
+        LockTextCase{"TooLong", kQtLines + "vornix-address=vornix-" + std::string(200, 'a') + "\n", std::nullopt},
+        LockTextCase{"OtherProgramsName", kQtLines + "vornix-address=other-1000-ab\n", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HandOver, DrawnAddressesDifferAndFitAnAbstractName)
+{
+    const std::string a = RandomHandOverAddress(4294967295u, std::string(16, '\x01'));
+    const std::string b = RandomHandOverAddress(4294967295u, std::string(16, '\x02'));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind("vornix-4294967295-", 0), 0u);
+    EXPECT_LT(a.size(), 107u);
+    EXPECT_EQ(HandOverAddressInLock(HandOverAddressLine(a)), a);
+}
+
+}  // namespace
+}  // namespace vornix

@@ -1,6 +1,5 @@
-// The wake-up helper, run for real: its CLOCK_REALTIME_ALARM timer fires here
-// (tests run as root, which has CAP_WAKE_ALARM), and without the capability
-// (setpriv drops it) it says so and ends with its own code.
+// The wake-up helper, run for real: what it takes for a time. Who may arm
+// it is tested against a mock logind (WakeHelperSessionTest).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -97,8 +96,10 @@ TEST_P(WakeHelperTest, ArmsOnlyAValidTime)
 }
 INSTANTIATE_TEST_SUITE_P(
     Times, WakeHelperTest,
-    testing::Values(HelperCase{"FiresAtTheTime", {"@2"}, kWakeFired, 1.0, ""},
-                    HelperCase{"APastTimeFiresAtOnce", {"@-60"}, kWakeFired, 0, ""},
+    testing::Values(HelperCase{"UnderAMinuteAhead", {"@59"}, kWakeUsage, 0, "not a time"},
+                    HelperCase{"TwoSecondsAhead", {"@2"}, kWakeUsage, 0, "not a time"},
+                    HelperCase{"APastTime", {"@-60"}, kWakeUsage, 0, "not a time"},
+                    HelperCase{"Zero", {"0"}, kWakeUsage, 0, "not a time"},
                     HelperCase{"NoTime", {}, kWakeUsage, 0, "usage"},
                     HelperCase{"TwoTimes", {"@1", "@2"}, kWakeUsage, 0, "usage"},
                     HelperCase{"Empty", {""}, kWakeUsage, 0, "not a time"},
@@ -107,17 +108,6 @@ INSTANTIATE_TEST_SUITE_P(
                     HelperCase{"Overflowing", {std::string(40, '9')}, kWakeUsage, 0, "not a time"},
                     HelperCase{"TooFarAhead", {"@" + std::to_string(401 * 24 * 3600)}, kWakeUsage, 0, "not a time"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(WakeHelperWithoutCapability, SaysSoAndEnds)
-{
-    if (::access("/usr/bin/setpriv", X_OK) != 0)
-        GTEST_SKIP() << "no setpriv";
-    const HelperRun run = RunCommand({"/usr/bin/setpriv", "--bounding-set=-wake_alarm", "--inh-caps=-wake_alarm",
-                                VORNIX_WAKE_HELPER, In(60)});
-    EXPECT_EQ(run.exitCode, kWakeNoCapability) << run.err;
-    EXPECT_NE(run.err.find("CAP_WAKE_ALARM"), std::string::npos) << run.err;
-    EXPECT_LT(run.seconds, 10);
-}
 
 }  // namespace
 }  // namespace vornix

@@ -1,6 +1,8 @@
 #include "instance/qt/SingleCopy.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -105,6 +107,56 @@ private:
     int fd_;
 };
 
+// Random bytes from the kernel; nothing when it has none to give.
+std::optional<std::string> RandomBytes(std::size_t n)
+{
+    std::string bytes(n, '\0');
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::getrandom(bytes.data() + got, n - got, 0);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return std::nullopt;
+        got += static_cast<std::size_t>(r);
+    }
+    return bytes;
+}
+
+// The address the lock file names, when the file is ours; another user's
+// file (a folder others may write) is not believed.
+std::optional<std::string> AddressInLockFile(const std::filesystem::path& lockPath)
+{
+    Fd fd(::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid())
+        return std::nullopt;
+    char buffer[4096];
+    std::string text;
+    ssize_t n;
+    while (text.size() < sizeof buffer && (n = ::read(fd.get(), buffer, sizeof buffer - text.size())) != 0) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return HandOverAddressInLock(text);
+}
+
+// Keeps the lock file from other users' eyes, then writes where we listen.
+bool WriteAddressIntoLock(const std::filesystem::path& lockPath, const std::string& address)
+{
+    Fd fd(::open(lockPath.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid())
+        return false;
+    ::fchmod(fd.get(), S_IRUSR | S_IWUSR);  // a folder on a FAT stick cannot: its name is useless to others anyway
+    const std::string line = HandOverAddressLine(address);
+    return ::write(fd.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
+
 // One request on one connected socket of our own user.
 SingleCopy::Delivery Converse(int fd, const HandOverRequest& request, int timeoutMs)
 {
@@ -151,7 +203,8 @@ SingleCopy::Delivery Converse(int fd, const HandOverRequest& request, int timeou
 
 SingleCopy::SingleCopy(const std::filesystem::path& dataDirectory, QObject* parent)
     : QObject(parent),
-      lock_(std::make_unique<QLockFile>(PathText(dataDirectory / "Vornix时间.lock")))
+      lockPath_(dataDirectory / "Vornix时间.lock"),
+      lock_(std::make_unique<QLockFile>(PathText(lockPath_)))
 {
     // Keyed by the folder itself, however it is named (links, "..").
     std::error_code ec;
@@ -166,7 +219,6 @@ SingleCopy::SingleCopy(const std::filesystem::path& dataDirectory, QObject* pare
     if (::lstat(legacyPath_.parent_path().c_str(), &place) != 0 || !S_ISDIR(place.st_mode) ||
         place.st_uid != ::getuid() || (place.st_mode & 022) != 0)
         legacyPath_.clear();
-    socketPath_ = QString::fromStdString("@" + HandOverAddress(folder_, ::getuid(), 0));
     // Only a dead holder makes the lock stale, never its age: a copy may run for months.
     lock_->setStaleLockTime(0);
 }
@@ -240,12 +292,17 @@ bool SingleCopy::ListenDeferred(DeferredHandler handler)
     }
     if (server_->isListening())
         return true;
-    // Another user may hold a slot's name (anyone can bind an abstract
-    // name); the first free slot is ours, and callers skip foreign ones.
-    for (int slot = 0; slot < kHandOverSlots; ++slot) {
-        const std::string address = "@" + HandOverAddress(folder_, ::getuid(), slot);
+    if (!lock_->isLocked())
+        return false;  // later starts find the address in the lock: it must be ours
+    // A name nobody can know before it is bound, so nobody can take it first.
+    // Another draw only if the very same name is in use.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const auto random = RandomBytes(16);
+        if (!random)
+            break;
+        const std::string name = RandomHandOverAddress(::getuid(), *random);
         sockaddr_un to{};
-        const socklen_t size = Address(address, to);
+        const socklen_t size = Address("@" + name, to);
         Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (fd.get() < 0 || size == 0)
             return false;
@@ -257,14 +314,24 @@ bool SingleCopy::ListenDeferred(DeferredHandler handler)
         if (::listen(fd.get(), 16) != 0 || !server_->listen(fd.get()))
             return false;
         fd.release();  // the server owns it now
-        socketPath_ = QString::fromStdString(address);
-        if (slot > 0)
-            LogWarning(LogArea::Instance, "the hand-over address of slot 0 is taken; listening on slot " +
-                                              std::to_string(slot));
+        if (!WriteAddressIntoLock(lockPath_, name)) {
+            server_->close();
+            return false;
+        }
+        socketPath_ = QString::fromStdString("@" + name);
         return true;
     }
-    LogWarning(LogArea::Instance, "every hand-over address of this data folder is taken by another process");
+    LogWarning(LogArea::Instance, "no free hand-over address could be drawn");
     return false;
+}
+
+QString SingleCopy::SocketPath() const
+{
+    if (server_ && server_->isListening())
+        return socketPath_;
+    if (const auto address = AddressInLockFile(lockPath_))
+        return QString::fromStdString("@" + *address);
+    return QString::fromStdString("@" + HandOverAddress(folder_, ::getuid(), 0));
 }
 
 void SingleCopy::Serve()
@@ -340,7 +407,9 @@ void SingleCopy::Serve()
 SingleCopy::Delivery SingleCopy::Deliver(const HandOverRequest& request, int timeoutMs) const
 {
     std::vector<std::string> addresses;
-    for (int slot = 0; slot < kHandOverSlots; ++slot)
+    if (const auto address = AddressInLockFile(lockPath_))
+        addresses.push_back("@" + *address);
+    for (int slot = 0; slot < kHandOverSlots; ++slot)  // a copy started before an upgrade
         addresses.push_back("@" + HandOverAddress(folder_, ::getuid(), slot));
     if (!legacyPath_.empty())
         addresses.push_back(legacyPath_.string());  // a copy started before an upgrade

@@ -39,7 +39,7 @@ public:
         unsigned foreignUser = 0;  // Refused: whose socket it was
     };
 
-    // The address comes from HandOverAddress() for this folder.
+    // The address is drawn when listening and written into the folder's lock.
     explicit SingleCopy(const std::filesystem::path& dataDirectory, QObject* parent = nullptr);
     ~SingleCopy() override;
 
@@ -69,14 +69,15 @@ public:
     // Stops answering and frees the folder (before the process ends without unwinding).
     void Release();
 
-    // The address listened on, "@name" for an abstract one (the first slot
-    // before listening).
-    const QString& SocketPath() const { return socketPath_; }
+    // The address listened on, "@name" for an abstract one; before
+    // listening, the one the folder's lock names (else the first slot).
+    QString SocketPath() const;
 
 private:
     void Serve();
 
     std::filesystem::path folder_;
+    std::filesystem::path lockPath_;
     std::filesystem::path legacyPath_;
     QString socketPath_;
     std::unique_ptr<QLockFile> lock_;

@@ -101,6 +101,7 @@ QMessageBox* CreateMessageBox(const BoxRequest& request)
 
 namespace {
 constexpr char kSnoozeProperty[] = "vornixSnoozeMinutes";
+constexpr char kEndedProperty[] = "vornixEndedUnanswered";
 }
 
 void AddSnoozeButtons(QMessageBox* box, const std::vector<int>& minutes)
@@ -163,6 +164,8 @@ BoxAnswer QtMessageBoxes::Show(const BoxRequest& request, const std::vector<int>
         std::unique_ptr<QMessageBox> box(CreateMessageBox(request));
         AddSnoozeButtons(box.get(), snooze);
         bool takenDown = false;
+        QPointer<QMessageBox> open(box.get());
+        modal_.push_back(open);
         if (request.closer) {
             QMessageBox* raw = box.get();
             request.closer->OnClose([raw, &takenDown] {
@@ -173,9 +176,10 @@ BoxAnswer QtMessageBoxes::Show(const BoxRequest& request, const std::vector<int>
             });
         }
         box->exec();
+        modal_.erase(std::remove(modal_.begin(), modal_.end(), open), modal_.end());
         if (request.closer)
             request.closer->OnClose(nullptr);
-        if (takenDown)
+        if (takenDown || box->property(kEndedProperty).toBool())
             return Unanswered(request);
         if (minutes)
             *minutes = SnoozeChosen(box.get());
@@ -291,6 +295,15 @@ void QtMessageBoxes::Shutdown()
         std::lock_guard lock(mutex_);
         shutDown_ = true;
         pending.swap(pending_);
+    }
+    // Boxes open on this thread, innermost first: each returns from its own loop.
+    if (QThread::currentThread() == thread()) {
+        for (auto it = modal_.rbegin(); it != modal_.rend(); ++it) {
+            if (QMessageBox* box = it->data()) {
+                box->setProperty(kEndedProperty, true);
+                box->close();
+            }
+        }
     }
     for (const auto& p : pending) {
         Finish(p, Unanswered(p->request));

@@ -28,8 +28,9 @@ public:
     // The box with a "稍后提醒" button per length offered.
     int AskReminder(const ReminderRequest& request) override;
 
-    // Program end: answers every open box (No, or OK) and every later request
-    // at once, so no worker is left waiting. Called on quit by itself.
+    // Program end: answers every open box (No, or OK), those open on the GUI
+    // thread too, and every later request at once, so no worker is left
+    // waiting. Called on quit by itself.
     void Shutdown();
 
     // Boxes currently shown for workers (tests answer them).
@@ -46,6 +47,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Pending>> pending_;
+    std::vector<QPointer<QMessageBox>> modal_;  // open on the GUI thread; that thread only
     bool shutDown_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/Log.h"
@@ -36,6 +37,9 @@ void WakeHelperProcess::Arm(std::time_t at)
     Disarm();
     if (command_.isEmpty())
         return;
+    // The helper takes nothing sooner: a task due within the minute is woken
+    // for a little late, and the catch-up after waking runs it.
+    at = std::max(at, std::time(nullptr) + kWakeMinAheadSeconds);
     auto* process = new QProcess(this);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
@@ -83,6 +87,12 @@ void WakeHelperProcess::Finished(QProcess* process, int exitCode, bool crashed)
     case kWakeNoCapability:
         if (onRefused)
             onRefused();
+        break;
+    case kWakeNotAllowed:
+        LogWarning(LogArea::Power, "the wake-up helper serves only the user of the active local session");
+        break;
+    case kWakeBusy:
+        LogWarning(LogArea::Power, "the wake-up helper has an alarm of this user pending already");
         break;
     default:
         LogWarning(LogArea::Power, "the wake-up helper ended with " + std::to_string(exitCode));

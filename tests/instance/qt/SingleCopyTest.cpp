@@ -40,20 +40,25 @@ T Await(std::future<T>& result)
 // connection with a forged success.
 class Squatter {
 public:
-    explicit Squatter(const QString& address) : dir_("vornix-squatter")
+    explicit Squatter(const QString& address) : Squatter(QStringList{address}) {}
+    explicit Squatter(const QStringList& addresses) : dir_("vornix-squatter")
     {
         std::filesystem::permissions(dir_.Dir(), std::filesystem::perms::all);
         const std::string script = R"(
-import socket, sys, time
-address, log, ready = sys.argv[1], sys.argv[2], sys.argv[3]
-s = socket.socket(socket.AF_UNIX)
-s.bind("\0" + address[1:] if address.startswith("@") else address)
-s.listen(16)
+import select, socket, sys, time
+log, ready, addresses = sys.argv[1], sys.argv[2], sys.argv[3:]
+listening = []
+for address in addresses:
+    s = socket.socket(socket.AF_UNIX)
+    s.bind("\0" + address[1:] if address.startswith("@") else address)
+    s.listen(16)
+    listening.append(s)
 open(ready, "w").close()
 def field(b):
     return len(b).to_bytes(4, "big") + b
 payload = field(b"vornix-reply-1") + field(b"0") + field("导入了 3 个任务\n".encode()) + field(b"")
 while True:
+    s = select.select(listening, [], [])[0][0]
     c, _ = s.accept()
     c.settimeout(1)
     data = b""
@@ -75,11 +80,17 @@ while True:
 )";
         const auto log = dir_.Dir() / "received";
         const auto ready = dir_.Dir() / "ready";
+        std::vector<std::string> args{"setpriv", "--reuid=12345", "--regid=12345", "--clear-groups",
+                                      "/usr/bin/python3", "-c", script, log.string(), ready.string()};
+        for (const QString& address : addresses)
+            args.push_back(address.toStdString());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::execl("/usr/bin/setpriv", "setpriv", "--reuid=12345", "--regid=12345", "--clear-groups",
-                    "/usr/bin/python3", "-c", script.c_str(), address.toStdString().c_str(), log.c_str(),
-                    ready.c_str(), static_cast<char*>(nullptr));
+            ::execv("/usr/bin/setpriv", argv.data());
             _exit(127);
         }
         for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i)
@@ -206,6 +217,64 @@ TEST_F(NoRuntimeFolder, CopyStartedAfterASquatterIsStillReached)
     ASSERT_EQ(claim.role, ClaimResult::Role::HandedOver);
     EXPECT_EQ(claim.reply.out, "real\n");
     EXPECT_EQ(squatter.Received(), "");
+}
+
+// Another user took every name a copy could be expected at before it
+// started: the copy still listens, and its own user still reaches it.
+TEST_F(NoRuntimeFolder, EveryForeseeableAddressTakenBeforehand)
+{
+    QStringList foreseeable;
+    for (int slot = 0; slot < kHandOverSlots; ++slot)
+        foreseeable << QString::fromStdString(
+                           "@" + HandOverAddress(std::filesystem::weakly_canonical(folder_), ::getuid(), slot));
+    Squatter squatter(foreseeable);
+    ASSERT_TRUE(squatter.Listening());
+
+    SingleCopy running(folder_);
+    ASSERT_TRUE(running.TryLock());
+    ASSERT_TRUE(running.Listen([](const HandOverRequest&) { return CommandOutcome{0, "real\n", ""}; }));
+    EXPECT_FALSE(foreseeable.contains(running.SocketPath()));
+
+    for (const char* command : {"--list", "--add"}) {
+        SingleCopy later(folder_);
+        auto result =
+            std::async(std::launch::async, [&] { return ClaimDataFolder(later, {"/", {command}}, 1000); });
+        const ClaimResult claim = Await(result);
+        ASSERT_EQ(claim.role, ClaimResult::Role::HandedOver) << command;
+        EXPECT_EQ(claim.reply.out, "real\n");
+    }
+    EXPECT_EQ(squatter.Received(), "");
+}
+
+// Where the running copy listens is written where only its user can read it.
+TEST(SingleCopy, AddressIsReadableByItsUserOnly)
+{
+    test::TempHome home;
+    std::filesystem::permissions(home.Dir(), std::filesystem::perms::all);
+    SingleCopy running(home.Dir());
+    ASSERT_TRUE(running.TryLock());
+    ASSERT_TRUE(running.Listen([](const HandOverRequest&) { return CommandOutcome{}; }));
+    const std::string name = running.SocketPath().mid(1).toStdString();
+    int holding = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home.Dir())) {
+        if (test::ReadFileBytes(entry.path()).find(name) == std::string::npos)
+            continue;
+        ++holding;
+        const auto perms = std::filesystem::status(entry.path()).permissions();
+        EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                  std::filesystem::perms::none)
+            << entry.path();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl("/usr/bin/setpriv", "setpriv", "--reuid=12345", "--regid=12345", "--clear-groups", "/bin/cat",
+                    entry.path().c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_NE(WEXITSTATUS(status), 0) << "another user read " << entry.path();
+    }
+    EXPECT_EQ(holding, 1);
 }
 
 // A copy of an older version, started before an upgrade, listens where it

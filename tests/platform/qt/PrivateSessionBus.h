@@ -25,15 +25,19 @@ namespace vornix::test {
 class PrivateSessionBus {
 public:
     // Empty (and `why` says why) when dbus-daemon or python3-dbusmock is missing.
-    static std::unique_ptr<PrivateSessionBus> Start(const QString& name, QString* why)
+    // A bus configuration file instead of the session bus's (which lets in
+    // its own user only) serves a test that plays other users too.
+    static std::unique_ptr<PrivateSessionBus> Start(const QString& name, QString* why,
+                                                    const QString& configFile = {})
     {
         if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) {
             *why = QStringLiteral("no /usr/bin/python3");
             return nullptr;
         }
         QProcess daemon;
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--print-address=1"),
-                                                     QStringLiteral("--print-pid=1"), QStringLiteral("--fork")});
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {configFile.isEmpty() ? QStringLiteral("--session") : QStringLiteral("--config-file=") + configFile,
+                      QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1"), QStringLiteral("--fork")});
         if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0) {
             *why = QStringLiteral("dbus-daemon did not start");
             return nullptr;

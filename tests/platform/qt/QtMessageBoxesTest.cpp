@@ -330,6 +330,32 @@ TEST(QtMessageBoxes, ShutdownReleasesWaitingWorkersAndLaterOnes)
 }
 
 
+// Program end (a SIGTERM during start-up) while a box is open on the window
+// thread: the box goes and its question counts as refused.
+class ShutdownModalTest : public testing::TestWithParam<BoxButtons> {};
+
+TEST_P(ShutdownModalTest, ClosesTheBoxOpenOnTheWindowThread)
+{
+    QtMessageBoxes boxes;
+    bool stillOpen = false;
+    QTimer::singleShot(50, &boxes, [&] { boxes.Shutdown(); });
+    // Only if the box outlived the shutdown: answer it so the test ends.
+    QTimer::singleShot(5000, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            stillOpen = true;
+            box->button(GetParam() == BoxButtons::YesNo ? QMessageBox::Yes : QMessageBox::Ok)->click();
+        }
+    });
+    const BoxAnswer answer = boxes.Ask(TimeUp(GetParam()));
+    EXPECT_FALSE(stillOpen);
+    EXPECT_EQ(answer, GetParam() == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // And one asked after the end is not shown at all.
+    EXPECT_EQ(boxes.Ask(TimeUp(BoxButtons::YesNo)), BoxAnswer::No);
+}
+INSTANTIATE_TEST_SUITE_P(Buttons, ShutdownModalTest, testing::Values(BoxButtons::YesNo, BoxButtons::Ok),
+                         [](const auto& info) { return info.param == BoxButtons::YesNo ? "Question" : "Notice"; });
+
 // A find keyword or a task note may look like markup: the box shows it as typed.
 TEST(BoxText, MarkupIsShownLiterally)
 {
