@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -288,11 +289,15 @@ void MainWindow::ExitProgram()
 void MainWindow::SetStatusPart(int part, const std::string& text)
 {
     const QString shown = QString::fromStdString(text);
-    if (QThread::currentThread() == thread())
+    auto show = [this, part, shown] {
         SetStatusOnGui(part, shown);
+        if (part == 2)
+            FitStatusMessage();
+    };
+    if (QThread::currentThread() == thread())
+        show();
     else
-        QMetaObject::invokeMethod(this, [this, part, shown] { SetStatusOnGui(part, shown); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
 }
 
 void MainWindow::CountdownLine(const std::string& text, bool first)
@@ -306,6 +311,43 @@ void MainWindow::SetStatusOnGui(int part, const QString& text)
 {
     if (part >= 0 && part < 3)
         statusText_[static_cast<std::size_t>(part)]->setText(text);
+    if (part == 2 && messageShown_) {
+        // A task's notes take one line, as before.
+        messageShown_ = false;
+        messageNeed_ = 0;
+        WrapStatusMessage();
+    }
+}
+
+namespace {
+
+int StatusTextNeed(const QLabel* text)
+{
+    return text->fontMetrics().horizontalAdvance(text->text()) + 2 * text->margin() + 2;
+}
+
+}  // namespace
+
+void MainWindow::FitStatusMessage()
+{
+    // The program's own messages show whole: the window grows for one (not
+    // past the screen), and what still does not fit wraps onto more lines.
+    messageShown_ = true;
+    messageNeed_ = StatusTextNeed(statusText_[2]);
+    grownForNotes_ = false;
+    GrowForNotes();
+    QTimer::singleShot(0, this, [this] { WrapStatusMessage(); });
+}
+
+void MainWindow::WrapStatusMessage()
+{
+    QLabel* text = statusText_[2];
+    const bool wrap = messageShown_ && text->width() > 0 && StatusTextNeed(text) > text->width();
+    if (text->wordWrap() != wrap)
+        text->setWordWrap(wrap);
+    const int lines = wrap ? text->heightForWidth(text->width()) : 0;
+    if (text->minimumHeight() != lines)
+        text->setMinimumHeight(lines);
 }
 
 void MainWindow::OpenFindDialog()
@@ -357,9 +399,23 @@ void MainWindow::GrowForNotes()
         return;
     grownForNotes_ = true;
     QTimer::singleShot(0, this, [this] {
-        if (const int missing = notesNeed_ - statusText_[2]->width(); missing > 0)
-            resize(width() + missing, height());
+        const int missing = std::max(notesNeed_, messageNeed_) - statusText_[2]->width();
+        if (missing <= 0)
+            return;
+        int wide = width() + missing;
+        if (const QScreen* s = screen())
+            wide = std::min(wide, std::max(width(), s->availableGeometry().width() - (frameGeometry().width() - width())));
+        if (wide > width())
+            resize(wide, height());
     });
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // The message's lines follow the part's new width.
+    if (messageShown_)
+        QTimer::singleShot(0, this, [this] { WrapStatusMessage(); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

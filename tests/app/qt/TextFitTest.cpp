@@ -22,6 +22,7 @@
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
 #include "app/qt/AppHarness.h"
+#include "editor/EditorRecord.h"
 #include "editor/EditorValues.h"
 #include "editor/qt/TaskEditorDialog.h"
 #include "editor/qt/TextEntryDialog.h"
@@ -30,6 +31,8 @@
 #include "find/qt/FindDialog.h"
 #include "platform/qt/QtMessageBoxes.h"
 #include "scheduler/ActionRunner.h"
+#include "scheduler/Scheduler.h"
+#include "scheduler/WakeAlarm.h"
 #include "update/UpdateService.h"
 #include "update/qt/UpdateWizard.h"
 
@@ -169,6 +172,66 @@ TEST_F(TextFitTest, MainWindowAndItsStatusBar)
     Settle(w);
     EXPECT_EQ(CutTexts(w->StatusBar()).join('\n').toStdString(), "");
 }
+
+// Every text the commands, the scheduler and the actions put into status
+// part 3 shows whole in a window of the size it opens with.
+struct StatusCase {
+    const char* name;
+    std::function<void(MainWindow&)> show;
+};
+void PrintTo(const StatusCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StatusFitTest : public TextFitTest, public testing::WithParamInterface<StatusCase> {};
+
+TEST_P(StatusFitTest, StatusPartThreeShowsTheWholeText)
+{
+    AppHarness h;
+    h.Seed({MakeTask(true, true, true, "每天 09:00:00", "喝水"), MakeTask(false, true, true, "每天 10:00:00", "开会")});
+    ASSERT_TRUE(h.Start());
+    MainWindow* w = h.Window();
+    Settle(w);
+    GetParam().show(*w);
+    Settle(w);
+    const QString shown = w->StatusText(2);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(CutTexts(w->StatusBar()).join('\n').toStdString(), "") << shown.toStdString();
+}
+
+std::function<void(MainWindow&)> Says(std::string text)
+{
+    return [text](MainWindow& w) { static_cast<StatusSink&>(w).SetStatusPart(2, text); };
+}
+
+MissedReport Missed(std::string text, std::size_t total)
+{
+    MissedReport r;
+    r.first.push_back({12, std::move(text), LocalTime{2024, 12, 28, 23, 59, 58, 6}});
+    r.total = total;
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hints, StatusFitTest,
+    testing::Values(
+        StatusCase{"DeleteWithNothingSelected", [](MainWindow& w) { w.Actions()->DeleteSelected(); }},
+        StatusCase{"ModifyWithTwoSelected",
+                   [](MainWindow& w) {
+                       w.Actions()->EnsureEditorReady();
+                       w.Actions()->SelectAll();
+                       w.Actions()->ModifyTask();
+                   }},
+        StatusCase{"TimerTooLong", Says(kTimerTooLongHint)},
+        StatusCase{"DirectionMark", Says(DirectionMarkHint(kFieldOpen))},
+        StatusCase{"MissedNamed", Says(MissedText(Missed("每天早上九点开会前的提醒", 3)))},
+        StatusCase{"MissedUnnamed", Says(MissedText(Missed("", 120)))},
+        StatusCase{"WakeRefused", Says(kWakeRefusedText)},
+        StatusCase{"CountdownStopped", Says(CountdownStoppedText(CloseActionName(CloseAction::PowerOff)))},
+        StatusCase{"SoundNotFound", Says("找不到声音文件：/home/user/音乐/闹钟.mp3")},
+        StatusCase{"StopNotWritten", Says("任务已停止，但没能写入数据库（下次启动时它仍会启动）：database is locked")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextFitTest, TextEntryDialog)
 {
