@@ -33,6 +33,7 @@ test_packages=(
   dbus dbus-x11 python3-dbusmock
   desktop-file-utils appstream dpkg-dev help2man lintian
   weston
+  python3-pyatspi at-spi2-core
 )
 
 case "${1:-all}" in

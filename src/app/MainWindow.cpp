@@ -16,6 +16,7 @@
 #include "app/SchedulerLoop.h"
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
+#include "app/ToolbarAccessibility.h"
 #include "find/TaskBookRows.h"
 #include "find/qt/FindDialog.h"
 #include "platform/Log.h"
@@ -39,6 +40,7 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
     : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), book_(book), clock_(clock), boxes_(boxes),
       update_(update), findDialog_(find), updateWizard_(update)
 {
+    MakeToolbarButtonsPressable();
     ui_->setupUi(this);
     if (PlacementHonoured())
         move(50, 50);  // the form gives the size only
@@ -96,6 +98,7 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
             button->setPopupMode(QToolButton::MenuButtonPopup);
         }
     }
+    NameToolbarExtension(ui_->工具条);
 
     static const char* const initial[3] = {"目标时间:欲显示需选定时间任务",
                                            "进行时间:欲显示需选定时间任务",
