@@ -130,12 +130,17 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
         layout->addWidget(text, 1);
         statusText_[static_cast<std::size_t>(part)] = text;
         if (part < 2) {
-            frame->setFixedWidth(220);
+            // As designed, or wider where a larger font needs it for the first text.
+            const QMargins m = layout->contentsMargins();
+            frame->setFixedWidth(std::max(220, m.left() + 16 + layout->spacing() + text->sizeHint().width() + m.right()));
             ui_->状态条->addWidget(frame);
         } else {
             ui_->状态条->addWidget(frame, 1);
         }
     }
+
+    // The first text of part 3 is the program's own: whole, like its messages.
+    messageShown_ = true;
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("时钟1"));

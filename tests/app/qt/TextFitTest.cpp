@@ -389,6 +389,98 @@ BoxRequest Box(const char* caption, const char* text, BoxButtons buttons)
     return r;
 }
 
+// The same windows with the desktop's font at 150%: every text still fits.
+struct LargeFontCase {
+    const char* name;
+    PushButtonRule rule;
+    std::function<std::unique_ptr<QWidget>()> open;
+};
+void PrintTo(const LargeFontCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The application's font at 150% while it lives.
+class LargeFont {
+public:
+    LargeFont()
+    {
+        QFont large = was_;
+        large.setPointSizeF(was_.pointSizeF() * 1.5);
+        QApplication::setFont(large);
+    }
+    ~LargeFont() { QApplication::setFont(was_); }
+
+private:
+    const QFont was_ = QApplication::font();
+};
+
+class LargeFontFitTest : public TextFitTest, public testing::WithParamInterface<LargeFontCase> {};
+
+TEST_P(LargeFontFitTest, EveryTextFits)
+{
+    LargeFont font;
+    std::unique_ptr<QWidget> w = GetParam().open();
+    Settle(w.get());
+    EXPECT_EQ(CutTexts(w.get(), GetParam().rule).join('\n').toStdString(), "");
+}
+
+// Services the dialogs under test use; they outlive every dialog.
+ScriptedMessageBoxes& LargeFontBoxes()
+{
+    static ScriptedMessageBoxes boxes;
+    return boxes;
+}
+ScriptedFilePicker& LargeFontFiles()
+{
+    static ScriptedFilePicker files;
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, LargeFontFitTest,
+    testing::Values(
+        LargeFontCase{"TextEntry", PushButtonRule::HintAndTextRoom,
+                      [] {
+                          TextEntryOptions o;
+                          o.prompt = kDefaultTextEntryPrompt;
+                          o.caption = kDefaultTextEntryCaption;
+                          return std::unique_ptr<QWidget>(
+                              std::make_unique<TextEntryDialog>(o, LargeFontBoxes(), LargeFontFiles()));
+                      }},
+        LargeFontCase{"Editor", PushButtonRule::TextRoom,
+                      [] {
+                          static FakeClock clock(DateValueOf(2024, 12, 28, 23, 59, 58));
+                          return std::unique_ptr<QWidget>(
+                              std::make_unique<TaskEditorDialog>(nullptr, LargeFontFiles(), clock));
+                      }},
+        LargeFontCase{"Find", PushButtonRule::TextRoom,
+                      [] {
+                          static FindService search(LargeFontBoxes());
+                          return std::unique_ptr<QWidget>(std::make_unique<FindDialog>(search, TaskColumnNames()));
+                      }},
+        LargeFontCase{"CloseConfirmation", PushButtonRule::HintAndTextRoom,
+                      [] {
+                          return std::unique_ptr<QWidget>(CreateMessageBox(
+                              Box("时间到了", CloseConfirmText("关机").c_str(), BoxButtons::YesNo)));
+                      }},
+        LargeFontCase{"Reminder", PushButtonRule::HintAndTextRoom,
+                      [] {
+                          QMessageBox* box = CreateMessageBox(Box("时间到了", "喝水", BoxButtons::Ok));
+                          AddSnoozeButtons(box, {5, 10, 30});
+                          return std::unique_ptr<QWidget>(box);
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextFitTest, MainWindowAtLargeFont)
+{
+    LargeFont font;
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    Settle(h.Window());
+    EXPECT_EQ(CutTexts(h.Window()).join('\n').toStdString(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Boxes, BoxFitTest,
     testing::Values(BoxCase{"CloseConfirmation",
