@@ -472,6 +472,27 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TextFitTest, UpdateWizardPagesAndAboutBoxAtLargeFont)
+{
+    LargeFont font;
+    UpdateService update;
+    UpdateWizard wizard(update);
+    Settle(&wizard);
+    auto* pages = wizard.findChild<QTabWidget*>(QStringLiteral("选择夹"));
+    ASSERT_NE(pages, nullptr);
+    for (int p = 0; p < pages->count(); ++p) {
+        pages->setCurrentIndex(p);
+        Settle(&wizard);
+        EXPECT_EQ(CutTexts(pages->widget(p)).join('\n').toStdString(), "") << "page " << p;
+    }
+    EXPECT_EQ(CutTexts(&wizard).join('\n').toStdString(), "");
+    AboutBox* about = AboutBox::Open();
+    ASSERT_NE(about, nullptr);
+    Settle(about);
+    EXPECT_EQ(CutTexts(about).join('\n').toStdString(), "");
+    about->close();
+}
+
 TEST_F(TextFitTest, MainWindowAtLargeFont)
 {
     LargeFont font;
