@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -358,6 +360,40 @@ TEST_F(PanelCommands, EveryToolbarControlHasAName)
         EXPECT_FALSE(a->text(QAccessible::Name).trimmed().isEmpty()) << w->objectName().toStdString();
     }
 }
+
+// The menu tree without a mouse: the context-menu key or Shift+F10 on the
+// task list opens it, as the right button does.
+struct MenuKeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+void PrintTo(const MenuKeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MenuKeys : public ::testing::TestWithParam<MenuKeyCase> {};
+
+TEST_P(MenuKeys, OpenTheMenuTree)
+{
+    AppHarness h;
+    h.Seed(Five());
+    ASSERT_TRUE(h.Start());
+    MainWindow* w = h.Window();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->List()->setFocus();
+    QTest::keyClick(w->List(), GetParam().key, GetParam().modifiers);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->FileMenu()->isVisible(); }, 2000));
+    w->FileMenu()->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MenuKeys,
+                         ::testing::Values(MenuKeyCase{"MenuKey", Qt::Key_Menu, Qt::NoModifier},
+                                           MenuKeyCase{"ShiftF10", Qt::Key_F10, Qt::ShiftModifier}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelCommands, ModifyNeedsExactlyOneRow)
 {
