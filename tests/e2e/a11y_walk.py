@@ -196,6 +196,10 @@ def main():
                    stdout=subprocess.DEVNULL)
     reminder = wait_for("no reminder box", 20, window_titled("时间到了"))
     check_alert("reminder box", reminder)
+    # A snooze button read out alone must say what it does, not just a length.
+    for c in controls(reminder):
+        if c.getRole() == pyatspi.ROLE_PUSH_BUTTON and "分钟" in c.name and "稍后提醒" not in c.name:
+            fail("reminder box: the button '%s' does not say it puts the reminder off" % c.name)
     press(reminder, "确定")
     wait_for("the reminder box stayed", 10, lambda: window_titled("时间到了")() is None)
 
