@@ -30,8 +30,9 @@ TEST_P(HyperlinkKeys, KeyFollowsTheLinkAsAClickDoes)
     QSignalSpy spy(&link, &HyperlinkLabel::activated);
     QTest::keyClick(&link, GetParam().key);
     ASSERT_EQ(spy.count(), GetParam().activations);
-    if (spy.count() > 0)
+    if (spy.count() > 0) {
         EXPECT_EQ(spy.front().front().toString(), "https://vornix.example.com/");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, HyperlinkKeys,
