@@ -34,6 +34,7 @@ test_packages=(
   dbus dbus-x11 python3-dbusmock libglib2.0-bin
   desktop-file-utils appstream dpkg-dev help2man lintian
   weston
+  python3-pyatspi at-spi2-core
 )
 
 case "${1:-all}" in

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include "app/SchedulerLoop.h"
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
+#include "app/ToolbarAccessibility.h"
 #include "find/TaskBookRows.h"
 #include "find/qt/FindDialog.h"
 #include "platform/Log.h"
@@ -38,6 +40,7 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
     : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), book_(book), clock_(clock), boxes_(boxes),
       update_(update), findDialog_(find), updateWizard_(update)
 {
+    MakeToolbarButtonsPressable();
     ui_->setupUi(this);
     if (PlacementHonoured())
         move(50, 50);  // the form gives the size only
@@ -95,6 +98,7 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
             button->setPopupMode(QToolButton::MenuButtonPopup);
         }
     }
+    NameToolbarExtension(ui_->工具条);
 
     static const char* const initial[3] = {"目标时间:欲显示需选定时间任务",
                                            "进行时间:欲显示需选定时间任务",
@@ -126,12 +130,17 @@ MainWindow::MainWindow(TaskBook& book, MessageBoxes& boxes, const Clock& clock,
         layout->addWidget(text, 1);
         statusText_[static_cast<std::size_t>(part)] = text;
         if (part < 2) {
-            frame->setFixedWidth(220);
+            // As designed, or wider where a larger font needs it for the first text.
+            const QMargins m = layout->contentsMargins();
+            frame->setFixedWidth(std::max(220, m.left() + 16 + layout->spacing() + text->sizeHint().width() + m.right()));
             ui_->状态条->addWidget(frame);
         } else {
             ui_->状态条->addWidget(frame, 1);
         }
     }
+
+    // The first text of part 3 is the program's own: whole, like its messages.
+    messageShown_ = true;
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("时钟1"));
@@ -288,11 +297,15 @@ void MainWindow::ExitProgram()
 void MainWindow::SetStatusPart(int part, const std::string& text)
 {
     const QString shown = QString::fromStdString(text);
-    if (QThread::currentThread() == thread())
+    auto show = [this, part, shown] {
         SetStatusOnGui(part, shown);
+        if (part == 2)
+            FitStatusMessage();
+    };
+    if (QThread::currentThread() == thread())
+        show();
     else
-        QMetaObject::invokeMethod(this, [this, part, shown] { SetStatusOnGui(part, shown); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
 }
 
 void MainWindow::CountdownLine(const std::string& text, bool first)
@@ -306,6 +319,43 @@ void MainWindow::SetStatusOnGui(int part, const QString& text)
 {
     if (part >= 0 && part < 3)
         statusText_[static_cast<std::size_t>(part)]->setText(text);
+    if (part == 2 && messageShown_) {
+        // A task's notes take one line, as before.
+        messageShown_ = false;
+        messageNeed_ = 0;
+        WrapStatusMessage();
+    }
+}
+
+namespace {
+
+int StatusTextNeed(const QLabel* text)
+{
+    return text->fontMetrics().horizontalAdvance(text->text()) + 2 * text->margin() + 2;
+}
+
+}  // namespace
+
+void MainWindow::FitStatusMessage()
+{
+    // The program's own messages show whole: the window grows for one (not
+    // past the screen), and what still does not fit wraps onto more lines.
+    messageShown_ = true;
+    messageNeed_ = StatusTextNeed(statusText_[2]);
+    grownForNotes_ = false;
+    GrowForNotes();
+    QTimer::singleShot(0, this, [this] { WrapStatusMessage(); });
+}
+
+void MainWindow::WrapStatusMessage()
+{
+    QLabel* text = statusText_[2];
+    const bool wrap = messageShown_ && text->width() > 0 && StatusTextNeed(text) > text->width();
+    if (text->wordWrap() != wrap)
+        text->setWordWrap(wrap);
+    const int lines = wrap ? text->heightForWidth(text->width()) : 0;
+    if (text->minimumHeight() != lines)
+        text->setMinimumHeight(lines);
 }
 
 void MainWindow::OpenFindDialog()
@@ -359,9 +409,23 @@ void MainWindow::GrowForNotes()
         return;
     grownForNotes_ = true;
     QTimer::singleShot(0, this, [this] {
-        if (const int missing = notesNeed_ - statusText_[2]->width(); missing > 0)
-            resize(width() + missing, height());
+        const int missing = std::max(notesNeed_, messageNeed_) - statusText_[2]->width();
+        if (missing <= 0)
+            return;
+        int wide = width() + missing;
+        if (const QScreen* s = screen())
+            wide = std::min(wide, std::max(width(), s->availableGeometry().width() - (frameGeometry().width() - width())));
+        if (wide > width())
+            resize(wide, height());
     });
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // The message's lines follow the part's new width.
+    if (messageShown_)
+        QTimer::singleShot(0, this, [this] { WrapStatusMessage(); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -108,10 +108,14 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void SetStatusOnGui(int part, const QString& text);
     void GrowForNotes();
+    // After a program message in status part 3: room for it, or more lines.
+    void FitStatusMessage();
+    void WrapStatusMessage();
     void ConnectActions();
 
     std::unique_ptr<Ui::MainWindow> ui_;
@@ -128,6 +132,8 @@ private:
     bool exiting_ = false;
     int notesNeed_ = 0;            // what status part 3 needs for its longest text
     bool grownForNotes_ = false;
+    bool messageShown_ = false;    // part 3 shows a program message, not a task's notes
+    int messageNeed_ = 0;          // what that message needs on one line
     bool ended_ = false;
     UpdateService& update_;  // runs the quiet check and the wizard's pages
     FindDialogHost findDialog_;

@@ -1,6 +1,7 @@
 #include "app/TaskListView.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "app/TaskListModel.h"
@@ -203,6 +204,20 @@ void TaskListView::mousePressEvent(QMouseEvent* event)
         return;
     }
     QTableView::mousePressEvent(event);
+}
+
+void TaskListView::keyPressEvent(QKeyEvent* event)
+{
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (!menuKey) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    // The menu opens at the current row, or at the list's corner without one.
+    const QRect row = visualRect(currentIndex());
+    const QPoint at = row.isValid() ? row.bottomLeft() : QPoint(0, 0);
+    emit rightButtonPressed(viewport()->mapToGlobal(at));
 }
 
 }  // namespace vornix

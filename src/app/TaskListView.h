@@ -43,6 +43,8 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // The context-menu key and Shift+F10 stand for the right button.
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 
@@ -119,8 +120,10 @@ TaskEditorDialog::TaskEditorDialog(QAction* panelAction, FilePicker& files, cons
     if (panelAction_)
         panelAction_->setChecked(true);
 
-    for (QLabel* link : {ui_->切换计时, ui_->切换日期方式, ui_->时间实时, ui_->计时实时})
+    for (QLabel* link : {ui_->切换计时, ui_->切换日期方式, ui_->时间实时, ui_->计时实时}) {
+        link->setFocusPolicy(Qt::StrongFocus);
         link->installEventFilter(this);
+    }
     ShowTimerEntryMode();
     // Laid out in pixels for a smaller font than most desktops have.
     GrowFormToShowTexts(this);
@@ -347,8 +350,14 @@ void TaskEditorDialog::closeEvent(QCloseEvent* event)
 
 bool TaskEditorDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    const bool clicked = event->type() == QEvent::MouseButtonPress &&
+                         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    // Without a mouse: Tab reaches the link, Space or Enter does its work.
+    const bool keyed = event->type() == QEvent::KeyPress &&
+                       (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space ||
+                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
+    if (clicked || keyed) {
         if (watched == ui_->切换计时) {
             ToggleTimerEntryMode();
             return true;

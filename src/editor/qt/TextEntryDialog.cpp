@@ -131,6 +131,8 @@ TextEntryDialog::TextEntryDialog(const TextEntryOptions& options, MessageBoxes& 
                           ui_->按钮另存文件->y());
     prompt_ = options.prompt;
     ui_->编辑框提示->setText(ToBox(options.prompt));
+    // A screen reader says what to type when the text area takes the focus.
+    ui_->编辑框输入区->setAccessibleDescription(ToBox(options.prompt));
     setWindowTitle(QString::fromStdString(options.caption));
     ui_->编辑框输入区->setPlainText(ToBox(options.initialText));
     initialPlain_ = ui_->编辑框输入区->toPlainText();

@@ -111,6 +111,8 @@ void AddSnoozeButtons(QMessageBox* box, const std::vector<int>& minutes)
         const QString text = first ? QStringLiteral("稍后提醒 %1 分钟").arg(m)
                                    : QStringLiteral("%1 分钟").arg(m);
         QAbstractButton* button = box->addButton(text, QMessageBox::ActionRole);
+        // Read out alone, "10 分钟" would not say what it does.
+        button->setAccessibleName(QStringLiteral("稍后提醒 %1 分钟").arg(m));
         button->setProperty(kSnoozeProperty, m);
         first = false;
     }

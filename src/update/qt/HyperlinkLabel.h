@@ -1,5 +1,6 @@
 #pragma once
-// A caption that looks like a web link and reports its target when clicked.
+// A caption that looks like a web link and reports its target when clicked,
+// or when Space or Enter is pressed on it (Tab reaches it).
 #include <QLabel>
 #include <QString>
 
@@ -18,6 +19,7 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString target_;

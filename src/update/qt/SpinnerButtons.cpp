@@ -11,6 +11,9 @@ SpinnerButtons::SpinnerButtons(QWidget* parent)
     forward_->setArrowType(Qt::RightArrow);
     back_->setAutoRepeat(true);
     forward_->setAutoRepeat(true);
+    // Arrows alone say nothing to a screen reader.
+    back_->setAccessibleName(QStringLiteral("上一张截图"));
+    forward_->setAccessibleName(QStringLiteral("下一张截图"));
     connect(back_, &QToolButton::clicked, this, [this] { emit stepped(+1); });
     connect(forward_, &QToolButton::clicked, this, [this] { emit stepped(-1); });
 }

@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -143,6 +144,7 @@ UpdateWizard::UpdateWizard(UpdateService& update, WizardServices services, QWidg
             if (!target.isEmpty())
                 Opener().Open(target.toStdString());
         });
+    ui_->截图->setFocusPolicy(Qt::StrongFocus);
     ui_->截图->installEventFilter(this);
     GrowToShowTexts(this);
 }
@@ -507,8 +509,17 @@ void UpdateWizard::closeEvent(QCloseEvent* event)
 
 bool UpdateWizard::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui_->截图 && event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched != ui_->截图)
+        return QWidget::eventFilter(watched, event);
+    const bool clicked = event->type() == QEvent::MouseButtonPress &&
+                         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    // Without a mouse: Tab reaches the picture, Space or Enter opens it.
+    bool keyed = false;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        keyed = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+    if (clicked || keyed) {
         OpenViewer();
         return true;
     }

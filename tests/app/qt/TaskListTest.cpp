@@ -76,6 +76,24 @@ TEST_P(CheckBoxTest, ClickWritesTheDatabaseAtOnceAndSurvivesARestart)
     EXPECT_EQ(BookChecks(h), c.after);
 }
 
+// Without a mouse: Space on a row's first cell flips its box the same way.
+TEST_P(CheckBoxTest, SpaceOnTheRowDoesWhatTheClickDoes)
+{
+    const CheckCase& c = GetParam();
+    AppHarness h;
+    std::vector<TimeTask> tasks;
+    for (bool on : c.initial)
+        tasks.push_back(MakeTask(on, true, true, "每天 08:30:00"));
+    h.Seed(tasks);
+    ASSERT_TRUE(h.Start());
+    TaskListView* view = h.Window()->List();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(c.row, 0));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(ModelChecks(h.Window()), c.after);
+    EXPECT_EQ(BookChecks(h), c.after);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, CheckBoxTest,
                          ::testing::Values(CheckCase{"StartStopped", {true, false, true}, 1, {true, true, true}},
                                            CheckCase{"StopStarted", {true, false, true}, 2, {true, false, false}},

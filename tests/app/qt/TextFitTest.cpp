@@ -22,6 +22,7 @@
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
 #include "app/qt/AppHarness.h"
+#include "editor/EditorRecord.h"
 #include "editor/EditorValues.h"
 #include "editor/qt/TaskEditorDialog.h"
 #include "editor/qt/TextEntryDialog.h"
@@ -30,6 +31,8 @@
 #include "find/qt/FindDialog.h"
 #include "platform/qt/QtMessageBoxes.h"
 #include "scheduler/ActionRunner.h"
+#include "scheduler/Scheduler.h"
+#include "scheduler/WakeAlarm.h"
 #include "update/UpdateService.h"
 #include "update/qt/UpdateWizard.h"
 
@@ -169,6 +172,66 @@ TEST_F(TextFitTest, MainWindowAndItsStatusBar)
     Settle(w);
     EXPECT_EQ(CutTexts(w->StatusBar()).join('\n').toStdString(), "");
 }
+
+// Every text the commands, the scheduler and the actions put into status
+// part 3 shows whole in a window of the size it opens with.
+struct StatusCase {
+    const char* name;
+    std::function<void(MainWindow&)> show;
+};
+void PrintTo(const StatusCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StatusFitTest : public TextFitTest, public testing::WithParamInterface<StatusCase> {};
+
+TEST_P(StatusFitTest, StatusPartThreeShowsTheWholeText)
+{
+    AppHarness h;
+    h.Seed({MakeTask(true, true, true, "每天 09:00:00", "喝水"), MakeTask(false, true, true, "每天 10:00:00", "开会")});
+    ASSERT_TRUE(h.Start());
+    MainWindow* w = h.Window();
+    Settle(w);
+    GetParam().show(*w);
+    Settle(w);
+    const QString shown = w->StatusText(2);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(CutTexts(w->StatusBar()).join('\n').toStdString(), "") << shown.toStdString();
+}
+
+std::function<void(MainWindow&)> Says(std::string text)
+{
+    return [text](MainWindow& w) { static_cast<StatusSink&>(w).SetStatusPart(2, text); };
+}
+
+MissedReport Missed(std::string text, std::size_t total)
+{
+    MissedReport r;
+    r.first.push_back({12, std::move(text), LocalTime{2024, 12, 28, 23, 59, 58, 6}});
+    r.total = total;
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hints, StatusFitTest,
+    testing::Values(
+        StatusCase{"DeleteWithNothingSelected", [](MainWindow& w) { w.Actions()->DeleteSelected(); }},
+        StatusCase{"ModifyWithTwoSelected",
+                   [](MainWindow& w) {
+                       w.Actions()->EnsureEditorReady();
+                       w.Actions()->SelectAll();
+                       w.Actions()->ModifyTask();
+                   }},
+        StatusCase{"TimerTooLong", Says(kTimerTooLongHint)},
+        StatusCase{"DirectionMark", Says(DirectionMarkHint(kFieldOpen))},
+        StatusCase{"MissedNamed", Says(MissedText(Missed("每天早上九点开会前的提醒", 3)))},
+        StatusCase{"MissedUnnamed", Says(MissedText(Missed("", 120)))},
+        StatusCase{"WakeRefused", Says(kWakeRefusedText)},
+        StatusCase{"CountdownStopped", Says(CountdownStoppedText(CloseActionName(CloseAction::PowerOff)))},
+        StatusCase{"SoundNotFound", Says("找不到声音文件：/home/user/音乐/闹钟.mp3")},
+        StatusCase{"StopNotWritten", Says("任务已停止，但没能写入数据库（下次启动时它仍会启动）：database is locked")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextFitTest, TextEntryDialog)
 {
@@ -324,6 +387,119 @@ BoxRequest Box(const char* caption, const char* text, BoxButtons buttons)
     r.buttons = buttons;
     r.icon = BoxIcon::Exclamation;
     return r;
+}
+
+// The same windows with the desktop's font at 150%: every text still fits.
+struct LargeFontCase {
+    const char* name;
+    PushButtonRule rule;
+    std::function<std::unique_ptr<QWidget>()> open;
+};
+void PrintTo(const LargeFontCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The application's font at 150% while it lives.
+class LargeFont {
+public:
+    LargeFont()
+    {
+        QFont large = was_;
+        large.setPointSizeF(was_.pointSizeF() * 1.5);
+        QApplication::setFont(large);
+    }
+    ~LargeFont() { QApplication::setFont(was_); }
+
+private:
+    const QFont was_ = QApplication::font();
+};
+
+class LargeFontFitTest : public TextFitTest, public testing::WithParamInterface<LargeFontCase> {};
+
+TEST_P(LargeFontFitTest, EveryTextFits)
+{
+    LargeFont font;
+    std::unique_ptr<QWidget> w = GetParam().open();
+    Settle(w.get());
+    EXPECT_EQ(CutTexts(w.get(), GetParam().rule).join('\n').toStdString(), "");
+}
+
+// Services the dialogs under test use; they outlive every dialog.
+ScriptedMessageBoxes& LargeFontBoxes()
+{
+    static ScriptedMessageBoxes boxes;
+    return boxes;
+}
+ScriptedFilePicker& LargeFontFiles()
+{
+    static ScriptedFilePicker files;
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, LargeFontFitTest,
+    testing::Values(
+        LargeFontCase{"TextEntry", PushButtonRule::HintAndTextRoom,
+                      [] {
+                          TextEntryOptions o;
+                          o.prompt = kDefaultTextEntryPrompt;
+                          o.caption = kDefaultTextEntryCaption;
+                          return std::unique_ptr<QWidget>(
+                              std::make_unique<TextEntryDialog>(o, LargeFontBoxes(), LargeFontFiles()));
+                      }},
+        LargeFontCase{"Editor", PushButtonRule::TextRoom,
+                      [] {
+                          static FakeClock clock(DateValueOf(2024, 12, 28, 23, 59, 58));
+                          return std::unique_ptr<QWidget>(
+                              std::make_unique<TaskEditorDialog>(nullptr, LargeFontFiles(), clock));
+                      }},
+        LargeFontCase{"Find", PushButtonRule::TextRoom,
+                      [] {
+                          static FindService search(LargeFontBoxes());
+                          return std::unique_ptr<QWidget>(std::make_unique<FindDialog>(search, TaskColumnNames()));
+                      }},
+        LargeFontCase{"CloseConfirmation", PushButtonRule::HintAndTextRoom,
+                      [] {
+                          return std::unique_ptr<QWidget>(CreateMessageBox(
+                              Box("时间到了", CloseConfirmText("关机").c_str(), BoxButtons::YesNo)));
+                      }},
+        LargeFontCase{"Reminder", PushButtonRule::HintAndTextRoom,
+                      [] {
+                          QMessageBox* box = CreateMessageBox(Box("时间到了", "喝水", BoxButtons::Ok));
+                          AddSnoozeButtons(box, {5, 10, 30});
+                          return std::unique_ptr<QWidget>(box);
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextFitTest, UpdateWizardPagesAndAboutBoxAtLargeFont)
+{
+    LargeFont font;
+    UpdateService update;
+    UpdateWizard wizard(update);
+    Settle(&wizard);
+    auto* pages = wizard.findChild<QTabWidget*>(QStringLiteral("选择夹"));
+    ASSERT_NE(pages, nullptr);
+    for (int p = 0; p < pages->count(); ++p) {
+        pages->setCurrentIndex(p);
+        Settle(&wizard);
+        EXPECT_EQ(CutTexts(pages->widget(p)).join('\n').toStdString(), "") << "page " << p;
+    }
+    EXPECT_EQ(CutTexts(&wizard).join('\n').toStdString(), "");
+    AboutBox* about = AboutBox::Open();
+    ASSERT_NE(about, nullptr);
+    Settle(about);
+    EXPECT_EQ(CutTexts(about).join('\n').toStdString(), "");
+    about->close();
+}
+
+TEST_F(TextFitTest, MainWindowAtLargeFont)
+{
+    LargeFont font;
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    Settle(h.Window());
+    EXPECT_EQ(CutTexts(h.Window()).join('\n').toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,10 +1,16 @@
 // The list commands that go through the editor panel or ask before they
 // delete: rows, records and states must stay in step whatever is removed.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "app/MainWindow.h"
@@ -315,6 +321,79 @@ TEST_F(PanelCommands, PanelItemShowsAndHidesTheSamePanel)
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(Find<QLineEdit>("编辑框备注信息")->text(), "还在");
 }
+
+// A screen reader presses or toggles a toolbar button through its accessible
+// action; the panel button's toggle must show and hide the panel as a click does.
+TEST_F(PanelCommands, PanelButtonWorksThroughItsAccessibleAction)
+{
+    auto* button = h.Window()->findChild<QToolButton*>(QStringLiteral("toolPanel"));
+    ASSERT_NE(button, nullptr);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(a, nullptr);
+    QAccessibleActionInterface* act = a->actionInterface();
+    ASSERT_NE(act, nullptr);
+    ASSERT_FALSE(act->actionNames().isEmpty());
+    const QString action = act->actionNames().front();
+    EXPECT_FALSE(a->text(QAccessible::Name).isEmpty());
+
+    act->doAction(action);
+    QApplication::processEvents();
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_TRUE(Editor()->isVisible());
+    EXPECT_TRUE(h.Window()->PanelAction()->isChecked());
+    EXPECT_TRUE(a->state().checked);
+
+    act->doAction(action);
+    QApplication::processEvents();
+    EXPECT_FALSE(Editor()->isVisible());
+    EXPECT_FALSE(h.Window()->PanelAction()->isChecked());
+    EXPECT_FALSE(a->state().checked);
+}
+
+// Every control of the toolbar has a name to be read out.
+TEST_F(PanelCommands, EveryToolbarControlHasAName)
+{
+    for (QWidget* w : h.Window()->Toolbar()->findChildren<QWidget*>()) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (!a || !qobject_cast<QAbstractButton*>(w))
+            continue;
+        EXPECT_FALSE(a->text(QAccessible::Name).trimmed().isEmpty()) << w->objectName().toStdString();
+    }
+}
+
+// The menu tree without a mouse: the context-menu key or Shift+F10 on the
+// task list opens it, as the right button does.
+struct MenuKeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+void PrintTo(const MenuKeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MenuKeys : public ::testing::TestWithParam<MenuKeyCase> {};
+
+TEST_P(MenuKeys, OpenTheMenuTree)
+{
+    AppHarness h;
+    h.Seed(Five());
+    ASSERT_TRUE(h.Start());
+    MainWindow* w = h.Window();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->List()->setFocus();
+    QTest::keyClick(w->List(), GetParam().key, GetParam().modifiers);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->FileMenu()->isVisible(); }, 2000));
+    w->FileMenu()->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MenuKeys,
+                         ::testing::Values(MenuKeyCase{"MenuKey", Qt::Key_Menu, Qt::NoModifier},
+                                           MenuKeyCase{"ShiftF10", Qt::Key_F10, Qt::ShiftModifier}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelCommands, ModifyNeedsExactlyOneRow)
 {

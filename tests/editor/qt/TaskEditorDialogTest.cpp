@@ -264,6 +264,52 @@ TEST_F(Editor, NowLinksSetTheirOwnBoxOnly)
     EXPECT_EQ(Find<TimeSpinEdit>("编辑框时间")->Edit()->text(), "21:07:03");
 }
 
+// The links beside the boxes work without a mouse: Tab reaches each, and
+// Space or Enter does what its click does.
+struct LinkKeyCase {
+    const char* name;
+    const char* link;
+    Qt::Key key;
+    std::function<bool(TaskEditorDialog&)> done;
+};
+void PrintTo(const LinkKeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EditorLinkKeys : public Editor, public ::testing::WithParamInterface<LinkKeyCase> {};
+
+TEST_P(EditorLinkKeys, KeyDoesTheClicksWork)
+{
+    dialog.show();
+    clock.Set(2024, 3, 1, 21, 7, 3);
+    auto* link = Find<QLabel>(GetParam().link);
+    EXPECT_TRUE(link->focusPolicy() & Qt::TabFocus);
+    link->setFocus();
+    QTest::keyClick(link, GetParam().key);
+    EXPECT_TRUE(GetParam().done(dialog));
+}
+
+bool TimeBoxShows(TaskEditorDialog& d, const char* box, const char* text)
+{
+    return d.findChild<TimeSpinEdit*>(QString::fromUtf8(box))->Edit()->text() == QString::fromUtf8(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, EditorLinkKeys,
+    ::testing::Values(
+        LinkKeyCase{"TimerModeSpace", "切换计时", Qt::Key_Space,
+                    [](TaskEditorDialog& d) { return d.TimerEntryMode(); }},
+        LinkKeyCase{"TimerModeEnter", "切换计时", Qt::Key_Return,
+                    [](TaskEditorDialog& d) { return d.TimerEntryMode(); }},
+        LinkKeyCase{"DateStyleSpace", "切换日期方式", Qt::Key_Space,
+                    [](TaskEditorDialog& d) { return !d.DateCalendarStyle(); }},
+        LinkKeyCase{"TimeNowEnter", "时间实时", Qt::Key_Enter,
+                    [](TaskEditorDialog& d) { return TimeBoxShows(d, "编辑框时间", "21:07:03"); }},
+        LinkKeyCase{"SystemTimeNowSpace", "计时实时", Qt::Key_Space,
+                    [](TaskEditorDialog& d) { return TimeBoxShows(d, "编辑框系统计时", "21:07:03"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Editor, CloseHidesUnchecksAndKeepsContents)
 {
     dialog.show();

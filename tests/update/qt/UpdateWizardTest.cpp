@@ -593,6 +593,20 @@ TEST_F(WizardWalk, ThreeScreenshotsStepBothWaysInWizardAndViewer)
     EXPECT_EQ(viewer->Picture().toImage().pixelColor(5, 5), QColor(Qt::green));
 }
 
+// The picture opens its viewer from the keyboard too.
+TEST_F(WizardWalk, ScreenshotOpensItsViewerFromTheKeyboard)
+{
+    page = "[版本]1.3[版本]" + ShotsField(1);
+    Open();
+    CheckToShowPage();
+    QLabel* picture = ui().截图;
+    EXPECT_TRUE(picture->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(picture->accessibleName().isEmpty());
+    QTest::keyClick(picture, Qt::Key_Space);
+    ASSERT_TRUE(wizard->Viewer());
+    EXPECT_TRUE(wizard->Viewer()->isVisible());
+}
+
 TEST_F(WizardWalk, NoScreenshotsLeaveThePictureEmpty)
 {
     page = "[版本]1.3[版本][截图][截图]";
