@@ -12,7 +12,6 @@ set(VORNIX_DIST_BUILD_DIR ${CMAKE_BINARY_DIR}/dist)
 # cpack calls it) cannot handle the product name as a file name, and a user
 # types it more easily.
 set(VORNIX_COMMAND_NAME vornix)
-set(VORNIX_MAN_SUMMARY "reminders, timers and timed actions from the tray")
 
 configure_file(${VORNIX_DIST_DIR}/app.desktop.in ${VORNIX_DIST_BUILD_DIR}/${VORNIX_APP_ID}.desktop @ONLY)
 configure_file(${VORNIX_DIST_DIR}/app.metainfo.xml.in ${VORNIX_DIST_BUILD_DIR}/${VORNIX_APP_ID}.metainfo.xml @ONLY)
@@ -68,10 +67,12 @@ if(VORNIX_HELP2MAN AND VORNIX_GZIP AND NOT VORNIX_SANITIZE AND NOT VORNIX_FUZZ)
     COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:vornix> ${VORNIX_DIST_BUILD_DIR}/man/${VORNIX_COMMAND_NAME}
     COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
       SOURCE_DATE_EPOCH=${VORNIX_RELEASE_EPOCH}
-      ${VORNIX_HELP2MAN} --no-info --section=1 --locale=C.UTF-8 --name=${VORNIX_MAN_SUMMARY}
+      ${VORNIX_HELP2MAN} --no-info --section=1 --locale=C.UTF-8
       --version-string=${PROJECT_VERSION} --include=${VORNIX_DIST_DIR}/man.h2m
       --output=${VORNIX_DIST_BUILD_DIR}/man/${VORNIX_COMMAND_NAME}.1
       ${VORNIX_DIST_BUILD_DIR}/man/${VORNIX_COMMAND_NAME}
+    COMMAND ${CMAKE_COMMAND} -DMAN_PAGE=${VORNIX_DIST_BUILD_DIR}/man/${VORNIX_COMMAND_NAME}.1
+      -P ${CMAKE_CURRENT_LIST_DIR}/ManHeadings.cmake
     COMMAND ${VORNIX_GZIP} -9n -f ${VORNIX_DIST_BUILD_DIR}/man/${VORNIX_COMMAND_NAME}.1
     VERBATIM)
   install(FILES ${VORNIX_DIST_BUILD_DIR}/man/${VORNIX_COMMAND_NAME}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

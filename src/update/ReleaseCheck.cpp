@@ -209,13 +209,31 @@ UpdateStatus ParseReleasePage(const std::string& page, const std::string& localV
     return CompareVersions(info.localVersion, info.remoteVersion);
 }
 
+bool IsPlaceholderAddress(std::string_view address)
+{
+    std::string host = HttpClient::HostOf(address);
+    if (!host.empty() && host.back() == '.')
+        host.pop_back();
+    auto under = [&host](std::string_view domain) {
+        return host == domain ||
+               (host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.');
+    };
+    for (std::string_view domain : {"example.com", "example.net", "example.org", "example", "invalid"})
+        if (under(domain))
+            return true;
+    return false;
+}
+
 UpdateStatus CheckRelease(const std::string& localVersion, const std::string& pageAddress,
                           ReleaseInfo& info, ReleasePageTags& tags, const std::atomic<bool>* cancel)
 {
-    HttpClient client;
-    client.SetCancel(cancel);
     info.mirrors.clear();
     info.screenshots.clear();
+    // A placeholder never resolves: asking would only log a failure at every start.
+    if (IsPlaceholderAddress(pageAddress))
+        return UpdateStatus::NoReleasePage;
+    HttpClient client;
+    client.SetCancel(cancel);
     std::string page = client.GetPageText(pageAddress);
     return ParseReleasePage(page, localVersion, info, tags);
 }

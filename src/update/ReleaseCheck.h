@@ -72,6 +72,7 @@ enum class UpdateStatus {
     DownloadFailed = 4,
     DownloadStarted = 5,
     DownloadBusy = 6,        // refused: another download is still running
+    NoReleasePage = 7,       // the address is a placeholder: nothing was asked
 };
 
 // What a downloaded file proved about itself; only Signed may be run.
@@ -111,6 +112,11 @@ UpdateStatus CompareVersions(std::string_view localVersion, std::string_view rem
 // Reads the fields of a page already fetched (steps after the fetch).
 UpdateStatus ParseReleasePage(const std::string& page, const std::string& localVersion,
                               ReleaseInfo& info, ReleasePageTags& tags);
+
+// True when the address's host is a name kept for examples (example.com,
+// .net, .org and their subdomains, the .example and .invalid domains): a
+// build whose publisher has not put in a real release page yet.
+bool IsPlaceholderAddress(std::string_view address);
 
 // Fetches the page and parses it. Blocks for the whole fetch: worker threads
 // only. A set cancel flag ends the fetch soon, as a page that could not be read.

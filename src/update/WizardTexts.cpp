@@ -44,6 +44,10 @@ std::string ClosingText(UpdateStatus status, const UpdateContext& context,
     case UpdateStatus::UpToDate:
         return "本地 " + product + " v" + context.localVersion +
                " 已是最新版。\r\n\r\n请点击“完成”按钮退出升级程序。";
+    case UpdateStatus::NoReleasePage:
+        return "没有配置发布页，无法检测 " + product +
+               " 的最新版：发布页地址只是占位地址，要由发布者换成真实地址。\r\n\r\n"
+               "也可以在设置文件的 [更新] 节用“地址=”指定发布页。\r\n\r\n请点击“完成”按钮退出升级程序。";
     case UpdateStatus::DownloadBusy:
         return "下载 " + product +
                " 新版未开始：另一个下载仍在进行，同一时间只能进行一个下载。\r\n\r\n请等它结束后点击“重试”按钮，或点击“完成”按钮退出升级程序。";

@@ -108,6 +108,16 @@ elif command -v help2man >/dev/null; then
     grep -q "^\.TH VORNIX" "$out/man.txt" || fail "manual page has no title line"
     grep -q "vornix --list" "$out/man.txt" || fail "manual page examples do not name vornix"
     ! grep -q "Vornix时间 --" "$out/man.txt" || fail "manual page names the build's file, not the command"
+    # Its headings, title line and one-line summary are Chinese, as the help text is.
+    english=$(grep -E '^\.SH +"?[A-Z]' "$out/man.txt" | tr '\n' ' ')
+    [ -z "$english" ] || fail "manual page has English headings: $english"
+    grep -qx '\.SH 名称' "$out/man.txt" || fail "manual page has no 名称 section"
+    grep -q '^\.TH VORNIX "1" "[0-9]*年[0-9]*月" "vornix [0-9.]*" "用户命令"$' "$out/man.txt" ||
+        fail "manual page title line: $(grep '^\.TH' "$out/man.txt")"
+    if command -v lexgrog >/dev/null; then
+        whatis=$(lexgrog "$man") || fail "lexgrog finds no 名称 entry: $whatis"
+        echo "$whatis" | grep -q '"vornix - [^ -~]' || fail "the 名称 entry is not Chinese: $whatis"
+    fi
     if command -v man >/dev/null; then
         said=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$man" 2>&1 >/dev/null)
         [ -z "$said" ] || fail "man warns about the manual page: $said"

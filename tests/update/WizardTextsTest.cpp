@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/LocalHttpServer.h"
+#include "fakes/LogCapture.h"
 #include "fakes/ScriptedMessageBoxes.h"
 #include "fakes/TempHome.h"
 #include "platform/AppPaths.h"
@@ -86,6 +87,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Closing, ::testing::Values(
     ClosingCase{UpdateStatus::DownloadBusy,
                 "下载 Vornix时间 新版未开始：另一个下载仍在进行，同一时间只能进行一个下载。\r\n\r\n"
                 "请等它结束后点击“重试”按钮，或点击“完成”按钮退出升级程序。"},
+    ClosingCase{UpdateStatus::NoReleasePage,
+                "没有配置发布页，无法检测 Vornix时间 的最新版：发布页地址只是占位地址，要由发布者换成真实地址。"
+                "\r\n\r\n也可以在设置文件的 [更新] 节用“地址=”指定发布页。"
+                "\r\n\r\n请点击“完成”按钮退出升级程序。"},
     ClosingCase{UpdateStatus::DownloadStarted,
                 "Vornix时间 已从 1.2.2.729 升级至 1.3\r\n\r\n保存地址：/opt/v/new.zip"
                 "\r\n\r\n请点击“完成”按钮退出升级程序。"}));
@@ -112,6 +117,49 @@ TEST(ReleaseAddress, SettingsFileOverridesTheBuiltInPage)
     EXPECT_EQ(update.Context().info.mirrors.size(), 1u);
     EXPECT_EQ(update.Context().tags.addressesStart, "[地址]");
 }
+
+struct PlaceholderCase {
+    const char* address;
+    bool placeholder;
+};
+
+class Placeholder : public ::testing::TestWithParam<PlaceholderCase> {};
+
+TEST_P(Placeholder, OnlyHostsKeptForExamples)
+{
+    EXPECT_EQ(IsPlaceholderAddress(GetParam().address), GetParam().placeholder) << GetParam().address;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Placeholder, ::testing::Values(
+    PlaceholderCase{kBuiltInReleasePage, true},
+    PlaceholderCase{"https://example.com/latest.html", true},
+    PlaceholderCase{"HTTP://Release.Example.ORG:8080/x", true},
+    PlaceholderCase{"https://a.b.example.net./r", true},
+    PlaceholderCase{"https://release.example/r", true},
+    PlaceholderCase{"https://vornix.invalid/r", true},
+    PlaceholderCase{"http://127.0.0.1:9/release.html", false},
+    PlaceholderCase{"https://example.com.vornix.org/r", false},
+    PlaceholderCase{"https://notexample.com/r", false},
+    PlaceholderCase{"https://vornix.example.de/r", false},
+    PlaceholderCase{"https://example.com@vornix.org/r", false},
+    PlaceholderCase{"https://vornix.org/example.com", false}));
+
+class PlaceholderCheck : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PlaceholderCheck, AsksNothingAndLogsNothing)
+{
+    test::LogCapture logged;
+    ReleaseInfo info;
+    ReleasePageTags tags = ReleasePageTags::ForWizard();
+    EXPECT_EQ(CheckRelease(kLocalVersion, GetParam(), info, tags), UpdateStatus::NoReleasePage);
+    test::ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(SilentUpdateCheck(boxes, GetParam()));
+    EXPECT_TRUE(boxes.Asked().empty());
+    EXPECT_TRUE(logged.Entries().empty()) << logged.Entries().front().message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlaceholderCheck, ::testing::Values(
+    kBuiltInReleasePage, "https://example.com/latest.html", "http://vornix.invalid/r"));
 
 struct KeyCase {
     const char* name;

@@ -24,6 +24,7 @@
 #include "fakes/EventLog.h"
 #include "fakes/FakeShell.h"
 #include "fakes/LocalHttpServer.h"
+#include "fakes/LogCapture.h"
 #include "fakes/ScriptedMessageBoxes.h"
 #include "fakes/TempHome.h"
 #include "platform/AppPaths.h"
@@ -236,6 +237,22 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckEnds, ::testing::Values(
     EndCase{"EmptyPage", "", UpdateStatus::NoPage, true},
     EndCase{"NoVersion", "[版本]1.3", UpdateStatus::NoVersion, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WizardWalk, PlaceholderPageSaysNoReleasePageIsConfigured)
+{
+    test::LogCapture logged;
+    SetPageAddress(kBuiltInReleasePage);
+    Open();
+    ui().按钮下一步->click();
+    QString text = WaitForClosingText();
+    EXPECT_EQ(update.Wizard().status, UpdateStatus::NoReleasePage);
+    EXPECT_EQ(text, Shown(ClosingText(UpdateStatus::NoReleasePage, update.Context(), "")));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("没有配置发布页"))) << text.toStdString();
+    // Asking again would meet the same placeholder.
+    EXPECT_TRUE(ui().按钮重试->isHidden());
+    EXPECT_FALSE(ui().按钮完成->isHidden());
+    EXPECT_TRUE(logged.In(LogArea::Update).empty());
+}
 
 TEST_F(WizardWalk, FailedStartRetriesOnShowPageThenDownloadsAnotherChannel)
 {
