@@ -152,10 +152,12 @@ int TaskBook::FindRow(int first, const std::function<bool(std::string_view)>& ma
         const int count = static_cast<int>(rowTexts_.size());
         if (row >= count)
             return -1;
-        for (const int end = std::min(count, row + kBlock); row < end; ++row) {
-            if (matches(rowTexts_[static_cast<std::size_t>(row)]))
-                return row;
-        }
+        const int end = std::min(count, row + kBlock);
+        const std::size_t hit = rowTexts_.FindFrom(static_cast<std::size_t>(row), static_cast<std::size_t>(end),
+                                                   [&](const std::string& text) { return matches(text); });
+        if (hit < static_cast<std::size_t>(end))
+            return static_cast<int>(hit);
+        row = end;
     }
 }
 
