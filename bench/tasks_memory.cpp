@@ -1,6 +1,7 @@
 // What the task book keeps in memory per task, against what the database
 // stores per task: heap in use after loading n tasks (mallinfo2, all arenas),
-// and the resident pages an import of n tasks leaves behind once it is over.
+// and the resident pages an import of n tasks (its file read, its records
+// written on a thread of their own) leaves behind once it is over.
 // The goal is printed after the runs.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "BenchTasks.h"
+#include "cli/TaskJson.h"
 #include "fakes/TempDir.h"
 #include "tasks/TaskBook.h"
 #include "tasks/TaskDatabase.h"
@@ -26,6 +28,7 @@ using namespace vornix;
 namespace fs = std::filesystem;
 
 constexpr int kTasks = 75'000;
+constexpr int kImportTasks = 25'000;  // near the largest import file
 constexpr double kGoalBytes = 400;
 
 double HeapInUse()
@@ -88,6 +91,7 @@ void BM_LoadedBytesPerTask(benchmark::State& state)
 
 double g_importResident = 0;
 double g_importHeap = 0;
+double g_importTrimmable = 0;
 
 // An import of n tasks into an empty book, written on its own thread as the
 // program does: what stays resident once it is over, against the heap the
@@ -107,7 +111,12 @@ void BM_ImportLeavesResident(benchmark::State& state)
         book.Load();
         const double heapBefore = HeapInUse();
         const double residentBefore = ResidentBytes();
-        auto job = book.StartAdding(Tasks(n));
+        ImportReading reading = ReadExportJson(ExportToJson(Tasks(n)));
+        if (!reading.ok) {
+            state.SkipWithError(reading.error.c_str());
+            return;
+        }
+        auto job = book.StartAdding(std::move(reading.tasks));
         std::thread writer([job] { job->Write(); });
         writer.join();
         TaskBook::Adding step = TaskBook::Adding::More;
@@ -120,14 +129,18 @@ void BM_ImportLeavesResident(benchmark::State& state)
         }
         g_importHeap = (HeapInUse() - heapBefore) / n;
         g_importResident = (ResidentBytes() - residentBefore) / n;
+        // What a trim now would still give back: the import's leftovers.
+        malloc_trim(0);
+        g_importTrimmable = g_importResident - (ResidentBytes() - residentBefore) / n;
         db.Close();
     }
     state.counters["heap_per_task"] = g_importHeap;
     state.counters["resident_per_task"] = g_importResident;
+    state.counters["trimmable_per_task"] = g_importTrimmable;
 }
 
 BENCHMARK(BM_LoadedBytesPerTask)->Arg(kTasks)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportLeavesResident)->Arg(kTasks)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportLeavesResident)->Arg(kImportTasks)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -137,8 +150,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("loaded: %.0f heap bytes per task (goal <= %.0f)\n", g_loadedBytes, kGoalBytes);
-    std::printf("import: %.0f resident bytes per task left, %.0f of them heap in use\n", g_importResident,
-                g_importHeap);
+    std::printf("import: %.0f resident bytes per task left, %.0f of them heap in use, %.0f freed but kept\n",
+                g_importResident, g_importHeap, g_importTrimmable);
     std::printf("goal %s\n", g_loadedBytes > 0 && g_loadedBytes <= kGoalBytes ? "met" : "missed");
     return 0;
 }
