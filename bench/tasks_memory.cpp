@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +93,7 @@ void BM_LoadedBytesPerTask(benchmark::State& state)
 double g_importResident = 0;
 double g_importHeap = 0;
 double g_importTrimmable = 0;
+double g_lastStepMs = 0;
 
 // An import of n tasks into an empty book, written on its own thread as the
 // program does: what stays resident once it is over, against the heap the
@@ -120,8 +122,12 @@ void BM_ImportLeavesResident(benchmark::State& state)
         std::thread writer([job] { job->Write(); });
         writer.join();
         TaskBook::Adding step = TaskBook::Adding::More;
-        while (step == TaskBook::Adding::More)
+        while (step == TaskBook::Adding::More) {
+            // The last step, on the book's thread, also gives the import's heap back.
+            const auto t0 = std::chrono::steady_clock::now();
             step = book.ContinueAdding(*job);
+            g_lastStepMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        }
         job.reset();
         if (step != TaskBook::Adding::Done || book.Count() != n) {
             state.SkipWithError("the import failed");
@@ -137,6 +143,7 @@ void BM_ImportLeavesResident(benchmark::State& state)
     state.counters["heap_per_task"] = g_importHeap;
     state.counters["resident_per_task"] = g_importResident;
     state.counters["trimmable_per_task"] = g_importTrimmable;
+    state.counters["last_step_ms"] = g_lastStepMs;
 }
 
 BENCHMARK(BM_LoadedBytesPerTask)->Arg(kTasks)->Iterations(1)->Unit(benchmark::kMillisecond);
