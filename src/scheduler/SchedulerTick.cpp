@@ -25,7 +25,8 @@ struct ListView {
 // returns the first that is due, or end. The tick spends nearly all its time
 // here, so it is kept apart from the firing, which needs many registers, and
 // has the evaluation inlined.
-[[gnu::noinline, gnu::flatten]] int QuietRowsUntilDue(TaskState* states, int first, int end, const TickMoment& moment)
+[[gnu::noinline, gnu::flatten]] int QuietRowsUntilDue(TaskState* states, int first, int end,
+                                                       const TickMoment& moment)
 {
     for (int r = first; r < end; ++r) {
         if (EvaluateTask(states[r], false, moment))

@@ -38,9 +38,10 @@ namespace {
 
 constexpr std::size_t kFlagCellBytes = 12;  // "固定点" or "定时器", then "是" or "否"
 
+// The text fields in column order, as they follow the two flag cells.
 std::string TimeTask::* const kPackedFields[] = {&TimeTask::time,  &TimeTask::popup, &TimeTask::audio,
-                                                       &TimeTask::open,  &TimeTask::visit, &TimeTask::close,
-                                                       &TimeTask::notes};
+                                                 &TimeTask::open,  &TimeTask::visit, &TimeTask::close,
+                                                 &TimeTask::notes};
 
 // What the heap holds after a load or an import goes back to the system:
 // the freed lists and texts of a long list would otherwise stay resident.

@@ -171,7 +171,8 @@ TEST_P(RowTestTest, AnswersAsMatchesDoes)
     FindMatcher matcher;
     // Something else compiled first: the scan must not reuse it.
     matcher.Matches("zzz", "zzz", kFindRegex, false, false);
-    const FindMatcher::RowTest test = matcher.PrepareRowTest(c.keyword, c.engine, c.ignoreCase, c.wholeWord);
+    const FindMatcher::RowTest test =
+        matcher.PrepareRowTest(c.keyword, c.engine, c.ignoreCase, c.wholeWord);
     FindMatcher reference;
     for (const auto& [text, expected] : c.rows) {
         EXPECT_EQ(test(text), expected) << text;
@@ -198,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RowTestTest,
         ScanCase{"EmptyRegexNeverMatches", "", kFindRegex, false, false, {{"abc", false}, {"", false}}},
         ScanCase{"Wildcard", "定时器*喝水", kFindWildcard, false, false, {{"定时器是喝水", true}, {"喝水定时器", false}}},
         ScanCase{"WildcardWhole", "a?c", kFindWildcard, true, true, {{"ABC", true}, {"AC", true}, {"ABCD", false}}},
-        ScanCase{"StrayBytesNeverFail", "b", kFindRegex, false, false, {{"a\xFF\xFE" "b", true}, {"a\xFF", false}}}),
+        ScanCase{"StrayBytesNeverFail", "b", kFindRegex, false, false,
+                 {{"a\xFF\xFE" "b", true}, {"a\xFF", false}}}),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
 
 // A catastrophic pattern gives up on a row (no match) and goes on to the next.

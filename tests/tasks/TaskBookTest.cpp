@@ -626,7 +626,8 @@ TEST(PackedTask, GivesBackEveryFieldAndCell)
         task(true, false, true, {"", "", "", "", "", "", "only notes"}),
         task(false, true, false, {"only time", "", "", "", "", "", ""}),
         // stray bytes, a NUL, a long text
-        task(true, true, false, {std::string("a\0b", 3), "\xFF\xFE", "", std::string(70000, 'x'), "", "", "z"}),
+        task(true, true, false,
+             {std::string("a\0b", 3), "\xFF\xFE", "", std::string(70000, 'x'), "", "", "z"}),
     };
     for (const TimeTask& t : cases) {
         const PackedTask packed(t);
