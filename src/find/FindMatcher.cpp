@@ -95,6 +95,39 @@ bool FindMatcher::Matches(std::string_view keyword, std::string_view text, int e
     return invert ? !result : result;
 }
 
+FindMatcher::RowTest FindMatcher::PrepareRowTest(std::string_view keyword, int engine, bool ignoreCase,
+                                                 bool wholeWord)
+{
+    RowTest test;
+    test.ignoreCase_ = ignoreCase;
+    test.wholeText_ = wholeWord;
+    test.regex_ = engine == kFindWildcard || engine == kFindRegex;
+    if (!test.regex_) {
+        test.keyword_ = std::string(keyword);
+        return test;
+    }
+    PatternOptions options;
+    options.ignoreCase = ignoreCase;
+    options.wholeText = wholeWord;
+    options.wildcard = engine == kFindWildcard;
+    if (!CompiledWith(keyword, options))
+        CompilePattern(keyword, {}, options);
+    if (!sourcePattern_.empty())
+        test.regexp_ = regexp_;  // an empty pattern matches nothing
+    return test;
+}
+
+bool FindMatcher::RowTest::operator()(std::string_view text) const
+{
+    if (!regex_)
+        return wholeText_ ? PlainEquals(text, keyword_, ignoreCase_) : PlainContains(text, keyword_, ignoreCase_);
+    RegexSpan span;
+    if (!regexp_ || regexp_->Find(text, 0, span) != RegexStatus::Match)
+        return false;
+    // Whole text: the leftmost match must be all of it.
+    return !wholeText_ || (span.begin == 0 && span.end == text.size());
+}
+
 bool FindMatcher::CompilePattern(std::string_view pattern, std::string_view testText,
                                  const PatternOptions& options)
 {

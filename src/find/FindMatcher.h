@@ -43,6 +43,24 @@ public:
     bool Matches(std::string_view keyword, std::string_view text, int engine, bool ignoreCase,
                  bool wholeWord, bool invert = false);
 
+    // The test of one scan over many rows with the same keyword and options.
+    // It answers as Matches would, without the per-row checks and kept
+    // matches, and holds its own share of the compiled pattern.
+    class RowTest {
+    public:
+        bool operator()(std::string_view text) const;
+
+    private:
+        friend class FindMatcher;
+        std::string keyword_;
+        std::shared_ptr<const RegexEngine> regexp_;
+        bool regex_ = false;
+        bool ignoreCase_ = false;
+        bool wholeText_ = false;
+    };
+    // Compiles as Matches does (only when something differs) and gives the test.
+    RowTest PrepareRowTest(std::string_view keyword, int engine, bool ignoreCase, bool wholeWord);
+
     // Compiles pattern and remembers it as the source pattern, even when it
     // does not compile. Returns whether it compiled (compile only) or whether
     // testText matches.

@@ -102,10 +102,9 @@ void FindService::RunListSearch()
             int start = options.position;
             if (start > count || start < 0)
                 start = 0;
-            const auto matches = [&](std::string_view text) {
-                return matcher_.Matches(options.keyword, text, options.engine, options.ignoreCase,
-                                        options.wholeWord);
-            };
+            // Compiled once for the whole scan.
+            const FindMatcher::RowTest matches =
+                matcher_.PrepareRowTest(options.keyword, options.engine, options.ignoreCase, options.wholeWord);
             if (options.column == -1) {
                 const int row = rows->FindRow(start, matches);
                 if (row >= 0 && row < count)

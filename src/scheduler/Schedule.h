@@ -101,8 +101,8 @@ inline bool EvaluateTask(TaskState& s, bool wantText, const TickMoment& moment)
     if (IsFixedPoint(s.kind)) {
         if (wantText)
             SetFixedPointText(s, now);
-        const bool blocked = DayBlocked(s, now.weekday, now.day, moment.today);
-        return !blocked && clockMatch && ClockTimeDue(s, now);
+        // The day rules only matter in the rare second the clock matches.
+        return clockMatch && !DayBlocked(s, now.weekday, now.day, moment.today) && ClockTimeDue(s, now);
     }
     if (s.kind == ScheduleKind::SystemTiming) {
         if (wantText)

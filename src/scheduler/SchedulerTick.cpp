@@ -21,6 +21,20 @@ struct ListView {
     TaskState& State(int row) { return array ? array[row] : list.State(row); }
 };
 
+// Evaluates rows first .. end - 1 of the array, none of them selected, and
+// returns the first that is due, or end. The tick spends nearly all its time
+// here, so it is kept apart from the firing, which needs many registers, and
+// has the evaluation inlined.
+[[gnu::noinline, gnu::flatten]] int QuietRowsUntilDue(TaskState* states, int first, int end,
+                                                       const TickMoment& moment)
+{
+    for (int r = first; r < end; ++r) {
+        if (EvaluateTask(states[r], false, moment))
+            return r;
+    }
+    return end;
+}
+
 }  // namespace
 
 LocalTime RunSchedulerTick(TaskListPort& list, const Clock& clock, const ActionLauncher& launch)
@@ -31,11 +45,24 @@ LocalTime RunSchedulerTick(TaskListPort& list, const Clock& clock, const ActionL
     const int selected = list.FirstSelectedRow();
     ListView view{list};
     view.Refresh();
-    for (int p = 1; p <= view.count; ++p) {
-        const int r = p - 1;
+    for (int r = 0; r < view.count; ++r) {
         const bool wantText = r == selected;
-        TaskState& state = view.State(r);
-        if (EvaluateTask(state, wantText, moment)) {
+        bool due = false;
+        if (!wantText && view.array) {
+            // The run of rows up to the selected one (or the end), in one pass.
+            const int end = selected > r && selected < view.count ? selected : view.count;
+            const int hit = QuietRowsUntilDue(view.array, r, end, moment);
+            if (hit == end) {
+                r = end - 1;
+                continue;
+            }
+            r = hit;
+            due = true;
+        } else {
+            due = EvaluateTask(view.State(r), wantText, moment);
+        }
+        if (due) {
+            TaskState& state = view.State(r);
             state.elapsedSeconds = 0;
             state.countBaseBootMs = moment.bootMs;
             if (FiresOnlyOnce(state)) {
@@ -45,7 +72,7 @@ LocalTime RunSchedulerTick(TaskListPort& list, const Clock& clock, const ActionL
                     break;
             }
             if (launch) {
-                launch(p, view.State(r));
+                launch(r + 1, view.State(r));  // positions count from 1
                 view.Refresh();
                 if (r >= view.count)
                     break;

@@ -98,6 +98,26 @@ public:
                                                      block->begin());
     }
 
+    // The first index in first .. end - 1 whose element `hit` accepts, or end.
+    // Walks the blocks themselves: no lookup per element.
+    template <typename Hit>
+    std::size_t FindFrom(std::size_t first, std::size_t end, Hit&& hit) const
+    {
+        const std::size_t last = std::min(end, size_);
+        if (first >= last)
+            return end;
+        auto [block, offset] = Locate(first);
+        for (std::size_t index = first; index < last; ++block, offset = 0) {
+            const std::vector<T>& b = blocks_[block];
+            const std::size_t stop = std::min(b.size(), offset + (last - index));
+            for (std::size_t k = offset; k < stop; ++k, ++index) {
+                if (hit(b[k]))
+                    return index;
+            }
+        }
+        return end;
+    }
+
     std::size_t BlockCount() const { return blocks_.size(); }
 
 private:

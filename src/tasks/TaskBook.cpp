@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <mutex>
 
 #include "tasks/TaskRecord.h"
@@ -35,21 +36,63 @@ std::string TaskCellText(const TimeTask& task, int column)
 
 namespace {
 
-// Every cell of a row joined in column order: what a search over all columns reads.
-std::string JoinedRowText(const TimeTask& task)
+constexpr std::size_t kFlagCellBytes = 12;  // "固定点" or "定时器", then "是" or "否"
+
+// The text fields in column order, as they follow the two flag cells.
+std::string TimeTask::* const kPackedFields[] = {&TimeTask::time,  &TimeTask::popup, &TimeTask::audio,
+                                                 &TimeTask::open,  &TimeTask::visit, &TimeTask::close,
+                                                 &TimeTask::notes};
+
+// What the heap holds after a load or an import goes back to the system:
+// the freed lists and texts of a long list would otherwise stay resident.
+void GiveBackFreedMemory()
 {
-    std::string out;
-    out.reserve(task.time.size() + task.popup.size() + task.audio.size() + task.open.size() +
-                task.visit.size() + task.close.size() + task.notes.size() + 15);
-    out += task.fixedPoint ? "固定点" : "定时器";
-    out += task.loop ? "是" : "否";
-    for (const std::string* field :
-         {&task.time, &task.popup, &task.audio, &task.open, &task.visit, &task.close, &task.notes})
-        out += *field;
-    return out;
+    malloc_trim(0);
 }
 
 }  // namespace
+
+PackedTask::PackedTask(const TimeTask& task)
+    : started(task.started), fixedPoint(task.fixedPoint), loop(task.loop)
+{
+    std::size_t size = kFlagCellBytes;
+    for (const auto field : kPackedFields)
+        size += (task.*field).size();
+    joined.reserve(size);
+    joined += task.fixedPoint ? "固定点" : "定时器";
+    joined += task.loop ? "是" : "否";
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        joined += task.*kPackedFields[i];
+        ends[i] = static_cast<std::uint32_t>(joined.size());
+    }
+}
+
+TimeTask PackedTask::Unpack() const
+{
+    TimeTask task;
+    task.started = started;
+    task.fixedPoint = fixedPoint;
+    task.loop = loop;
+    std::size_t begin = kFlagCellBytes;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        task.*kPackedFields[i] = joined.substr(begin, ends[i] - begin);
+        begin = ends[i];
+    }
+    return task;
+}
+
+std::string PackedTask::CellText(int column) const
+{
+    if (column == 0)
+        return fixedPoint ? "固定点" : "定时器";
+    if (column == 1)
+        return loop ? "是" : "否";
+    if (column < 2 || column >= kTaskColumnCount)
+        return {};
+    const std::size_t i = static_cast<std::size_t>(column - 2);
+    const std::size_t begin = i == 0 ? kFlagCellBytes : ends[i - 1];
+    return joined.substr(begin, ends[i] - begin);
+}
 
 TaskBook::TaskBook(TaskDatabase& db) : db_(db) {}
 
@@ -82,16 +125,15 @@ bool TaskBook::Load()
     states.reserve(tasks.size());
     for (const TimeTask& t : tasks)
         states.push_back(ParseRecord(t));
-    std::vector<std::string> texts;
-    texts.reserve(tasks.size());
+    RowBlocks<PackedTask> packed;
     for (const TimeTask& t : tasks)
-        texts.push_back(JoinedRowText(t));
+        packed.push_back(PackedTask(t));
+    std::vector<TimeTask>().swap(tasks);
     if (listener_)
         listener_->AboutToReset();
     {
         std::unique_lock lock(mutex_);
-        tasks_ = RowBlocks<TimeTask>(std::move(tasks));
-        rowTexts_ = RowBlocks<std::string>(std::move(texts));
+        tasks_ = std::move(packed);
         identities_.clear();
         for (std::size_t i = 0; i < tasks_.size(); ++i)
             identities_.push_back(nextIdentity_++);
@@ -99,6 +141,7 @@ bool TaskBook::Load()
     states_ = std::move(states);
     if (listener_)
         listener_->Reset();
+    GiveBackFreedMemory();
     return true;
 }
 
@@ -130,7 +173,7 @@ std::string TaskBook::CellText(int row, int column) const
     std::shared_lock lock(mutex_);
     if (row < 0 || row >= static_cast<int>(tasks_.size()))
         return {};
-    return TaskCellText(tasks_[static_cast<std::size_t>(row)], column);
+    return tasks_[static_cast<std::size_t>(row)].CellText(column);
 }
 
 bool TaskBook::AppendRowText(int row, std::string& out) const
@@ -138,7 +181,7 @@ bool TaskBook::AppendRowText(int row, std::string& out) const
     std::shared_lock lock(mutex_);
     if (row < 0 || row >= static_cast<int>(tasks_.size()))
         return false;
-    out += rowTexts_[static_cast<std::size_t>(row)];
+    out += tasks_[static_cast<std::size_t>(row)].joined;
     return true;
 }
 
@@ -149,13 +192,15 @@ int TaskBook::FindRow(int first, const std::function<bool(std::string_view)>& ma
     constexpr int kBlock = 64;
     for (int row = std::max(first, 0);;) {
         std::shared_lock lock(mutex_);
-        const int count = static_cast<int>(rowTexts_.size());
+        const int count = static_cast<int>(tasks_.size());
         if (row >= count)
             return -1;
-        for (const int end = std::min(count, row + kBlock); row < end; ++row) {
-            if (matches(rowTexts_[static_cast<std::size_t>(row)]))
-                return row;
-        }
+        const int end = std::min(count, row + kBlock);
+        const std::size_t hit = tasks_.FindFrom(static_cast<std::size_t>(row), static_cast<std::size_t>(end),
+                                                [&](const PackedTask& task) { return matches(task.joined); });
+        if (hit < static_cast<std::size_t>(end))
+            return static_cast<int>(hit);
+        row = end;
     }
 }
 
@@ -164,7 +209,7 @@ TimeTask TaskBook::Task(int row) const
     std::shared_lock lock(mutex_);
     if (row < 0 || row >= static_cast<int>(tasks_.size()))
         return {};
-    return tasks_[static_cast<std::size_t>(row)];
+    return tasks_[static_cast<std::size_t>(row)].Unpack();
 }
 
 int TaskBook::Add(const TimeTask& task)
@@ -176,8 +221,7 @@ int TaskBook::Add(const TimeTask& task)
         listener_->AboutToInsert(row, row);
     {
         std::unique_lock lock(mutex_);
-        tasks_.push_back(task);
-        rowTexts_.push_back(JoinedRowText(task));
+        tasks_.push_back(PackedTask(task));
         identities_.push_back(nextIdentity_++);
     }
     states_.push_back(ParseRecord(task));
@@ -199,8 +243,7 @@ int TaskBook::AddAll(const std::vector<TimeTask>& tasks)
     {
         std::unique_lock lock(mutex_);
         for (const TimeTask& t : tasks) {
-            tasks_.push_back(t);
-            rowTexts_.push_back(JoinedRowText(t));
+            tasks_.push_back(PackedTask(t));
             identities_.push_back(nextIdentity_++);
         }
     }
@@ -221,8 +264,7 @@ bool TaskBook::Replace(int row, const TimeTask& task)
         return Refused("changing task " + std::to_string(row + 1));
     {
         std::unique_lock lock(mutex_);
-        tasks_[static_cast<std::size_t>(row)] = task;
-        rowTexts_[static_cast<std::size_t>(row)] = JoinedRowText(task);
+        tasks_[static_cast<std::size_t>(row)] = PackedTask(task);
     }
     states_[static_cast<std::size_t>(row)] = ParseRecord(task);
     StartCount(states_[static_cast<std::size_t>(row)]);
@@ -262,7 +304,6 @@ bool TaskBook::Remove(std::vector<int> rows)
             const auto from = static_cast<std::size_t>(first);
             const auto to = static_cast<std::size_t>(last) + 1;
             tasks_.erase(from, to);
-            rowTexts_.erase(from, to);
             identities_.erase(from, to);
         }
         states_.erase(states_.begin() + first, states_.begin() + last + 1);
@@ -281,7 +322,6 @@ bool TaskBook::Clear()
     {
         std::unique_lock lock(mutex_);
         tasks_.clear();
-        rowTexts_.clear();
         identities_.clear();
     }
     states_.clear();
@@ -326,7 +366,7 @@ int TaskBook::ScheduledCount() const
 }
 
 TaskBook::AddJob::AddJob(TaskDatabase& db, std::uint64_t ticket, std::vector<TimeTask> tasks, int firstRow)
-    : db_(db), ticket_(ticket), tasks_(std::move(tasks)), firstRow_(firstRow)
+    : db_(db), ticket_(ticket), tasks_(std::move(tasks)), count_(tasks_.size()), firstRow_(firstRow)
 {
 }
 
@@ -337,14 +377,16 @@ void TaskBook::AddJob::Write()
         return;
     ok_ = db_.WriteReserved(ticket_, tasks_);
     if (ok_) {
-        texts_.reserve(tasks_.size());
+        packed_.reserve(tasks_.size());
         states_.reserve(tasks_.size());
         for (const TimeTask& t : tasks_) {
-            texts_.push_back(JoinedRowText(t));
+            packed_.push_back(PackedTask(t));
             states_.push_back(ParseRecord(t));
         }
         room_.resize(static_cast<std::size_t>(firstRow_) + tasks_.size());
     }
+    // Written and packed: the records as read are not needed any more.
+    std::vector<TimeTask>().swap(tasks_);
     written_.store(true, std::memory_order_release);
 }
 
@@ -359,7 +401,7 @@ std::shared_ptr<TaskBook::AddJob> TaskBook::StartAdding(std::vector<TimeTask> ta
 
 void TaskBook::AppendPrepared(AddJob& job, std::size_t most)
 {
-    const std::size_t n = std::min(most, job.tasks_.size() - job.next_);
+    const std::size_t n = std::min(most, job.count_ - job.next_);
     if (n == 0)
         return;
     const int first = Count();
@@ -369,8 +411,7 @@ void TaskBook::AppendPrepared(AddJob& job, std::size_t most)
     {
         std::unique_lock lock(mutex_);
         for (std::size_t i = job.next_; i < end; ++i) {
-            tasks_.push_back(std::move(job.tasks_[i]));
-            rowTexts_.push_back(std::move(job.texts_[i]));
+            tasks_.push_back(std::move(job.packed_[i]));
             identities_.push_back(nextIdentity_++);
         }
     }
@@ -394,29 +435,30 @@ TaskBook::Adding TaskBook::ContinueAdding(AddJob& job)
     if (!job.ok_) {
         db_.Release();
         job.error_ = db_.LastErrorText();
-        Refused("adding " + std::to_string(job.tasks_.size()) + " tasks");
+        Refused("adding " + std::to_string(job.count_) + " tasks");
         job.ended_ = true;
         EndAdding();
         return Adding::Failed;
     }
     // Room for every new state at once, in memory the writer has already
     // touched: growing a list of 100,000 states here could take 300 ms.
-    if (job.next_ == 0 && states_.capacity() < states_.size() + job.tasks_.size()) {
-        if (job.room_.size() >= states_.size() + job.tasks_.size()) {
+    if (job.next_ == 0 && states_.capacity() < states_.size() + job.count_) {
+        if (job.room_.size() >= states_.size() + job.count_) {
             const std::size_t n = states_.size();
             std::move(states_.begin(), states_.end(), job.room_.begin());
             job.room_.resize(n);
             states_.swap(job.room_);
         } else {
-            states_.reserve(states_.size() + job.tasks_.size());
+            states_.reserve(states_.size() + job.count_);
         }
     }
     TaskStateList().swap(job.room_);
     AppendPrepared(job, kAddingSlice);
-    if (job.next_ < job.tasks_.size())
+    if (job.next_ < job.count_)
         return Adding::More;
     db_.Release();
     job.ended_ = job.done_ = true;
+    job.ReleaseRows();
     EndAdding();
     return Adding::Done;
 }
@@ -434,14 +476,22 @@ void TaskBook::CancelAdding()
     db_.Release();
     job->ended_ = true;
     if (job->written_ && job->ok_) {
-        AppendPrepared(*job, job->tasks_.size());
+        AppendPrepared(*job, job->count_);
         job->done_ = true;
+        job->ReleaseRows();
     } else {
         // A write that failed on its own says why; else it was stopped here.
         const std::string written = job->written_ ? db_.LastErrorText() : std::string();
         job->error_ = written.empty() ? "导入已取消" : written;
     }
     EndAdding();
+}
+
+void TaskBook::AddJob::ReleaseRows()
+{
+    std::vector<PackedTask>().swap(packed_);
+    TaskStateList().swap(states_);
+    TaskStateList().swap(room_);
 }
 
 void TaskBook::EndAdding()
@@ -454,6 +504,7 @@ void TaskBook::EndAdding()
         if (row >= 0 && !(db_.GoTo(row + 1) && db_.WriteField(kFieldStarted, FieldValue::Logical(false))))
             Refused("stopping fired task " + std::to_string(row + 1));
     }
+    GiveBackFreedMemory();
 }
 
 void TaskBook::MarkStarted(int row, bool started)

@@ -1,6 +1,7 @@
 #pragma once
 // The one owner of the task list: keeps row i, database record i + 1 and
 // TaskStateList entry i in step. Every add, change and removal goes through here.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,22 @@ const std::vector<std::string>& TaskColumnTitles();
 
 // Text of one list cell of a task (columns 0..8).
 std::string TaskCellText(const TimeTask& task, int column);
+
+// A task as the book keeps it: every cell joined in column order (what the
+// find scan reads) and where each text field ends in it, so its texts are
+// held once and in one block.
+struct PackedTask {
+    PackedTask() = default;
+    explicit PackedTask(const TimeTask& task);
+    TimeTask Unpack() const;
+    std::string CellText(int column) const;
+
+    std::string joined;
+    std::array<std::uint32_t, 7> ends{};  // time .. notes
+    bool started = false;
+    bool fixedPoint = false;
+    bool loop = false;
+};
 
 class TaskBook {
 public:
@@ -144,9 +161,8 @@ private:
     TaskDatabase& db_;
     Listener* listener_ = nullptr;
     const Clock* bootClock_ = nullptr;
-    mutable std::shared_mutex mutex_;  // guards tasks_ and rowTexts_ for readers on other threads
-    RowBlocks<TimeTask> tasks_;
-    RowBlocks<std::string> rowTexts_;  // each row's cells joined, kept for the find scan
+    mutable std::shared_mutex mutex_;  // guards tasks_ for readers on other threads
+    RowBlocks<PackedTask> tasks_;
     RowBlocks<std::uint64_t> identities_;  // rising with the row, so searchable
     std::uint64_t nextIdentity_ = 1;
     TaskStateList states_;
@@ -161,17 +177,21 @@ public:
     // On any one thread, once: the records, then each row's search text and state.
     void Write();
     int FirstRow() const { return firstRow_; }
-    int Count() const { return static_cast<int>(tasks_.size()); }
+    int Count() const { return static_cast<int>(count_); }
     // Why the adding failed, once ContinueAdding said so.
     const std::string& ErrorText() const { return error_; }
 
 private:
     friend class TaskBook;
 
+    // The rows handed over (or never to be): their lists go.
+    void ReleaseRows();
+
     TaskDatabase& db_;
     const std::uint64_t ticket_;
-    std::vector<TimeTask> tasks_;
-    std::vector<std::string> texts_;
+    std::vector<TimeTask> tasks_;  // until written
+    const std::size_t count_;
+    std::vector<PackedTask> packed_;
     TaskStateList states_;
     // Room for the book's states and the new ones, made (and its pages
     // touched) by the writer, so the book's thread need not grow its list.

@@ -2,6 +2,8 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "find/FindMatcher.h"
 
@@ -143,6 +145,74 @@ TEST(FindMatcherTest, UnknownEngineIsPlain)
     FindMatcher matcher;
     EXPECT_TRUE(matcher.Matches("a.c", "xa.cx", 7, false, false));
     EXPECT_FALSE(matcher.Matches("a.c", "abc", -1, false, false));
+}
+
+// A scan's test, prepared once for many rows, answers as Matches does, row
+// after row, whatever was compiled before it.
+struct ScanCase {
+    const char* name;
+    std::string keyword;
+    int engine;
+    bool ignoreCase;
+    bool wholeWord;
+    std::vector<std::pair<std::string, bool>> rows;  // text, expected
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RowTestTest : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(RowTestTest, AnswersAsMatchesDoes)
+{
+    const ScanCase& c = GetParam();
+    FindMatcher matcher;
+    // Something else compiled first: the scan must not reuse it.
+    matcher.Matches("zzz", "zzz", kFindRegex, false, false);
+    const FindMatcher::RowTest test =
+        matcher.PrepareRowTest(c.keyword, c.engine, c.ignoreCase, c.wholeWord);
+    FindMatcher reference;
+    for (const auto& [text, expected] : c.rows) {
+        EXPECT_EQ(test(text), expected) << text;
+        EXPECT_EQ(reference.Matches(c.keyword, text, c.engine, c.ignoreCase, c.wholeWord), expected) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RowTestTest,
+    ::testing::Values(
+        ScanCase{"Plain", "任务", kFindPlain, false, false, {{"定时器任务", true}, {"定时器", false}, {"", false}}},
+        ScanCase{"PlainFolded", "ab", kFindPlain, true, false, {{"xABx", true}, {"xAx", false}}},
+        ScanCase{"PlainWhole", "ab", kFindPlain, true, true, {{"AB", true}, {"ABc", false}}},
+        ScanCase{"PlainNotInsideACharacter", "\xBB", kFindPlain, false, false, {{"任", false}}},
+        ScanCase{"UnknownEngineIsPlain", "a.c", 7, false, false, {{"xa.cx", true}, {"abc", false}}},
+        ScanCase{"Regex", "\\d{2}:\\d{2}", kFindRegex, false, false,
+                 {{"每天 08:30", true}, {"每天 8:3", false}, {"", false}}},
+        ScanCase{"RegexFolded", "A.C", kFindRegex, true, false, {{"xabcx", true}, {"xab", false}}},
+        ScanCase{"RegexWholeText", "a.c", kFindRegex, false, true,
+                 {{"abc", true}, {"abcd", false}, {"xabc", false}}},
+        // the first match must be the whole text, not any match
+        ScanCase{"RegexWholeTextFirstMatchOnly", "a|abc", kFindRegex, false, true, {{"abc", false}, {"a", true}}},
+        ScanCase{"RegexEmptyMatchWhole", "x*", kFindRegex, false, true, {{"", true}, {"y", false}}},
+        ScanCase{"RegexThatDoesNotCompile", "(", kFindRegex, false, false, {{"(", false}, {"", false}}},
+        ScanCase{"EmptyRegexNeverMatches", "", kFindRegex, false, false, {{"abc", false}, {"", false}}},
+        ScanCase{"Wildcard", "定时器*喝水", kFindWildcard, false, false, {{"定时器是喝水", true}, {"喝水定时器", false}}},
+        ScanCase{"WildcardWhole", "a?c", kFindWildcard, true, true, {{"ABC", true}, {"AC", true}, {"ABCD", false}}},
+        ScanCase{"StrayBytesNeverFail", "b", kFindRegex, false, false,
+                 {{"a\xFF\xFE" "b", true}, {"a\xFF", false}}}),
+    [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
+
+// A catastrophic pattern gives up on a row (no match) and goes on to the next.
+TEST(RowTestTest, LimitHitIsNoMatchAndTheScanGoesOn)
+{
+    FindMatcher matcher;
+    RegexOptions limits;
+    limits.matchLimit = 1000;
+    matcher.SetLimits(limits);
+    const FindMatcher::RowTest test = matcher.PrepareRowTest("(a+)+b", kFindRegex, false, false);
+    EXPECT_FALSE(test(std::string(40, 'a')));
+    EXPECT_TRUE(test("aab"));
 }
 
 }  // namespace

@@ -282,6 +282,55 @@ TEST_P(DueTogetherTest, FireInListOrderWithOneShotsStopped)
 }
 INSTANTIATE_TEST_SUITE_P(Ports, DueTogetherTest, testing::Bool());
 
+// Due and quiet rows before, at and after the selected row, over either
+// port: every row is counted once, the due ones fire in list order, and only
+// the selected row's text is shown.
+struct AroundSelectedCase {
+    const char* name;
+    int selected;
+    bool contiguous;
+};
+
+class AroundSelectedTest : public testing::TestWithParam<AroundSelectedCase> {};
+
+TEST_P(AroundSelectedTest, EveryRowCountedOnceAndTheDueOnesFireInOrder)
+{
+    const AroundSelectedCase& c = GetParam();
+    TickFixture f;
+    f.list.contiguous = c.contiguous;
+    f.list.selected = c.selected;
+    f.clock.Set(2024, 1, 1, 8, 30, 0);
+    const char* const times[] = {"倒计时 60 (1 分)", "每天 08:30:00", "倒计时 60 (1 分)", "仅一次 08:30:00",
+                                 "倒计时 1 (1 秒)",  "每天 09:00:00", "系统计时 08:30:00", "倒计时 60 (1 分)"};
+    for (const char* time : times)
+        f.list.states.push_back(Parsed(time, std::string(time).find("计时") == std::string::npos, true));
+    f.list.states[3].loop = false;
+    f.list.states[4].loop = false;
+    f.Tick();
+
+    std::vector<int> positions;
+    for (const Fired& fired : f.fired)
+        positions.push_back(fired.position);
+    EXPECT_EQ(positions, (std::vector<int>{2, 4, 5, 7}));
+    EXPECT_EQ(f.list.switchedOff, (std::vector<int>{3, 4}));
+    for (const int row : {0, 2, 7})
+        EXPECT_EQ(f.list.states[static_cast<std::size_t>(row)].elapsedSeconds, 1) << row;
+    if (c.selected >= 0 && c.selected < 8) {
+        ASSERT_EQ(f.list.status.size(), 1u);
+        EXPECT_EQ(f.list.status[0].second, f.list.states[static_cast<std::size_t>(c.selected)].statusText);
+        EXPECT_FALSE(f.list.status[0].second.empty());
+    } else {
+        EXPECT_TRUE(f.list.status.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AroundSelectedTest,
+    testing::Values(AroundSelectedCase{"NoneArray", -1, true}, AroundSelectedCase{"NoneRows", -1, false},
+                    AroundSelectedCase{"FirstArray", 0, true}, AroundSelectedCase{"DueArray", 3, true},
+                    AroundSelectedCase{"QuietArray", 5, true}, AroundSelectedCase{"LastArray", 7, true},
+                    AroundSelectedCase{"DueRows", 3, false}, AroundSelectedCase{"PastTheEndArray", 8, true}),
+    [](const testing::TestParamInfo<AroundSelectedCase>& info) { return std::string(info.param.name); });
+
 TEST(TickTest, OnlyTheFirstSelectedRowGetsItsText)
 {
     TickFixture f;

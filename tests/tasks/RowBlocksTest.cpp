@@ -117,5 +117,46 @@ TEST(RowBlocks, MadeFromAVectorHoldsItInOrder)
     ExpectSame(blocks, {"x"});
 }
 
+// FindFrom visits first .. end - 1 in order, block after block, and stops at the first hit.
+TEST(RowBlocks, FindFromScansAcrossBlocksInOrder)
+{
+    RowBlocks<int> blocks;
+    for (int i = 0; i < 3 * kBlock; ++i)
+        blocks.push_back(i);
+    blocks.erase(10, 20);  // a short first block after joining is possible; order must hold
+    const auto at = [&](std::size_t first, std::size_t end, int wanted) {
+        std::vector<int> seen;
+        const std::size_t hit = blocks.FindFrom(first, end, [&](int v) {
+            seen.push_back(v);
+            return v == wanted;
+        });
+        for (std::size_t k = 1; k < seen.size(); ++k)
+            EXPECT_EQ(seen[k], seen[k - 1] == 9 ? 20 : seen[k - 1] + 1);
+        if (!seen.empty()) {
+            EXPECT_EQ(static_cast<std::size_t>(seen.front()), first < 10 ? first : first + 10);
+        }
+        return hit;
+    };
+    const std::size_t n = blocks.size();
+    struct Case {
+        std::size_t first;
+        std::size_t end;
+        int wanted;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {0, n, 0, 0},
+        {0, n, 20, 10},
+        {0, n, kBlock + 5, static_cast<std::size_t>(kBlock - 5)},
+        {kBlock - 12, n, 3 * kBlock - 1, n - 1},
+        {0, n, -1, n},             // no hit: end
+        {0, 100, 500, 100},        // the hit lies past end
+        {n, n, 0, n},              // nothing to scan
+        {n + 5, n + 9, 0, n + 9},  // out of range: nothing scanned
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(at(c.first, c.end, c.wanted), c.expected) << c.first << ".." << c.end << " for " << c.wanted;
+}
+
 }  // namespace
 }  // namespace vornix

@@ -613,5 +613,34 @@ TEST_F(TaskBookFile, RefusedWriteIsLoggedWithTheReason)
     EXPECT_NE(entries[1].message.find("task 1"), std::string::npos) << entries[1].message;
 }
 
+// A task kept packed gives back every field as it was, whatever the texts
+// hold, and its cells and joined text agree with the task's.
+TEST(PackedTask, GivesBackEveryFieldAndCell)
+{
+    const auto task = [](bool started, bool fixedPoint, bool loop, std::vector<std::string> t) {
+        return TimeTask{started, fixedPoint, loop, t[0], t[1], t[2], t[3], t[4], t[5], t[6]};
+    };
+    const TimeTask cases[] = {
+        task(false, false, false, {"", "", "", "", "", "", ""}),
+        task(true, true, true, {"每天 08:30:00", "提醒", "/a.wav", "/b.odt", "http://x", "关闭显示器", "备注"}),
+        task(true, false, true, {"", "", "", "", "", "", "only notes"}),
+        task(false, true, false, {"only time", "", "", "", "", "", ""}),
+        // stray bytes, a NUL, a long text
+        task(true, true, false,
+             {std::string("a\0b", 3), "\xFF\xFE", "", std::string(70000, 'x'), "", "", "z"}),
+    };
+    for (const TimeTask& t : cases) {
+        const PackedTask packed(t);
+        EXPECT_EQ(packed.Unpack(), t) << t.time;
+        std::string joined;
+        for (int c = -1; c <= kTaskColumnCount; ++c) {
+            EXPECT_EQ(packed.CellText(c), TaskCellText(t, c)) << "column " << c;
+            if (c >= 0 && c < kTaskColumnCount)
+                joined += TaskCellText(t, c);
+        }
+        EXPECT_EQ(packed.joined, joined);
+    }
+}
+
 }  // namespace
 }  // namespace vornix
