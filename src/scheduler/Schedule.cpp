@@ -1,5 +1,6 @@
 #include "scheduler/Schedule.h"
 
+#include "scheduler/NextDue.h"
 #include "tasks/TaskRecord.h"
 
 namespace vornix {
@@ -74,6 +75,15 @@ bool ClockTimeDue(TaskState& s, const LocalTime& now)
         return false;
     s.lastFiredLocalSecond = stamp;
     return true;
+}
+
+bool MovedDue(TaskState& s, const TickMoment& moment)
+{
+    const std::int64_t clock = ClockSecondOfDay(s);
+    const std::int64_t day = (moment.movedFrom >= 0 ? moment.movedFrom : moment.movedFrom - 86399) / 86400;
+    if (clock < 0 || moment.movedFrom - day * 86400 != clock || !DueOnDay(s, FactsOfDay(day)))
+        return false;
+    return ClockTimeDue(s, moment.now);
 }
 
 }  // namespace schedule_detail

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Clock.h"
+#include "scheduler/ClockShifts.h"
 #include "tasks/TaskState.h"
 
 namespace vornix {
@@ -36,6 +37,9 @@ using ActionLauncher = std::function<void(int position, TaskState copy)>;
 // switches off one-shot tasks that fired, launches the actions of every due
 // task and shows the selected task's status text. Returns the reading, for
 // the caption.
-LocalTime RunSchedulerTick(TaskListPort& list, const Clock& clock, const ActionLauncher& launch);
+// With `shifts`, the clock's changes of offset are read as the scheduler
+// reads them (the clock's WallSeconds must then follow its local time).
+LocalTime RunSchedulerTick(TaskListPort& list, const Clock& clock, const ActionLauncher& launch,
+                           ClockShifts* shifts = nullptr);
 
 }  // namespace vornix
