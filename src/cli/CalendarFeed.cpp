@@ -48,8 +48,8 @@ std::string IcsUtcStamp(std::time_t stamp)
     return buf;
 }
 
-// The first day, from the context's moment on, on which the scheduler fires
-// the task (the same rule the tick and the catch-up follow).
+// The day of the task's first time, from the context's moment on, at which
+// the scheduler fires it (the same rule the tick and the catch-up follow).
 std::optional<double> FirstFireDay(const TaskState& s, const CalendarContext& c,
                                    const SkippedLocalTimes& skipped)
 {
@@ -62,7 +62,10 @@ std::optional<double> FirstFireDay(const TaskState& s, const CalendarContext& c,
     const auto at = NextDueLocalSecond(copy, from, until, skipped, givenDate ? INT32_MAX : kFirstDaySearch);
     if (!at)
         return std::nullopt;
-    const std::int64_t day = (*at >= 0 ? *at : *at - 86399) / 86400;
+    // The day the time belongs to: a time moved past a jump at midnight fires the next day.
+    std::int64_t day = (*at >= 0 ? *at : *at - 86399) / 86400;
+    if (skipped.FiringSecond(day * 86400 + ClockSecondOfDay(s)) != *at)
+        --day;
     return static_cast<double>(day);
 }
 
@@ -113,7 +116,8 @@ CalendarContext CurrentCalendarContext()
     c.stamp = std::time(nullptr);
     c.now = LocalTimeAt(c.stamp);
     constexpr std::time_t kYear = 366 * 86400;
-    c.jumps = ForwardClockJumps(c.stamp, c.stamp + kCalendarExceptionYears * kYear);
+    // From a day back: a jump just before now still moves a time ahead.
+    c.jumps = ForwardClockJumps(c.stamp - 86400, c.stamp + kCalendarExceptionYears * kYear);
     return c;
 }
 
@@ -152,28 +156,10 @@ CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarCon
         Line(out, "UID:" + uid);
         Line(out, "DTSTAMP:" + stamp);
         Line(out, "DTSTART:" + IcsDateTime(MomentOn(*first, s)));
-        if (repeats) {
+        // A time the clock skips stays in the rule: calendars read it as the
+        // program fires it, as far past the jump as it lay past its start.
+        if (repeats)
             Line(out, "RRULE:" + Rule(s));
-            // Days the rule names but the clock never shows the time.
-            std::string exceptions;
-            const double last = *first + kCalendarExceptionYears * 366;
-            for (const ClockJump& j : c.jumps) {
-                for (const LocalTime& edge : {j.lastBefore, j.firstAfter}) {
-                    const double day = DateValueOf(edge.year, edge.month, edge.day);
-                    if (day < *first || day > last)
-                        continue;
-                    const LocalTime at = MomentOn(day, s);
-                    if (skipped.Contains(LocalSecondOf(at)) &&
-                        DueOnDay(s, FactsOfDay(static_cast<std::int64_t>(day)))) {
-                        const std::string value = IcsDateTime(at);
-                        if (exceptions.find(value) == std::string::npos)
-                            exceptions += (exceptions.empty() ? "" : ",") + value;
-                    }
-                }
-            }
-            if (!exceptions.empty())
-                Line(out, "EXDATE:" + exceptions);
-        }
         Line(out, "SUMMARY:" + summary);
         if (!t.notes.empty())
             Line(out, "DESCRIPTION:" + IcsEscapeText(t.notes));

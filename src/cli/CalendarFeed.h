@@ -30,14 +30,13 @@ struct CalendarFeed {
     std::vector<LeftOutTask> leftOut;  // timers, system timing, tasks that never fire
 };
 
-// Repeating events run this long; the local clock's forward jumps within it
-// become exceptions, since the scheduler never sees those wall-clock times.
+// The local clock's forward jumps are looked up this far ahead.
 inline constexpr int kCalendarExceptionYears = 20;
 
 struct CalendarContext {
     LocalTime now;                 // first occurrences are at or after this local moment
     std::time_t stamp = 0;         // DTSTAMP, the moment the feed is made
-    std::vector<ClockJump> jumps;  // forward jumps of the local clock ahead
+    std::vector<ClockJump> jumps;  // forward jumps of the local clock, from a day before `now`
 };
 
 // The context for the real clock and zone.
