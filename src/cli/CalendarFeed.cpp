@@ -48,18 +48,25 @@ std::string IcsUtcStamp(std::time_t stamp)
     return buf;
 }
 
-// The day of the task's first time, from the context's moment on, at which
-// the scheduler fires it (the same rule the tick and the catch-up follow).
+// The first local second, from the context's moment on, at which the
+// scheduler fires the task (the same rule the tick and the catch-up follow).
+std::optional<std::int64_t> FirstFireSecond(const TaskState& s, const CalendarContext& c,
+                                            const SkippedLocalTimes& skipped)
+{
+    const std::int64_t from = LocalSecondOf(c.now);
+    const bool givenDate = s.kind == ScheduleKind::GivenDate;
+    const std::int64_t until = givenDate ? INT64_MAX / 2 : from + (kFirstDaySearch + 1) * 86400LL;
+    return NextDueLocalSecond(s, from, until, skipped, givenDate ? INT32_MAX : kFirstDaySearch);
+}
+
+// The day of the task's first time that the scheduler fires, started or not.
 std::optional<double> FirstFireDay(const TaskState& s, const CalendarContext& c,
                                    const SkippedLocalTimes& skipped)
 {
     TaskState copy = s;
     copy.started = true;
     copy.lastFiredLocalSecond = INT64_MIN;
-    const std::int64_t from = LocalSecondOf(c.now);
-    const bool givenDate = s.kind == ScheduleKind::GivenDate;
-    const std::int64_t until = givenDate ? INT64_MAX / 2 : from + (kFirstDaySearch + 1) * 86400LL;
-    const auto at = NextDueLocalSecond(copy, from, until, skipped, givenDate ? INT32_MAX : kFirstDaySearch);
+    const auto at = FirstFireSecond(copy, c, skipped);
     if (!at)
         return std::nullopt;
     // The day the time belongs to: a time moved past a jump at midnight fires the next day.
@@ -109,6 +116,21 @@ void Line(std::string& out, std::string_view line)
 }
 
 }  // namespace
+
+std::string NextDueLocalText(const TimeTask& task, const CalendarContext& c)
+{
+    const TaskState s = ParseRecord(task);
+    if (!FiresAtClockTime(s))
+        return {};
+    const auto at = FirstFireSecond(s, c, SkippedLocalTimes(c.jumps));
+    if (!at)
+        return {};
+    const LocalTime t = LocalTimeOfSecond(*at);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return buf;
+}
 
 CalendarContext CurrentCalendarContext()
 {

@@ -42,6 +42,11 @@ struct CalendarContext {
 // The context for the real clock and zone.
 CalendarContext CurrentCalendarContext();
 
+// "YYYY-MM-DD HH:MM:SS", the next local moment at or after the context's now
+// at which the scheduler fires the task; "" for a stopped task, a timer, or
+// one that never fires again.
+std::string NextDueLocalText(const TimeTask& task, const CalendarContext& context);
+
 CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarContext& context);
 
 }  // namespace vornix

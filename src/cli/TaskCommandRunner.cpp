@@ -204,10 +204,16 @@ CommandOutcome Import(TaskBook& book, const std::string& name, const CommandCont
     return AddImported(book, ReadImport(name, context));
 }
 
-CommandOutcome ListTasks(const std::vector<TimeTask>& tasks, bool json)
+CommandOutcome ListTasks(const std::vector<TimeTask>& tasks, bool json, const CommandContext& context)
 {
-    if (json)
-        return {0, TasksToJson(tasks), {}};
+    if (json) {
+        const CalendarContext now = context.calendar();
+        std::vector<std::string> nextDue;
+        nextDue.reserve(tasks.size());
+        for (const TimeTask& t : tasks)
+            nextDue.push_back(NextDueLocalText(t, now));
+        return {0, TasksToJson(tasks, nextDue), {}};
+    }
     std::string out;
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         const TimeTask& t = tasks[i];
@@ -232,7 +238,7 @@ CommandOutcome ExportIcsTasks(const std::vector<TimeTask>& tasks, const std::str
 CommandOutcome RunTaskCommand(TaskBook& book, const TaskCommand& c, const CommandContext& context)
 {
     switch (c.kind) {
-    case CommandKind::List: return ListTasks(AllTasks(book), c.json);
+    case CommandKind::List: return ListTasks(AllTasks(book), c.json, context);
     case CommandKind::Add: return Add(book, c.add, context);
     case CommandKind::Start: return SetStarted(book, c.rows, true);
     case CommandKind::Stop: return SetStarted(book, c.rows, false);
@@ -257,7 +263,7 @@ std::optional<CommandSteps> LongCommandSteps(const TaskBook& book, const TaskCom
         auto tasks = std::make_shared<const std::vector<TimeTask>>(AllTasks(book));
         return CommandSteps{[outcome, tasks, c, context] {
                                 if (c.kind == CommandKind::List)
-                                    *outcome = ListTasks(*tasks, c.json);
+                                    *outcome = ListTasks(*tasks, c.json, context);
                                 else if (c.kind == CommandKind::Export)
                                     *outcome = Write(c.file, ExportToJson(*tasks), context, {});
                                 else

@@ -110,6 +110,9 @@ bool ReadTask(const Json& o, TimeTask& t, std::string& field, std::string& error
         bool known = false;
         for (const auto& d : defs)
             known = known || d.name == key;
+        // A listing read back: its next-due text is derived, not a field.
+        if (key == kNextDueKey && value.is_string())
+            continue;
         if (!known) {
             field = ShownInput(key);
             error = "不是任务的字段（字段为 启动 类型 循环 时间 提示 音频 打开 访问 关闭 备注）";
@@ -157,6 +160,17 @@ std::string TasksToJson(const std::vector<TimeTask>& tasks)
     Json list = Json::array();
     for (const TimeTask& t : tasks)
         list.push_back(TaskObject(t));
+    return Dump(list);
+}
+
+std::string TasksToJson(const std::vector<TimeTask>& tasks, const std::vector<std::string>& nextDue)
+{
+    Json list = Json::array();
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        Json o = TaskObject(tasks[i]);
+        o[std::string(kNextDueKey)] = i < nextDue.size() ? nextDue[i] : std::string();
+        list.push_back(std::move(o));
+    }
     return Dump(list);
 }
 

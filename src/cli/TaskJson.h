@@ -16,8 +16,13 @@ inline constexpr int kExportVersion = 1;
 // An import file bigger than this is refused unread.
 inline constexpr std::size_t kMaxImportBytes = 16u << 20;
 
+// Listed after a task's fields: when it next fires (read, never stored).
+inline constexpr std::string_view kNextDueKey = "下次";
+
 // A JSON array of task objects.
 std::string TasksToJson(const std::vector<TimeTask>& tasks);
+// The same, each with its next-due text (one per task) under kNextDueKey.
+std::string TasksToJson(const std::vector<TimeTask>& tasks, const std::vector<std::string>& nextDue);
 // The export file's text.
 std::string ExportToJson(const std::vector<TimeTask>& tasks);
 

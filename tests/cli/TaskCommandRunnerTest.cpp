@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/CliTestSupport.h"
 #include "cli/TaskCommandRunner.h"
 #include "cli/TaskJson.h"
@@ -32,6 +34,9 @@ protected:
             CalendarContext c;
             c.now = LocalTimeOf(DateValueOf(2026, 12, 31, 12, 0, 0));
             c.stamp = 1798718400;
+            // Clocks go from 01:59:59 to 03:00:00 on 28 March 2027.
+            c.jumps.push_back({LocalTimeOf(DateValueOf(2027, 3, 28, 1, 59, 59)),
+                               LocalTimeOf(DateValueOf(2027, 3, 28, 3, 0, 0))});
             return c;
         };
         return RunTaskCommandLine(book_, args, context);
@@ -163,6 +168,36 @@ TEST_F(TaskCommands, ListJsonGivesTheTenFieldsByName)
     const ImportReading back = ReadExportJson("{\"format\":\"Vornix时间任务\",\"version\":1,\"tasks\":" + r.out + "}");
     ASSERT_TRUE(back.ok) << back.error;
     EXPECT_EQ(back.tasks, Stored());
+}
+
+// "下次": the next local moment the scheduler fires the task, seen from the
+// context's now (31 December 2026 12:00:00); empty when it never will.
+TEST_F(TaskCommands, ListJsonNamesTheNextDueTime)
+{
+    const struct {
+        Args add;
+        const char* next;
+    } rows[] = {
+        {{"--time", "每天 08:30:00"}, "2027-01-01 08:30:00"},
+        {{"--time", "每天 13:00:00"}, "2026-12-31 13:00:00"},
+        {{"--time", "系统计时 12:00:00"}, "2026-12-31 12:00:00"},
+        {{"--time", "星期一 09:00:00"}, "2027-01-04 09:00:00"},
+        {{"--time", "2027年3月28日 02:30:00"}, "2027-03-28 03:30:00"},
+        {{"--time", "2026年12月30日 09:00:00"}, ""},
+        {{"--time", "每天 08:30:00", "--stopped"}, ""},
+        {{"--in", "90m"}, ""},
+    };
+    for (const auto& row : rows) {
+        Args add = {"--add"};
+        add.insert(add.end(), row.add.begin(), row.add.end());
+        ASSERT_EQ(Run(add).exitCode, 0) << add[2];
+    }
+    const CommandOutcome r = Run({"--list", "--json"});
+    ASSERT_EQ(r.exitCode, 0);
+    const auto list = nlohmann::json::parse(r.out);
+    ASSERT_EQ(list.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(list[i].value("下次", "<none>"), rows[i].next) << rows[i].add[1];
 }
 
 TEST_F(TaskCommands, StartStopAndRemoveSeveralRows)
