@@ -98,7 +98,7 @@ std::optional<std::int64_t> NextDueLocalSecond(const TaskState& s, std::int64_t 
         lastDay = firstDay + maxDays;
     auto tryDay = [&](std::int64_t d) -> std::optional<std::int64_t> {
         const std::int64_t at = skipped.FiringSecond(d * 86400 + clock);
-        if (at < from || at > until || at == s.lastFiredLocalSecond)
+        if (at < from || at > until || at == s.lastFiredLocalSecond || HeldAt(s, at))
             return std::nullopt;
         if (!DueOnDay(s, FactsOfDay(d)))
             return std::nullopt;
@@ -136,6 +136,8 @@ std::optional<std::int64_t> LastDueLocalSecond(const TaskState& s, std::int64_t 
             continue;
         if (at < from)
             break;
+        if (HeldAt(s, at))
+            continue;
         if (DueOnDay(s, *it))
             return at;
     }

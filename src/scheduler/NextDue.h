@@ -52,6 +52,13 @@ std::int64_t ClockSecondOfDay(const TaskState& s);
 // True for a started task the tick fires at a clock time.
 bool FiresAtClockTime(const TaskState& s);
 
+// True when the task is held back at that local second: skipped through it,
+// or paused until later.
+inline bool HeldAt(const TaskState& s, std::int64_t localSecond)
+{
+    return localSecond <= s.skippedThroughLocalSecond || localSecond < s.pausedUntilLocalSecond;
+}
+
 // True when the tick, reading the local second `localSecond` on that day,
 // fires the task (ignoring whether it fired at that very second before).
 bool DueOnDay(const TaskState& s, const DayFacts& day);

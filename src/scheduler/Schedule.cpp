@@ -67,11 +67,11 @@ void SetCountingText(TaskState& s)
 }
 
 // The clock shows the task's time: due unless it already fired at this very
-// local second (a repeated hour, or a clock set back).
+// local second (a repeated hour, or a clock set back) or is held back.
 bool ClockTimeDue(TaskState& s, const LocalTime& now)
 {
     const std::int64_t stamp = LocalSecondOf(now);
-    if (stamp == s.lastFiredLocalSecond)
+    if (stamp == s.lastFiredLocalSecond || HeldAt(s, stamp))
         return false;
     s.lastFiredLocalSecond = stamp;
     return true;
