@@ -117,12 +117,22 @@ void Line(std::string& out, std::string_view line)
 
 }  // namespace
 
-std::string NextDueLocalText(const TimeTask& task, const CalendarContext& c)
+std::optional<std::int64_t> NextDueLocalSecondOf(const TaskState& s, const CalendarContext& c)
 {
-    const TaskState s = ParseRecord(task);
     if (!FiresAtClockTime(s))
-        return {};
-    const auto at = FirstFireSecond(s, c, SkippedLocalTimes(c.jumps));
+        return std::nullopt;
+    return FirstFireSecond(s, c, SkippedLocalTimes(c.jumps));
+}
+
+std::string NextDueLocalText(const TimeTask& task, const CalendarContext& c, const TaskState* state)
+{
+    TaskState s = ParseRecord(task);
+    if (state) {
+        s.skippedThroughLocalSecond = state->skippedThroughLocalSecond;
+        s.pausedUntilLocalSecond = state->pausedUntilLocalSecond;
+        s.lastFiredLocalSecond = state->lastFiredLocalSecond;
+    }
+    const auto at = NextDueLocalSecondOf(s, c);
     if (!at)
         return {};
     const LocalTime t = LocalTimeOfSecond(*at);

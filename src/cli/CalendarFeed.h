@@ -5,10 +5,12 @@
 // Timers and system timing have no calendar form and are left out.
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/LocalZone.h"
+#include "tasks/TaskState.h"
 #include "tasks/TimeTask.h"
 
 namespace vornix {
@@ -45,7 +47,12 @@ CalendarContext CurrentCalendarContext();
 // "YYYY-MM-DD HH:MM:SS", the next local moment at or after the context's now
 // at which the scheduler fires the task; "" for a stopped task, a timer, or
 // one that never fires again.
-std::string NextDueLocalText(const TimeTask& task, const CalendarContext& context);
+// `state` (optional) adds what the record does not hold: skips, pauses, the
+// second it last fired at.
+std::string NextDueLocalText(const TimeTask& task, const CalendarContext& context,
+                             const TaskState* state = nullptr);
+// The same as a local second (seconds since 30 December 1899).
+std::optional<std::int64_t> NextDueLocalSecondOf(const TaskState& state, const CalendarContext& context);
 
 CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarContext& context);
 

@@ -42,6 +42,23 @@ std::vector<TimeTask> AllTasks(const TaskBook& book)
     return tasks;
 }
 
+// What the scheduler holds for each row (holds, the second it last fired at).
+TaskStateList AllStates(const TaskBook& book)
+{
+    TaskStateList states;
+    const int n = book.Count();
+    states.reserve(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        TaskState s;
+        const TaskState& held = book.State(r);
+        s.skippedThroughLocalSecond = held.skippedThroughLocalSecond;
+        s.pausedUntilLocalSecond = held.pausedUntilLocalSecond;
+        s.lastFiredLocalSecond = held.lastFiredLocalSecond;
+        states.push_back(std::move(s));
+    }
+    return states;
+}
+
 // Every row exists, or the first that does not is named; nothing changes then.
 bool CheckRows(const TaskBook& book, const std::vector<int>& rows, std::string& error)
 {
@@ -113,6 +130,71 @@ CommandOutcome SetStarted(TaskBook& book, const std::vector<int>& rows, bool sta
     for (int row : rows)
         if (!book.SetStarted(row - 1, started))
             return Failed("第 " + std::to_string(row) + " 行没有保存：" + book.LastErrorText());
+    return {};
+}
+
+// Only a task that fires at a clock time can be skipped or paused.
+bool CheckClockTimeRows(const TaskBook& book, const std::vector<int>& rows, std::string& error)
+{
+    if (!CheckRows(book, rows, error))
+        return false;
+    for (int row : rows) {
+        if (!IsClockTime(book.State(row - 1).kind)) {
+            error = "第 " + std::to_string(row) + " 行不是按时刻触发的任务";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Each row skips one more of its times: the next one it would fire at now.
+CommandOutcome Skip(TaskBook& book, const std::vector<int>& rows, const CommandContext& context)
+{
+    std::string error;
+    if (!CheckClockTimeRows(book, rows, error))
+        return Failed(error);
+    const CalendarContext now = context.calendar();
+    std::vector<std::int64_t> through;
+    for (int row : rows) {
+        TaskState s = book.State(row - 1);
+        s.started = true;
+        // A row named twice skips two times.
+        for (std::size_t i = 0; i < through.size(); ++i)
+            if (rows[i] == row)
+                s.skippedThroughLocalSecond = through[i];
+        const auto next = NextDueLocalSecondOf(s, now);
+        if (!next)
+            return Failed("第 " + std::to_string(row) + " 行不会再触发，没有可跳过的");
+        through.push_back(*next);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int r = rows[i] - 1;
+        if (!book.SetHold(r, through[i], book.State(r).pausedUntilLocalSecond))
+            return Failed("第 " + std::to_string(rows[i]) + " 行没有保存：" + book.LastErrorText());
+    }
+    return {};
+}
+
+enum class HoldChange { Unskip, Pause, Resume };
+
+CommandOutcome SetHolds(TaskBook& book, const std::vector<int>& rows, HoldChange change, double until)
+{
+    std::string error;
+    if (!CheckClockTimeRows(book, rows, error))
+        return Failed(error);
+    for (int row : rows) {
+        const TaskState& s = book.State(row - 1);
+        std::int64_t skipped = s.skippedThroughLocalSecond;
+        std::int64_t paused = s.pausedUntilLocalSecond;
+        if (change == HoldChange::Unskip)
+            skipped = INT64_MIN;
+        else if (change == HoldChange::Resume)
+            paused = INT64_MIN;
+        else
+            paused = static_cast<std::int64_t>(until) * 86400;
+        if (!book.SetHold(row - 1, skipped, paused))
+            return Failed("第 " + std::to_string(row) + " 行没有保存：" + book.LastErrorText());
+    }
     return {};
 }
 
@@ -204,14 +286,15 @@ CommandOutcome Import(TaskBook& book, const std::string& name, const CommandCont
     return AddImported(book, ReadImport(name, context));
 }
 
-CommandOutcome ListTasks(const std::vector<TimeTask>& tasks, bool json, const CommandContext& context)
+CommandOutcome ListTasks(const std::vector<TimeTask>& tasks, bool json, const CommandContext& context,
+                         const TaskStateList& states)
 {
     if (json) {
         const CalendarContext now = context.calendar();
         std::vector<std::string> nextDue;
         nextDue.reserve(tasks.size());
-        for (const TimeTask& t : tasks)
-            nextDue.push_back(NextDueLocalText(t, now));
+        for (std::size_t i = 0; i < tasks.size(); ++i)
+            nextDue.push_back(NextDueLocalText(tasks[i], now, i < states.size() ? &states[i] : nullptr));
         return {0, TasksToJson(tasks, nextDue), {}};
     }
     std::string out;
@@ -238,7 +321,11 @@ CommandOutcome ExportIcsTasks(const std::vector<TimeTask>& tasks, const std::str
 CommandOutcome RunTaskCommand(TaskBook& book, const TaskCommand& c, const CommandContext& context)
 {
     switch (c.kind) {
-    case CommandKind::List: return ListTasks(AllTasks(book), c.json, context);
+    case CommandKind::List: return ListTasks(AllTasks(book), c.json, context, AllStates(book));
+    case CommandKind::Skip: return Skip(book, c.rows, context);
+    case CommandKind::Unskip: return SetHolds(book, c.rows, HoldChange::Unskip, 0.0);
+    case CommandKind::Pause: return SetHolds(book, c.rows, HoldChange::Pause, c.until);
+    case CommandKind::Resume: return SetHolds(book, c.rows, HoldChange::Resume, 0.0);
     case CommandKind::Add: return Add(book, c.add, context);
     case CommandKind::Start: return SetStarted(book, c.rows, true);
     case CommandKind::Stop: return SetStarted(book, c.rows, false);
@@ -261,9 +348,11 @@ std::optional<CommandSteps> LongCommandSteps(const TaskBook& book, const TaskCom
     case CommandKind::ExportIcs: {
         // A copy of the tasks now; formatting and writing happen elsewhere.
         auto tasks = std::make_shared<const std::vector<TimeTask>>(AllTasks(book));
-        return CommandSteps{[outcome, tasks, c, context] {
+        auto states = std::make_shared<const TaskStateList>(
+            c.kind == CommandKind::List ? AllStates(book) : TaskStateList());
+        return CommandSteps{[outcome, tasks, states, c, context] {
                                 if (c.kind == CommandKind::List)
-                                    *outcome = ListTasks(*tasks, c.json, context);
+                                    *outcome = ListTasks(*tasks, c.json, context, *states);
                                 else if (c.kind == CommandKind::Export)
                                     *outcome = Write(c.file, ExportToJson(*tasks), context, {});
                                 else
@@ -281,6 +370,10 @@ std::optional<CommandSteps> LongCommandSteps(const TaskBook& book, const TaskCom
     case CommandKind::Start:
     case CommandKind::Stop:
     case CommandKind::Remove:
+    case CommandKind::Skip:
+    case CommandKind::Unskip:
+    case CommandKind::Pause:
+    case CommandKind::Resume:
         break;
     }
     return std::nullopt;

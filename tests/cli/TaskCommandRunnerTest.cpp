@@ -200,6 +200,64 @@ TEST_F(TaskCommands, ListJsonNamesTheNextDueTime)
         EXPECT_EQ(list[i].value("下次", "<none>"), rows[i].next) << rows[i].add[1];
 }
 
+// Skipping and pausing through the command line, seen in "下次" from the
+// context's now (31 December 2026 12:00:00): each skip passes one more time.
+TEST_F(TaskCommands, SkipAndPauseMoveTheNextDueTime)
+{
+    ASSERT_EQ(Run({"--add", "--time", "每天 13:00:00"}).out, "1\n");
+    ASSERT_EQ(Run({"--add", "--time", "星期五 09:00:00"}).out, "2\n");
+    const struct {
+        Args command;
+        const char* first;
+        const char* second;
+    } steps[] = {
+        {{"--skip", "1"}, "2027-01-01 13:00:00", "2027-01-01 09:00:00"},
+        {{"--skip", "1", "2"}, "2027-01-02 13:00:00", "2027-01-08 09:00:00"},
+        {{"--unskip", "1"}, "2026-12-31 13:00:00", "2027-01-08 09:00:00"},
+        {{"--pause", "1", "2", "--until", "2027-02-01"}, "2027-02-01 13:00:00", "2027-02-05 09:00:00"},
+        {{"--pause", "1", "--until", "2027年3月1日"}, "2027-03-01 13:00:00", "2027-02-05 09:00:00"},
+        {{"--resume", "1", "2"}, "2026-12-31 13:00:00", "2027-01-08 09:00:00"},
+        {{"--unskip", "2"}, "2026-12-31 13:00:00", "2027-01-01 09:00:00"},
+    };
+    for (const auto& step : steps) {
+        const CommandOutcome r = Run(step.command);
+        ASSERT_EQ(r.exitCode, 0) << step.command[0] << ": " << r.err;
+        const auto list = nlohmann::json::parse(Run({"--list", "--json"}).out);
+        EXPECT_EQ(list[0].value("下次", ""), step.first) << step.command[0];
+        EXPECT_EQ(list[1].value("下次", ""), step.second) << step.command[0];
+    }
+    // Kept in the file: a book read again lists the same.
+    ASSERT_EQ(Run({"--pause", "1", "--until", "2027-02-01"}).exitCode, 0);
+    ASSERT_TRUE(book_.Load());
+    EXPECT_EQ(nlohmann::json::parse(Run({"--list", "--json"}).out)[0].value("下次", ""), "2027-02-01 13:00:00");
+}
+
+TEST_F(TaskCommands, SkipAndPauseRefuseWhatTheyCannotDo)
+{
+    ASSERT_EQ(Run({"--add", "--time", "每天 13:00:00"}).out, "1\n");
+    ASSERT_EQ(Run({"--add", "--in", "90m"}).out, "2\n");
+    ASSERT_EQ(Run({"--add", "--time", "2026年12月30日 09:00:00"}).out, "3\n");
+    const struct {
+        Args command;
+        const char* error;
+    } rows[] = {
+        {{"--skip"}, "--skip 需要至少一个行号"},
+        {{"--skip", "4"}, "没有第 4 行（共 3 个任务）"},
+        {{"--skip", "2"}, "第 2 行不是按时刻触发的任务"},
+        {{"--skip", "3"}, "第 3 行不会再触发，没有可跳过的"},
+        {{"--pause", "1"}, "--pause 需要 --until 日期"},
+        {{"--pause", "1", "--until", "明天"}, "--until 的日期“明天”不对（例：2027-01-05 或 2027年1月5日）"},
+        {{"--skip", "1", "--until", "2027-01-05"}, "--until 只能和 --pause 一起用"},
+        {{"--pause", "2", "--until", "2027-01-05"}, "第 2 行不是按时刻触发的任务"},
+    };
+    for (const auto& row : rows) {
+        const CommandOutcome r = Run(row.command);
+        EXPECT_EQ(r.exitCode, 1) << row.error;
+        EXPECT_EQ(r.err, std::string(row.error) + "\n");
+    }
+    EXPECT_EQ(nlohmann::json::parse(Run({"--list", "--json"}).out)[0].value("下次", ""), "2026-12-31 13:00:00");
+}
+
 TEST_F(TaskCommands, StartStopAndRemoveSeveralRows)
 {
     AddThree();
