@@ -171,6 +171,18 @@ void BusService::Remove(const QList<uint>& rows)
         Changed();
 }
 
+void BusService::Skip(uint position)
+{
+    if (Run(RowArguments("--skip", RowsOf({position}))))
+        Changed();
+}
+
+void BusService::Unskip(uint position)
+{
+    if (Run(RowArguments("--unskip", RowsOf({position}))))
+        Changed();
+}
+
 QString BusService::Export()
 {
     const auto outcome = Run({"--export", "-"});

@@ -49,6 +49,8 @@ public slots:
     void Start(const QList<uint>& rows);
     void Stop(const QList<uint>& rows);
     void Remove(const QList<uint>& rows);
+    void Skip(uint position);
+    void Unskip(uint position);
     QString Export();
     QString Import(const QString& json);
     QString NextDue();
