@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
+#include "cli/TaskCommandRunner.h"
 #include "editor/qt/QtFilePicker.h"
 #include "editor/qt/TaskEditorDialog.h"
 #include "platform/Clock.h"
@@ -160,6 +161,25 @@ void WindowActions::DeleteSelected()
     if (!book_.Remove(RowsStillThere(confirmed)))
         Hint(book_.LastErrorText());
     window_.FitColumns();
+}
+
+void WindowActions::HoldSelected(CommandKind kind)
+{
+    const std::vector<int> rows = window_.List()->SelectedRows();
+    if (rows.empty()) {
+        Hint("VornixTobo：请先选定时间任务！");
+        return;
+    }
+    TaskCommand command;
+    command.kind = kind;
+    for (int r : rows)
+        command.rows.push_back(r + 1);
+    CommandOutcome outcome = RunTaskCommand(book_, command, CommandContext{});
+    if (outcome.exitCode != 0) {
+        while (!outcome.err.empty() && outcome.err.back() == '\n')
+            outcome.err.pop_back();
+        Hint(outcome.err);
+    }
 }
 
 void WindowActions::ClearTasks()

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/TaskCommand.h"
+
 namespace vornix {
 
 class Clock;
@@ -69,6 +71,8 @@ public slots:
     void StartAll() { SetAllStarted(StartToggle::Start); }
     void StopAll() { SetAllStarted(StartToggle::Stop); }
     void InvertAll() { SetAllStarted(StartToggle::Invert); }
+    // 跳过下一次, 取消跳过, 继续 on the selected rows, as the command line runs them.
+    void HoldSelected(CommandKind kind);
 
     void SelectRows(SelectionToggle toggle);
     void SelectAll();

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QMenu>
 
 #include "app/MainWindow.h"
 #include "app/TaskListModel.h"
+#include "app/TaskListView.h"
 #include "app/qt/AppHarness.h"
 #include "tasks/DateValue.h"
 
@@ -32,6 +35,54 @@ TEST(HoldList, TimeColumnShowsTheHold)
         ASSERT_TRUE(book.SetHold(0, row.skipped, row.paused)) << book.LastErrorText();
         EXPECT_EQ(h.Window()->Model()->data(h.Window()->Model()->index(0, 2)).toString().toStdString(), row.shown);
     }
+}
+
+QAction* MenuAction(MainWindow* w, const char* text)
+{
+    for (QAction* a : w->FileMenu()->actions())
+        if (a->text() == QString::fromUtf8(text))
+            return a;
+    return nullptr;
+}
+
+// The menu's hold entries act on the selected rows through the command path;
+// a row they cannot hold is named in the status bar and nothing changes.
+TEST(HoldList, MenuEntriesHoldTheSelectedTasks)
+{
+    AppHarness h;
+    h.Seed({MakeTask(true, true, true, "每天 08:30:00"), MakeTask(true, false, false, "倒计时 60 (1 分)")});
+    ASSERT_TRUE(h.Start());
+    MainWindow* w = h.Window();
+    TaskBook& book = h.app->Book();
+    const struct {
+        const char* entry;
+        int row;
+        bool skipped;  // task 1 skipped afterwards
+        const char* status;
+    } steps[] = {
+        {"&N.跳过下一次", 0, true, nullptr},
+        {"&U.取消跳过", 0, false, nullptr},
+        {"&N.跳过下一次", 1, false, "第 2 行不是按时刻触发的任务"},
+    };
+    for (const auto& step : steps) {
+        QAction* action = MenuAction(w, step.entry);
+        ASSERT_NE(action, nullptr) << step.entry;
+        w->List()->clearSelection();
+        w->List()->selectionModel()->select(w->Model()->index(step.row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        action->trigger();
+        EXPECT_EQ(book.State(0).skippedThroughLocalSecond != INT64_MIN, step.skipped) << step.entry;
+        const std::string shown = w->Model()->data(w->Model()->index(0, 2)).toString().toStdString();
+        EXPECT_EQ(shown.find("跳过至") != std::string::npos, step.skipped) << shown;
+        if (step.status)
+            EXPECT_EQ(w->StatusText(2).toStdString(), step.status);
+    }
+    ASSERT_TRUE(book.SetHold(0, INT64_MIN, static_cast<std::int64_t>(DateValueOf(2099, 1, 1)) * 86400));
+    w->List()->clearSelection();
+    w->List()->selectionModel()->select(w->Model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_NE(MenuAction(w, "&R.继续"), nullptr);
+    MenuAction(w, "&R.继续")->trigger();
+    EXPECT_EQ(book.State(0).pausedUntilLocalSecond, INT64_MIN);
 }
 
 }  // namespace
