@@ -171,6 +171,7 @@ void MainWindow::ConnectActions()
     on(ui_->actionInvertAll, [c] { c->InvertAll(); });
     on(ui_->actionSkipNext, [c] { c->HoldSelected(CommandKind::Skip); });
     on(ui_->actionUnskip, [c] { c->HoldSelected(CommandKind::Unskip); });
+    on(ui_->actionPauseUntil, [c] { c->PauseSelected(); });
     on(ui_->actionResume, [c] { c->HoldSelected(CommandKind::Resume); });
     on(ui_->actionSelectAll, [c] { c->SelectAll(); });
     on(ui_->actionDeselectAll, [c] { c->DeselectAll(); });

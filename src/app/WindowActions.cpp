@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "app/MainWindow.h"
+#include "app/PauseDateDialog.h"
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
 #include "cli/TaskCommandRunner.h"
@@ -163,6 +164,25 @@ void WindowActions::DeleteSelected()
     window_.FitColumns();
 }
 
+void WindowActions::PauseSelected()
+{
+    const std::vector<int> rows = window_.List()->SelectedRows();
+    if (rows.empty()) {
+        Hint("VornixTobo：请先选定时间任务！");
+        return;
+    }
+    const auto confirmed = Identities(rows);
+    std::optional<double> day;
+    if (askPauseDate_) {
+        day = askPauseDate_();
+    } else {
+        PauseDateDialog dialog(QDate::currentDate().addDays(1), &window_);
+        day = dialog.Ask();
+    }
+    if (day)
+        HoldRows(CommandKind::Pause, RowsStillThere(confirmed), *day);
+}
+
 void WindowActions::HoldSelected(CommandKind kind)
 {
     const std::vector<int> rows = window_.List()->SelectedRows();
@@ -170,8 +190,16 @@ void WindowActions::HoldSelected(CommandKind kind)
         Hint("VornixTobo：请先选定时间任务！");
         return;
     }
+    HoldRows(kind, rows, 0.0);
+}
+
+void WindowActions::HoldRows(CommandKind kind, const std::vector<int>& rows, double until)
+{
+    if (rows.empty())
+        return;
     TaskCommand command;
     command.kind = kind;
+    command.until = until;
     for (int r : rows)
         command.rows.push_back(r + 1);
     CommandOutcome outcome = RunTaskCommand(book_, command, CommandContext{});

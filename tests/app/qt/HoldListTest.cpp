@@ -4,7 +4,14 @@
 #include <QAction>
 #include <QMenu>
 
+#include <QCalendarWidget>
+#include <QTimer>
+
+#include <optional>
+
 #include "app/MainWindow.h"
+#include "app/PauseDateDialog.h"
+#include "app/WindowActions.h"
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
 #include "app/qt/AppHarness.h"
@@ -83,6 +90,59 @@ TEST(HoldList, MenuEntriesHoldTheSelectedTasks)
     ASSERT_NE(MenuAction(w, "&R.继续"), nullptr);
     MenuAction(w, "&R.继续")->trigger();
     EXPECT_EQ(book.State(0).pausedUntilLocalSecond, INT64_MIN);
+}
+
+// 暂停到… asks for the day and pauses the selected tasks until it; no answer
+// changes nothing.
+TEST(HoldList, PauseUntilAskedDay)
+{
+    AppHarness h;
+    h.Seed({MakeTask(true, true, true, "每天 08:30:00"), MakeTask(true, true, true, "星期一 09:00:00")});
+    ASSERT_TRUE(h.Start());
+    MainWindow* w = h.Window();
+    TaskBook& book = h.app->Book();
+    const struct {
+        std::optional<double> answer;
+        std::int64_t paused;  // both tasks afterwards
+        const char* shown;
+    } steps[] = {
+        {std::nullopt, INT64_MIN, "每天 08:30:00"},
+        {DateValueOf(2099, 3, 4), static_cast<std::int64_t>(DateValueOf(2099, 3, 4)) * 86400,
+         "每天 08:30:00（暂停至 3月4日）"},
+    };
+    for (const auto& step : steps) {
+        int asked = 0;
+        w->Actions()->SetPauseDateAsker([&] {
+            ++asked;
+            return step.answer;
+        });
+        w->List()->clearSelection();
+        for (int r : {0, 1})
+            w->List()->selectionModel()->select(w->Model()->index(r, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QAction* pause = MenuAction(w, "&P.暂停到…");
+        ASSERT_NE(pause, nullptr);
+        pause->trigger();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(book.State(0).pausedUntilLocalSecond, step.paused);
+        EXPECT_EQ(book.State(1).pausedUntilLocalSecond, step.paused);
+        EXPECT_EQ(w->Model()->data(w->Model()->index(0, 2)).toString().toStdString(), step.shown);
+    }
+}
+
+// The calendar dialog gives the day picked, or nothing when cancelled.
+TEST(HoldList, PauseDateDialogGivesThePickedDay)
+{
+    for (const bool accept : {true, false}) {
+        PauseDateDialog dialog(QDate(2027, 1, 5));
+        dialog.Calendar()->setSelectedDate(QDate(2027, 2, 1));
+        QTimer::singleShot(0, &dialog, [&] { accept ? dialog.accept() : dialog.reject(); });
+        const std::optional<double> day = dialog.Ask();
+        if (accept)
+            EXPECT_EQ(day, std::optional<double>(DateValueOf(2027, 2, 1)));
+        else
+            EXPECT_FALSE(day.has_value());
+    }
 }
 
 }  // namespace
