@@ -153,7 +153,7 @@ CalendarContext CurrentCalendarContext()
     return c;
 }
 
-CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarContext& c)
+CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarContext& c, const TaskStateList* states)
 {
     CalendarFeed feed;
     const SkippedLocalTimes skipped(c.jumps);
@@ -173,7 +173,11 @@ CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarCon
             feed.leftOut.push_back({row, t.time, "定时器没有日历形式"});
             continue;
         }
-        const TaskState s = ParseRecord(t);
+        TaskState s = ParseRecord(t);
+        if (states && i < states->size()) {
+            s.skippedThroughLocalSecond = (*states)[i].skippedThroughLocalSecond;
+            s.pausedUntilLocalSecond = (*states)[i].pausedUntilLocalSecond;
+        }
         const auto first = FirstFireDay(s, c, skipped);
         if (!first) {
             feed.leftOut.push_back({row, t.time, "这个任务不会再触发"});

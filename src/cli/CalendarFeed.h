@@ -54,6 +54,9 @@ std::string NextDueLocalText(const TimeTask& task, const CalendarContext& contex
 // The same as a local second (seconds since 30 December 1899).
 std::optional<std::int64_t> NextDueLocalSecondOf(const TaskState& state, const CalendarContext& context);
 
-CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarContext& context);
+// `states` (optional, one per task) carry the holds: a held task's events
+// start where the program fires it again.
+CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarContext& context,
+                           const TaskStateList* states = nullptr);
 
 }  // namespace vornix

@@ -307,9 +307,9 @@ CommandOutcome ListTasks(const std::vector<TimeTask>& tasks, bool json, const Co
 }
 
 CommandOutcome ExportIcsTasks(const std::vector<TimeTask>& tasks, const std::string& name,
-                              const CommandContext& context)
+                              const CommandContext& context, const TaskStateList& states)
 {
-    const CalendarFeed feed = WriteCalendar(tasks, context.calendar());
+    const CalendarFeed feed = WriteCalendar(tasks, context.calendar(), &states);
     CommandOutcome done;
     for (const LeftOutTask& t : feed.leftOut)
         done.err += "没有写入日历：第 " + std::to_string(t.row) + " 行“" + t.time + "”，" + t.reason + "\n";
@@ -332,7 +332,7 @@ CommandOutcome RunTaskCommand(TaskBook& book, const TaskCommand& c, const Comman
     case CommandKind::Remove: return Remove(book, c.rows);
     case CommandKind::Export: return Write(c.file, ExportToJson(AllTasks(book)), context, {});
     case CommandKind::Import: return Import(book, c.file, context);
-    case CommandKind::ExportIcs: return ExportIcsTasks(AllTasks(book), c.file, context);
+    case CommandKind::ExportIcs: return ExportIcsTasks(AllTasks(book), c.file, context, AllStates(book));
     }
     return Failed("未知命令");
 }
@@ -349,14 +349,14 @@ std::optional<CommandSteps> LongCommandSteps(const TaskBook& book, const TaskCom
         // A copy of the tasks now; formatting and writing happen elsewhere.
         auto tasks = std::make_shared<const std::vector<TimeTask>>(AllTasks(book));
         auto states = std::make_shared<const TaskStateList>(
-            c.kind == CommandKind::List ? AllStates(book) : TaskStateList());
+            c.kind == CommandKind::Export ? TaskStateList() : AllStates(book));
         return CommandSteps{[outcome, tasks, states, c, context] {
                                 if (c.kind == CommandKind::List)
                                     *outcome = ListTasks(*tasks, c.json, context, *states);
                                 else if (c.kind == CommandKind::Export)
                                     *outcome = Write(c.file, ExportToJson(*tasks), context, {});
                                 else
-                                    *outcome = ExportIcsTasks(*tasks, c.file, context);
+                                    *outcome = ExportIcsTasks(*tasks, c.file, context, *states);
                             },
                             done, std::nullopt};
     }

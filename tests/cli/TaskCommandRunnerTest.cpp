@@ -232,6 +232,20 @@ TEST_F(TaskCommands, SkipAndPauseMoveTheNextDueTime)
     EXPECT_EQ(nlohmann::json::parse(Run({"--list", "--json"}).out)[0].value("下次", ""), "2027-02-01 13:00:00");
 }
 
+// The calendar feed starts a held task where the program fires it again:
+// skipped times and a pause move DTSTART, as "下次" moves.
+TEST_F(TaskCommands, CalendarFeedStartsAfterTheHold)
+{
+    ASSERT_EQ(Run({"--add", "--time", "每天 13:00:00"}).out, "1\n");
+    ASSERT_EQ(Run({"--add", "--time", "星期五 09:00:00"}).out, "2\n");
+    ASSERT_EQ(Run({"--skip", "1", "1"}).exitCode, 0);
+    ASSERT_EQ(Run({"--pause", "2", "--until", "2027-02-01"}).exitCode, 0);
+    ASSERT_EQ(Run({"--export-ics", "feed.ics"}).exitCode, 0);
+    const std::string feed = ReadFile(dir_ / "feed.ics");
+    EXPECT_NE(feed.find("DTSTART:20270102T130000\r\n"), std::string::npos) << feed;
+    EXPECT_NE(feed.find("DTSTART:20270205T090000\r\n"), std::string::npos) << feed;
+}
+
 TEST_F(TaskCommands, SkipAndPauseRefuseWhatTheyCannotDo)
 {
     ASSERT_EQ(Run({"--add", "--time", "每天 13:00:00"}).out, "1\n");
