@@ -238,6 +238,16 @@ CommandOutcome Imported(int first, std::size_t n)
     return {0, out + "\n", {}};
 }
 
+// The holds an import file named go to its rows once they are there.
+std::optional<CommandOutcome> SetImportedHolds(TaskBook& book, int firstRow, const std::vector<HoldRow>& holds)
+{
+    for (const HoldRow& h : holds)
+        if (!book.SetHold(firstRow + h.record - 1, h.skippedThrough, h.pausedUntil))
+            return Failed("第 " + std::to_string(firstRow + h.record) + " 行的暂停和跳过没有保存：" +
+                          book.LastErrorText());
+    return std::nullopt;
+}
+
 CommandOutcome AddImported(TaskBook& book, const ImportReading& reading)
 {
     if (!reading.ok)
@@ -245,18 +255,23 @@ CommandOutcome AddImported(TaskBook& book, const ImportReading& reading)
     const int first = book.AddAll(reading.tasks);
     if (first < 0)
         return Failed("没有导入：" + book.LastErrorText());
+    if (auto failed = SetImportedHolds(book, first, reading.holds))
+        return *failed;
     return Imported(first, reading.tasks.size());
 }
 
 // The slices of an adding, one step each, until the book says it is over.
-CommandSteps AddingSteps(std::shared_ptr<TaskBook::AddJob> job)
+// Once the rows are there, the holds the file named go to them.
+CommandSteps AddingSteps(std::shared_ptr<TaskBook::AddJob> job, std::shared_ptr<const std::vector<HoldRow>> holds)
 {
     CommandSteps steps;
-    steps.next = [job](TaskBook& book) {
+    steps.next = [job, holds](TaskBook& book) {
         switch (book.ContinueAdding(*job)) {
         case TaskBook::Adding::More:
-            return AddingSteps(job);
+            return AddingSteps(job, holds);
         case TaskBook::Adding::Done:
+            if (auto failed = SetImportedHolds(book, job->FirstRow(), *holds))
+                return CommandSteps::Done(std::move(*failed));
             return CommandSteps::Done(Imported(job->FirstRow(), static_cast<std::size_t>(job->Count())));
         case TaskBook::Adding::Failed:
             break;
@@ -273,10 +288,11 @@ CommandSteps StartImport(TaskBook& book, ImportReading& reading)
         return CommandSteps::Done(Failed(reading.error));
     if (reading.tasks.empty())
         return CommandSteps::Done(Imported(book.Count(), 0));
+    auto holds = std::make_shared<const std::vector<HoldRow>>(std::move(reading.holds));
     std::shared_ptr<TaskBook::AddJob> job = book.StartAdding(std::move(reading.tasks));
     if (!job)
         return CommandSteps::Done(Failed("没有导入：" + book.LastErrorText()));
-    CommandSteps steps = AddingSteps(job);
+    CommandSteps steps = AddingSteps(job, holds);
     steps.work = [job] { job->Write(); };
     return steps;
 }
@@ -330,7 +346,10 @@ CommandOutcome RunTaskCommand(TaskBook& book, const TaskCommand& c, const Comman
     case CommandKind::Start: return SetStarted(book, c.rows, true);
     case CommandKind::Stop: return SetStarted(book, c.rows, false);
     case CommandKind::Remove: return Remove(book, c.rows);
-    case CommandKind::Export: return Write(c.file, ExportToJson(AllTasks(book)), context, {});
+    case CommandKind::Export: {
+        const TaskStateList held = AllStates(book);
+        return Write(c.file, ExportToJson(AllTasks(book), &held), context, {});
+    }
     case CommandKind::Import: return Import(book, c.file, context);
     case CommandKind::ExportIcs: return ExportIcsTasks(AllTasks(book), c.file, context, AllStates(book));
     }
@@ -349,12 +368,12 @@ std::optional<CommandSteps> LongCommandSteps(const TaskBook& book, const TaskCom
         // A copy of the tasks now; formatting and writing happen elsewhere.
         auto tasks = std::make_shared<const std::vector<TimeTask>>(AllTasks(book));
         auto states = std::make_shared<const TaskStateList>(
-            c.kind == CommandKind::Export ? TaskStateList() : AllStates(book));
+            AllStates(book));
         return CommandSteps{[outcome, tasks, states, c, context] {
                                 if (c.kind == CommandKind::List)
                                     *outcome = ListTasks(*tasks, c.json, context, *states);
                                 else if (c.kind == CommandKind::Export)
-                                    *outcome = Write(c.file, ExportToJson(*tasks), context, {});
+                                    *outcome = Write(c.file, ExportToJson(*tasks, states.get()), context, {});
                                 else
                                     *outcome = ExportIcsTasks(*tasks, c.file, context, *states);
                             },

@@ -246,6 +246,47 @@ TEST_F(TaskCommands, CalendarFeedStartsAfterTheHold)
     EXPECT_NE(feed.find("DTSTART:20270205T090000\r\n"), std::string::npos) << feed;
 }
 
+// Export writes a task's holds in keys of their own, only when it has them;
+// import brings them back with the tasks.
+TEST_F(TaskCommands, ExportAndImportCarryTheHolds)
+{
+    ASSERT_EQ(Run({"--add", "--time", "每天 13:00:00"}).out, "1\n");
+    ASSERT_EQ(Run({"--add", "--time", "星期五 09:00:00"}).out, "2\n");
+    ASSERT_EQ(Run({"--add", "--time", "每天 07:00:00"}).out, "3\n");
+    ASSERT_EQ(Run({"--skip", "1"}).exitCode, 0);
+    ASSERT_EQ(Run({"--pause", "2", "--until", "2027-02-01"}).exitCode, 0);
+    ASSERT_EQ(Run({"--export", "tasks.json"}).exitCode, 0);
+    const auto file = nlohmann::json::parse(ReadFile(dir_ / "tasks.json"));
+    EXPECT_EQ(file["tasks"][0].value("跳过至", ""), "2026-12-31 13:00:00");
+    EXPECT_FALSE(file["tasks"][0].contains("暂停至"));
+    EXPECT_EQ(file["tasks"][1].value("暂停至", ""), "2027-02-01");
+    EXPECT_FALSE(file["tasks"][2].contains("跳过至"));
+    EXPECT_FALSE(file["tasks"][2].contains("暂停至"));
+    const std::string before = Run({"--list", "--json"}).out;
+
+    ASSERT_EQ(Run({"--remove", "1", "2", "3"}).exitCode, 0);
+    ASSERT_EQ(Run({"--import", "tasks.json"}).exitCode, 0);
+    EXPECT_EQ(Run({"--list", "--json"}).out, before);
+    // The running copy's way: the rows come in slices, the holds after them.
+    ASSERT_EQ(Run({"--remove", "1", "2", "3"}).exitCode, 0);
+    CommandContext context;
+    context.workingDirectory = dir_;
+    TaskCommand import;
+    import.kind = CommandKind::Import;
+    import.file = "tasks.json";
+    auto steps = LongCommandSteps(book_, import, context);
+    ASSERT_TRUE(steps.has_value());
+    ASSERT_EQ(RunCommandSteps(book_, std::move(*steps)).exitCode, 0);
+    EXPECT_EQ(Run({"--list", "--json"}).out, before);
+
+    std::string bad = ReadFile(dir_ / "tasks.json");
+    bad.replace(bad.find("2027-02-01"), 10, "2027-13-01");
+    WriteFile(dir_ / "bad.json", bad);
+    const CommandOutcome r = Run({"--import", "bad.json"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "第 2 个任务的“暂停至”：应为日期，例：2027-01-05\n");
+}
+
 TEST_F(TaskCommands, SkipAndPauseRefuseWhatTheyCannotDo)
 {
     ASSERT_EQ(Run({"--add", "--time", "每天 13:00:00"}).out, "1\n");
