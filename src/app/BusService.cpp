@@ -302,6 +302,18 @@ void BusService::Remove(const QList<uint>& rows)
     SetRows("Remove", "--remove", rows);
 }
 
+void BusService::Skip(uint position)
+{
+    if (Run(RowArguments("--skip", RowsOf({position}))))
+        Changed();
+}
+
+void BusService::Unskip(uint position)
+{
+    if (Run(RowArguments("--unskip", RowsOf({position}))))
+        Changed();
+}
+
 QString BusService::Export()
 {
     const auto outcome =

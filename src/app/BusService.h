@@ -56,6 +56,12 @@ class BusService final : public QObject, protected QDBusContext {
 "    <method name=\"Remove\">\n"
 "      <arg name=\"rows\" type=\"au\" direction=\"in\"/>\n"
 "    </method>\n"
+"    <method name=\"Skip\">\n"
+"      <arg name=\"position\" type=\"u\" direction=\"in\"/>\n"
+"    </method>\n"
+"    <method name=\"Unskip\">\n"
+"      <arg name=\"position\" type=\"u\" direction=\"in\"/>\n"
+"    </method>\n"
 "    <method name=\"Export\">\n"
 "      <arg name=\"json\" type=\"s\" direction=\"out\"/>\n"
 "    </method>\n"
@@ -90,6 +96,8 @@ public slots:
     void Start(const QList<uint>& rows);
     void Stop(const QList<uint>& rows);
     void Remove(const QList<uint>& rows);
+    void Skip(uint position);
+    void Unskip(uint position);
     QString Export();
     QString Import(const QString& json);
     QString NextDue();

@@ -178,6 +178,10 @@ void MainWindow::ConnectActions()
     on(ui_->actionStartAll, [c] { c->StartAll(); });
     on(ui_->actionStopAll, [c] { c->StopAll(); });
     on(ui_->actionInvertAll, [c] { c->InvertAll(); });
+    on(ui_->actionSkipNext, [c] { c->HoldSelected(CommandKind::Skip); });
+    on(ui_->actionUnskip, [c] { c->HoldSelected(CommandKind::Unskip); });
+    on(ui_->actionPauseUntil, [c] { c->PauseSelected(); });
+    on(ui_->actionResume, [c] { c->HoldSelected(CommandKind::Resume); });
     on(ui_->actionSelectAll, [c] { c->SelectAll(); });
     on(ui_->actionDeselectAll, [c] { c->DeselectAll(); });
     on(ui_->actionInvertSelection, [c] { c->InvertSelection(); });

@@ -1,6 +1,7 @@
 #include "app/TaskListModel.h"
 
 #include "app/Pictures.h"
+#include "tasks/HoldText.h"
 
 namespace vornix {
 
@@ -27,7 +28,11 @@ int TaskListModel::columnCount(const QModelIndex& parent) const
 
 QString TaskListModel::DisplayText(int row, int column) const
 {
-    QString text = QString::fromStdString(book_.CellText(row, column));
+    std::string cell = book_.CellText(row, column);
+    // The schedule column tells a held task from a free one.
+    if (column == 2)
+        cell += HoldText(book_.State(row));
+    QString text = QString::fromStdString(cell);
     for (QChar& c : text)
         if (c == u'\r' || c == u'\n' || c == u'\t')
             c = u' ';

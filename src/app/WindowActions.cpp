@@ -3,8 +3,10 @@
 #include <QAction>
 
 #include "app/MainWindow.h"
+#include "app/PauseDateDialog.h"
 #include "app/TaskListModel.h"
 #include "app/TaskListView.h"
+#include "cli/TaskCommandRunner.h"
 #include "editor/qt/QtFilePicker.h"
 #include "editor/qt/TaskEditorDialog.h"
 #include "platform/Clock.h"
@@ -160,6 +162,52 @@ void WindowActions::DeleteSelected()
     if (!book_.Remove(RowsStillThere(confirmed)))
         Hint(book_.LastErrorText());
     window_.FitColumns();
+}
+
+void WindowActions::PauseSelected()
+{
+    const std::vector<int> rows = window_.List()->SelectedRows();
+    if (rows.empty()) {
+        Hint("VornixTobo：请先选定时间任务！");
+        return;
+    }
+    const auto confirmed = Identities(rows);
+    std::optional<double> day;
+    if (askPauseDate_) {
+        day = askPauseDate_();
+    } else {
+        PauseDateDialog dialog(QDate::currentDate().addDays(1), &window_);
+        day = dialog.Ask();
+    }
+    if (day)
+        HoldRows(CommandKind::Pause, RowsStillThere(confirmed), *day);
+}
+
+void WindowActions::HoldSelected(CommandKind kind)
+{
+    const std::vector<int> rows = window_.List()->SelectedRows();
+    if (rows.empty()) {
+        Hint("VornixTobo：请先选定时间任务！");
+        return;
+    }
+    HoldRows(kind, rows, 0.0);
+}
+
+void WindowActions::HoldRows(CommandKind kind, const std::vector<int>& rows, double until)
+{
+    if (rows.empty())
+        return;
+    TaskCommand command;
+    command.kind = kind;
+    command.until = until;
+    for (int r : rows)
+        command.rows.push_back(r + 1);
+    CommandOutcome outcome = RunTaskCommand(book_, command, CommandContext{});
+    if (outcome.exitCode != 0) {
+        while (!outcome.err.empty() && outcome.err.back() == '\n')
+            outcome.err.pop_back();
+        Hint(outcome.err);
+    }
 }
 
 void WindowActions::ClearTasks()

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "cli/TaskCommand.h"
 
 namespace vornix {
 
@@ -69,6 +72,12 @@ public slots:
     void StartAll() { SetAllStarted(StartToggle::Start); }
     void StopAll() { SetAllStarted(StartToggle::Stop); }
     void InvertAll() { SetAllStarted(StartToggle::Invert); }
+    // 跳过下一次, 取消跳过, 继续 on the selected rows, as the command line runs them.
+    void HoldSelected(CommandKind kind);
+    // 暂停到…: asks the day, then pauses the selected rows until it.
+    void PauseSelected();
+    // Who asks 暂停到…'s day (unset: a calendar dialog); nothing: cancelled.
+    void SetPauseDateAsker(std::function<std::optional<double>()> ask) { askPauseDate_ = std::move(ask); }
 
     void SelectRows(SelectionToggle toggle);
     void SelectAll();
@@ -89,6 +98,7 @@ private:
     std::vector<std::uint64_t> Identities(const std::vector<int>& rows) const;
     std::vector<int> RowsStillThere(const std::vector<std::uint64_t>& identities) const;
     void Hint(const std::string& text);
+    void HoldRows(CommandKind kind, const std::vector<int>& rows, double until);
 
     MainWindow& window_;
     TaskBook& book_;
@@ -98,6 +108,7 @@ private:
     const Clock* editorClock_ = nullptr;
     std::unique_ptr<FilePicker> ownFiles_;
     QPointer<TaskEditorDialog> editor_;
+    std::function<std::optional<double>()> askPauseDate_;
 };
 
 }  // namespace vornix

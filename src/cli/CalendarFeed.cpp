@@ -48,21 +48,31 @@ std::string IcsUtcStamp(std::time_t stamp)
     return buf;
 }
 
-// The first day, from the context's moment on, on which the scheduler fires
-// the task (the same rule the tick and the catch-up follow).
+// The first local second, from the context's moment on, at which the
+// scheduler fires the task (the same rule the tick and the catch-up follow).
+std::optional<std::int64_t> FirstFireSecond(const TaskState& s, const CalendarContext& c,
+                                            const SkippedLocalTimes& skipped)
+{
+    const std::int64_t from = LocalSecondOf(c.now);
+    const bool givenDate = s.kind == ScheduleKind::GivenDate;
+    const std::int64_t until = givenDate ? INT64_MAX / 2 : from + (kFirstDaySearch + 1) * 86400LL;
+    return NextDueLocalSecond(s, from, until, skipped, givenDate ? INT32_MAX : kFirstDaySearch);
+}
+
+// The day of the task's first time that the scheduler fires, started or not.
 std::optional<double> FirstFireDay(const TaskState& s, const CalendarContext& c,
                                    const SkippedLocalTimes& skipped)
 {
     TaskState copy = s;
     copy.started = true;
     copy.lastFiredLocalSecond = INT64_MIN;
-    const std::int64_t from = LocalSecondOf(c.now);
-    const bool givenDate = s.kind == ScheduleKind::GivenDate;
-    const std::int64_t until = givenDate ? INT64_MAX / 2 : from + (kFirstDaySearch + 1) * 86400LL;
-    const auto at = NextDueLocalSecond(copy, from, until, skipped, givenDate ? INT32_MAX : kFirstDaySearch);
+    const auto at = FirstFireSecond(copy, c, skipped);
     if (!at)
         return std::nullopt;
-    const std::int64_t day = (*at >= 0 ? *at : *at - 86399) / 86400;
+    // The day the time belongs to: a time moved past a jump at midnight fires the next day.
+    std::int64_t day = (*at >= 0 ? *at : *at - 86399) / 86400;
+    if (skipped.FiringSecond(day * 86400 + ClockSecondOfDay(s)) != *at)
+        --day;
     return static_cast<double>(day);
 }
 
@@ -107,17 +117,43 @@ void Line(std::string& out, std::string_view line)
 
 }  // namespace
 
+std::optional<std::int64_t> NextDueLocalSecondOf(const TaskState& s, const CalendarContext& c)
+{
+    if (!FiresAtClockTime(s))
+        return std::nullopt;
+    return FirstFireSecond(s, c, SkippedLocalTimes(c.jumps));
+}
+
+std::string NextDueLocalText(const TimeTask& task, const CalendarContext& c, const TaskState* state)
+{
+    TaskState s = ParseRecord(task);
+    if (state) {
+        s.skippedThroughLocalSecond = state->skippedThroughLocalSecond;
+        s.pausedUntilLocalSecond = state->pausedUntilLocalSecond;
+        s.lastFiredLocalSecond = state->lastFiredLocalSecond;
+    }
+    const auto at = NextDueLocalSecondOf(s, c);
+    if (!at)
+        return {};
+    const LocalTime t = LocalTimeOfSecond(*at);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return buf;
+}
+
 CalendarContext CurrentCalendarContext()
 {
     CalendarContext c;
     c.stamp = std::time(nullptr);
     c.now = LocalTimeAt(c.stamp);
     constexpr std::time_t kYear = 366 * 86400;
-    c.jumps = ForwardClockJumps(c.stamp, c.stamp + kCalendarExceptionYears * kYear);
+    // From a day back: a jump just before now still moves a time ahead.
+    c.jumps = ForwardClockJumps(c.stamp - 86400, c.stamp + kCalendarExceptionYears * kYear);
     return c;
 }
 
-CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarContext& c)
+CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarContext& c, const TaskStateList* states)
 {
     CalendarFeed feed;
     const SkippedLocalTimes skipped(c.jumps);
@@ -137,7 +173,11 @@ CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarCon
             feed.leftOut.push_back({row, t.time, "定时器没有日历形式"});
             continue;
         }
-        const TaskState s = ParseRecord(t);
+        TaskState s = ParseRecord(t);
+        if (states && i < states->size()) {
+            s.skippedThroughLocalSecond = (*states)[i].skippedThroughLocalSecond;
+            s.pausedUntilLocalSecond = (*states)[i].pausedUntilLocalSecond;
+        }
         const auto first = FirstFireDay(s, c, skipped);
         if (!first) {
             feed.leftOut.push_back({row, t.time, "这个任务不会再触发"});
@@ -152,28 +192,10 @@ CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarCon
         Line(out, "UID:" + uid);
         Line(out, "DTSTAMP:" + stamp);
         Line(out, "DTSTART:" + IcsDateTime(MomentOn(*first, s)));
-        if (repeats) {
+        // A time the clock skips stays in the rule: calendars read it as the
+        // program fires it, as far past the jump as it lay past its start.
+        if (repeats)
             Line(out, "RRULE:" + Rule(s));
-            // Days the rule names but the clock never shows the time.
-            std::string exceptions;
-            const double last = *first + kCalendarExceptionYears * 366;
-            for (const ClockJump& j : c.jumps) {
-                for (const LocalTime& edge : {j.lastBefore, j.firstAfter}) {
-                    const double day = DateValueOf(edge.year, edge.month, edge.day);
-                    if (day < *first || day > last)
-                        continue;
-                    const LocalTime at = MomentOn(day, s);
-                    if (skipped.Contains(LocalSecondOf(at)) &&
-                        DueOnDay(s, FactsOfDay(static_cast<std::int64_t>(day)))) {
-                        const std::string value = IcsDateTime(at);
-                        if (exceptions.find(value) == std::string::npos)
-                            exceptions += (exceptions.empty() ? "" : ",") + value;
-                    }
-                }
-            }
-            if (!exceptions.empty())
-                Line(out, "EXDATE:" + exceptions);
-        }
         Line(out, "SUMMARY:" + summary);
         if (!t.notes.empty())
             Line(out, "DESCRIPTION:" + IcsEscapeText(t.notes));

@@ -5,10 +5,12 @@
 // Timers and system timing have no calendar form and are left out.
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/LocalZone.h"
+#include "tasks/TaskState.h"
 #include "tasks/TimeTask.h"
 
 namespace vornix {
@@ -30,19 +32,31 @@ struct CalendarFeed {
     std::vector<LeftOutTask> leftOut;  // timers, system timing, tasks that never fire
 };
 
-// Repeating events run this long; the local clock's forward jumps within it
-// become exceptions, since the scheduler never sees those wall-clock times.
+// The local clock's forward jumps are looked up this far ahead.
 inline constexpr int kCalendarExceptionYears = 20;
 
 struct CalendarContext {
     LocalTime now;                 // first occurrences are at or after this local moment
     std::time_t stamp = 0;         // DTSTAMP, the moment the feed is made
-    std::vector<ClockJump> jumps;  // forward jumps of the local clock ahead
+    std::vector<ClockJump> jumps;  // forward jumps of the local clock, from a day before `now`
 };
 
 // The context for the real clock and zone.
 CalendarContext CurrentCalendarContext();
 
-CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarContext& context);
+// "YYYY-MM-DD HH:MM:SS", the next local moment at or after the context's now
+// at which the scheduler fires the task; "" for a stopped task, a timer, or
+// one that never fires again.
+// `state` (optional) adds what the record does not hold: skips, pauses, the
+// second it last fired at.
+std::string NextDueLocalText(const TimeTask& task, const CalendarContext& context,
+                             const TaskState* state = nullptr);
+// The same as a local second (seconds since 30 December 1899).
+std::optional<std::int64_t> NextDueLocalSecondOf(const TaskState& state, const CalendarContext& context);
+
+// `states` (optional, one per task) carry the holds: a held task's events
+// start where the program fires it again.
+CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarContext& context,
+                           const TaskStateList* states = nullptr);
 
 }  // namespace vornix

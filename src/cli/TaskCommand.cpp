@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cli/ShownInput.h"
+#include "tasks/DateValue.h"
 
 namespace vornix {
 
@@ -18,6 +19,8 @@ constexpr CommandWord kCommands[] = {
     {"--start", CommandKind::Start},       {"--stop", CommandKind::Stop},
     {"--remove", CommandKind::Remove},     {"--export", CommandKind::Export},
     {"--import", CommandKind::Import},     {"--export-ics", CommandKind::ExportIcs},
+    {"--skip", CommandKind::Skip},         {"--unskip", CommandKind::Unskip},
+    {"--pause", CommandKind::Pause},       {"--resume", CommandKind::Resume},
 };
 
 // "--name=value" splits into name and value.
@@ -42,7 +45,8 @@ bool TakesFile(CommandKind k)
 
 bool TakesRows(CommandKind k)
 {
-    return k == CommandKind::Start || k == CommandKind::Stop || k == CommandKind::Remove;
+    return k == CommandKind::Start || k == CommandKind::Stop || k == CommandKind::Remove || k == CommandKind::Skip ||
+           k == CommandKind::Unskip || k == CommandKind::Pause || k == CommandKind::Resume;
 }
 
 ParsedCommand Fail(std::string error)
@@ -67,6 +71,7 @@ ParsedCommand ParseTaskCommand(const std::vector<std::string>& args)
     bool addOptionSeen = false;
     bool rowsSeen = false;
     std::string addOptionName;
+    std::optional<std::string> until;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -119,6 +124,15 @@ ParsedCommand ParseTaskCommand(const std::vector<std::string>& args)
             cmd.json = true;
             continue;
         }
+        if (name == "--until") {
+            std::string v;
+            if (until)
+                return Fail("--until 只能给一次");
+            if (!value(v))
+                return Fail("--until 需要一个日期");
+            until = std::move(v);
+            continue;
+        }
         std::optional<std::string>* text = nullptr;
         bool* flag = nullptr;
         if (name == "--time") text = &cmd.add.time;
@@ -151,13 +165,24 @@ ParsedCommand ParseTaskCommand(const std::vector<std::string>& args)
         }
     }
     if (!command)
-        return Fail("没有命令（--list、--add、--start、--stop、--remove、--export、--import、--export-ics）");
+        return Fail("没有命令（--list、--add、--start、--stop、--remove、--skip、--unskip、--pause、--resume、--export、"
+                    "--import、--export-ics）");
     if (addOptionSeen && cmd.kind != CommandKind::Add)
         return Fail(addOptionName + " 只能和 --add 一起用");
     if (cmd.json && cmd.kind != CommandKind::List)
         return Fail("--json 只能和 --list 一起用");
     if (TakesRows(cmd.kind) && !rowsSeen)
         return Fail(std::string(command->name) + " 需要至少一个行号");
+    if (until && cmd.kind != CommandKind::Pause)
+        return Fail("--until 只能和 --pause 一起用");
+    if (cmd.kind == CommandKind::Pause) {
+        if (!until)
+            return Fail("--pause 需要 --until 日期");
+        const double day = ReadDateText(*until);
+        if (day == kNoDateValue || !(day >= kMinDateValue && day <= kMaxDateValue))
+            return Fail("--until 的日期“" + ShownInput(*until) + "”不对（例：2027-01-05 或 2027年1月5日）");
+        cmd.until = DatePartOf(day);
+    }
     return {std::move(cmd), {}};
 }
 
@@ -180,6 +205,11 @@ std::string TaskCommandHelp(const std::string& command)
         "  --start 行号...        启动任务，例：Vornix时间 --start 1 3\n"
         "  --stop 行号...         停止任务，例：Vornix时间 --stop 2\n"
         "  --remove 行号...       删除任务（从最高行起），例：Vornix时间 --remove 2 5\n"
+        "  --skip 行号...         跳过下一次（每用一次多跳过一次），例：Vornix时间 --skip 1\n"
+        "  --unskip 行号...       取消跳过，例：Vornix时间 --unskip 1\n"
+        "  --pause 行号... --until 日期  暂停到那一天（那天起再提醒），\n"
+        "                         例：Vornix时间 --pause 1 --until 2027-01-05\n"
+        "  --resume 行号...       继续（结束暂停），例：Vornix时间 --resume 1\n"
         "  --export 文件          把全部任务导出为 JSON，例：Vornix时间 --export 任务.json\n"
         "  --import 文件          导入 JSON 里的全部任务（有一个不对就都不导入），\n"
         "                         例：Vornix时间 --import 任务.json\n"

@@ -9,13 +9,14 @@
 
 namespace vornix {
 
-enum class CommandKind { List, Add, Start, Stop, Remove, Export, Import, ExportIcs };
+enum class CommandKind { List, Add, Start, Stop, Remove, Export, Import, ExportIcs, Skip, Unskip, Pause, Resume };
 
 struct TaskCommand {
     CommandKind kind = CommandKind::List;
     bool json = false;      // --list --json
     AddOptions add;         // --add
-    std::vector<int> rows;  // --start / --stop / --remove, 1-based as given
+    std::vector<int> rows;  // --start / --stop / --remove / --skip / --unskip / --pause / --resume, 1-based
+    double until = 0.0;     // --pause: the day (a date value, midnight) the tasks fire again from
     std::string file;       // --export / --import / --export-ics; "-" is standard output or input
 };
 

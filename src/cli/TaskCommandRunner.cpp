@@ -44,6 +44,23 @@ std::vector<TimeTask> AllTasks(const TaskBook& book)
     return tasks;
 }
 
+// What the scheduler holds for each row (holds, the second it last fired at).
+TaskStateList AllStates(const TaskBook& book)
+{
+    TaskStateList states;
+    const int n = book.Count();
+    states.reserve(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        TaskState s;
+        const TaskState& held = book.State(r);
+        s.skippedThroughLocalSecond = held.skippedThroughLocalSecond;
+        s.pausedUntilLocalSecond = held.pausedUntilLocalSecond;
+        s.lastFiredLocalSecond = held.lastFiredLocalSecond;
+        states.push_back(std::move(s));
+    }
+    return states;
+}
+
 // Every row exists, or the first that does not is named; nothing changes then.
 bool CheckRows(const TaskBook& book, const std::vector<int>& rows, std::string& error)
 {
@@ -118,6 +135,71 @@ CommandOutcome SetStarted(TaskBook& book, const std::vector<int>& rows, bool sta
     return {};
 }
 
+// Only a task that fires at a clock time can be skipped or paused.
+bool CheckClockTimeRows(const TaskBook& book, const std::vector<int>& rows, std::string& error)
+{
+    if (!CheckRows(book, rows, error))
+        return false;
+    for (int row : rows) {
+        if (!IsClockTime(book.State(row - 1).kind)) {
+            error = "第 " + std::to_string(row) + " 行不是按时刻触发的任务";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Each row skips one more of its times: the next one it would fire at now.
+CommandOutcome Skip(TaskBook& book, const std::vector<int>& rows, const CommandContext& context)
+{
+    std::string error;
+    if (!CheckClockTimeRows(book, rows, error))
+        return Failed(error);
+    const CalendarContext now = context.calendar();
+    std::vector<std::int64_t> through;
+    for (int row : rows) {
+        TaskState s = book.State(row - 1);
+        s.started = true;
+        // A row named twice skips two times.
+        for (std::size_t i = 0; i < through.size(); ++i)
+            if (rows[i] == row)
+                s.skippedThroughLocalSecond = through[i];
+        const auto next = NextDueLocalSecondOf(s, now);
+        if (!next)
+            return Failed("第 " + std::to_string(row) + " 行不会再触发，没有可跳过的");
+        through.push_back(*next);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int r = rows[i] - 1;
+        if (!book.SetHold(r, through[i], book.State(r).pausedUntilLocalSecond))
+            return Failed("第 " + std::to_string(rows[i]) + " 行没有保存：" + book.LastErrorText());
+    }
+    return {};
+}
+
+enum class HoldChange { Unskip, Pause, Resume };
+
+CommandOutcome SetHolds(TaskBook& book, const std::vector<int>& rows, HoldChange change, double until)
+{
+    std::string error;
+    if (!CheckClockTimeRows(book, rows, error))
+        return Failed(error);
+    for (int row : rows) {
+        const TaskState& s = book.State(row - 1);
+        std::int64_t skipped = s.skippedThroughLocalSecond;
+        std::int64_t paused = s.pausedUntilLocalSecond;
+        if (change == HoldChange::Unskip)
+            skipped = INT64_MIN;
+        else if (change == HoldChange::Resume)
+            paused = INT64_MIN;
+        else
+            paused = static_cast<std::int64_t>(until) * 86400;
+        if (!book.SetHold(row - 1, skipped, paused))
+            return Failed("第 " + std::to_string(row) + " 行没有保存：" + book.LastErrorText());
+    }
+    return {};
+}
+
 CommandOutcome Remove(TaskBook& book, std::vector<int> rows)
 {
     std::string error;
@@ -158,6 +240,16 @@ CommandOutcome Imported(int first, std::size_t n)
     return {0, out + "\n", {}};
 }
 
+// The holds an import file named go to its rows once they are there.
+std::optional<CommandOutcome> SetImportedHolds(TaskBook& book, int firstRow, const std::vector<HoldRow>& holds)
+{
+    for (const HoldRow& h : holds)
+        if (!book.SetHold(firstRow + h.record - 1, h.skippedThrough, h.pausedUntil))
+            return Failed("第 " + std::to_string(firstRow + h.record) + " 行的暂停和跳过没有保存：" +
+                          book.LastErrorText());
+    return std::nullopt;
+}
+
 CommandOutcome AddImported(TaskBook& book, const ImportReading& reading)
 {
     if (!reading.ok)
@@ -165,18 +257,23 @@ CommandOutcome AddImported(TaskBook& book, const ImportReading& reading)
     const int first = book.AddAll(reading.tasks);
     if (first < 0)
         return Failed("没有导入：" + book.LastErrorText());
+    if (auto failed = SetImportedHolds(book, first, reading.holds))
+        return *failed;
     return Imported(first, reading.tasks.size());
 }
 
 // The slices of an adding, one step each, until the book says it is over.
-CommandSteps AddingSteps(std::shared_ptr<TaskBook::AddJob> job)
+// Once the rows are there, the holds the file named go to them.
+CommandSteps AddingSteps(std::shared_ptr<TaskBook::AddJob> job, std::shared_ptr<const std::vector<HoldRow>> holds)
 {
     CommandSteps steps;
-    steps.next = [job](TaskBook& book) {
+    steps.next = [job, holds](TaskBook& book) {
         switch (book.ContinueAdding(*job)) {
         case TaskBook::Adding::More:
-            return AddingSteps(job);
+            return AddingSteps(job, holds);
         case TaskBook::Adding::Done:
+            if (auto failed = SetImportedHolds(book, job->FirstRow(), *holds))
+                return CommandSteps::Done(std::move(*failed));
             return CommandSteps::Done(Imported(job->FirstRow(), static_cast<std::size_t>(job->Count())));
         case TaskBook::Adding::Failed:
             break;
@@ -193,10 +290,11 @@ CommandSteps StartImport(TaskBook& book, ImportReading& reading)
         return CommandSteps::Done(Failed(reading.error));
     if (reading.tasks.empty())
         return CommandSteps::Done(Imported(book.Count(), 0));
+    auto holds = std::make_shared<const std::vector<HoldRow>>(std::move(reading.holds));
     std::shared_ptr<TaskBook::AddJob> job = book.StartAdding(std::move(reading.tasks));
     if (!job)
         return CommandSteps::Done(Failed("没有导入：" + book.LastErrorText()));
-    CommandSteps steps = AddingSteps(job);
+    CommandSteps steps = AddingSteps(job, holds);
     steps.work = [job] { job->Write(); };
     return steps;
 }
@@ -206,10 +304,17 @@ CommandOutcome Import(TaskBook& book, const std::string& name, const CommandCont
     return AddImported(book, ReadImport(name, context));
 }
 
-CommandOutcome ListTasks(const std::vector<TimeTask>& tasks, bool json)
+CommandOutcome ListTasks(const std::vector<TimeTask>& tasks, bool json, const CommandContext& context,
+                         const TaskStateList& states)
 {
-    if (json)
-        return {0, TasksToJson(tasks), {}};
+    if (json) {
+        const CalendarContext now = context.calendar();
+        std::vector<std::string> nextDue;
+        nextDue.reserve(tasks.size());
+        for (std::size_t i = 0; i < tasks.size(); ++i)
+            nextDue.push_back(NextDueLocalText(tasks[i], now, i < states.size() ? &states[i] : nullptr));
+        return {0, TasksToJson(tasks, nextDue), {}};
+    }
     std::string out;
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         const TimeTask& t = tasks[i];
@@ -220,9 +325,9 @@ CommandOutcome ListTasks(const std::vector<TimeTask>& tasks, bool json)
 }
 
 CommandOutcome ExportIcsTasks(const std::vector<TimeTask>& tasks, const std::string& name,
-                              const CommandContext& context)
+                              const CommandContext& context, const TaskStateList& states)
 {
-    const CalendarFeed feed = WriteCalendar(tasks, context.calendar());
+    const CalendarFeed feed = WriteCalendar(tasks, context.calendar(), &states);
     CommandOutcome done;
     for (const LeftOutTask& t : feed.leftOut)
         done.err += "没有写入日历：第 " + std::to_string(t.row) + " 行“" + t.time + "”，" + t.reason + "\n";
@@ -234,14 +339,21 @@ CommandOutcome ExportIcsTasks(const std::vector<TimeTask>& tasks, const std::str
 CommandOutcome RunTaskCommand(TaskBook& book, const TaskCommand& c, const CommandContext& context)
 {
     switch (c.kind) {
-    case CommandKind::List: return ListTasks(AllTasks(book), c.json);
+    case CommandKind::List: return ListTasks(AllTasks(book), c.json, context, AllStates(book));
+    case CommandKind::Skip: return Skip(book, c.rows, context);
+    case CommandKind::Unskip: return SetHolds(book, c.rows, HoldChange::Unskip, 0.0);
+    case CommandKind::Pause: return SetHolds(book, c.rows, HoldChange::Pause, c.until);
+    case CommandKind::Resume: return SetHolds(book, c.rows, HoldChange::Resume, 0.0);
     case CommandKind::Add: return Add(book, c.add, context);
     case CommandKind::Start: return SetStarted(book, c.rows, true);
     case CommandKind::Stop: return SetStarted(book, c.rows, false);
     case CommandKind::Remove: return Remove(book, c.rows);
-    case CommandKind::Export: return Write(c.file, ExportToJson(AllTasks(book)), context, {});
+    case CommandKind::Export: {
+        const TaskStateList held = AllStates(book);
+        return Write(c.file, ExportToJson(AllTasks(book), &held), context, {});
+    }
     case CommandKind::Import: return Import(book, c.file, context);
-    case CommandKind::ExportIcs: return ExportIcsTasks(AllTasks(book), c.file, context);
+    case CommandKind::ExportIcs: return ExportIcsTasks(AllTasks(book), c.file, context, AllStates(book));
     }
     return Failed("未知命令");
 }
@@ -257,13 +369,15 @@ std::optional<CommandSteps> LongCommandSteps(const TaskBook& book, const TaskCom
     case CommandKind::ExportIcs: {
         // A copy of the tasks now; formatting and writing happen elsewhere.
         auto tasks = std::make_shared<const std::vector<TimeTask>>(AllTasks(book));
-        return CommandSteps{[outcome, tasks, c, context] {
+        auto states = std::make_shared<const TaskStateList>(
+            AllStates(book));
+        return CommandSteps{[outcome, tasks, states, c, context] {
                                 if (c.kind == CommandKind::List)
-                                    *outcome = ListTasks(*tasks, c.json);
+                                    *outcome = ListTasks(*tasks, c.json, context, *states);
                                 else if (c.kind == CommandKind::Export)
-                                    *outcome = Write(c.file, ExportToJson(*tasks), context, {});
+                                    *outcome = Write(c.file, ExportToJson(*tasks, states.get()), context, {});
                                 else
-                                    *outcome = ExportIcsTasks(*tasks, c.file, context);
+                                    *outcome = ExportIcsTasks(*tasks, c.file, context, *states);
                             },
                             done, std::nullopt};
     }
@@ -277,6 +391,10 @@ std::optional<CommandSteps> LongCommandSteps(const TaskBook& book, const TaskCom
     case CommandKind::Start:
     case CommandKind::Stop:
     case CommandKind::Remove:
+    case CommandKind::Skip:
+    case CommandKind::Unskip:
+    case CommandKind::Pause:
+    case CommandKind::Resume:
         break;
     }
     return std::nullopt;

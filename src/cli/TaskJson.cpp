@@ -1,9 +1,14 @@
 #include "cli/TaskJson.h"
 
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "cli/ShownInput.h"
 #include "cli/TaskInput.h"
+#include "tasks/DateValue.h"
 #include "tasks/TaskDatabase.h"
 
 namespace vornix {
@@ -80,6 +85,32 @@ Json TaskObject(const TimeTask& t)
     return o;
 }
 
+std::string SecondText(std::int64_t localSecond, bool withTime)
+{
+    const std::int64_t day = localSecond >= 0 ? localSecond / 86400 : -((-localSecond + 86399) / 86400);
+    const std::int64_t rest = localSecond - day * 86400;
+    const LocalTime t = LocalTimeOf(static_cast<double>(day));
+    char buf[96];
+    if (withTime)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                      static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.year, t.month, t.day);
+    return buf;
+}
+
+// A hold's text back to a local second; nothing for any other text.
+std::optional<std::int64_t> ReadHoldText(const std::string& text, bool withTime)
+{
+    const bool hasTime = text.find(' ') != std::string::npos;
+    if (hasTime != withTime)
+        return std::nullopt;
+    const double value = ReadDateText(text);
+    if (value == kNoDateValue || !(value >= kMinDateValue && value <= kMaxDateValue))
+        return std::nullopt;
+    return static_cast<std::int64_t>(std::llround(value * 86400.0));
+}
+
 std::string Dump(const Json& j)
 {
     // A stored text that is not UTF-8 is written with U+FFFD, never thrown over.
@@ -110,6 +141,11 @@ bool ReadTask(const Json& o, TimeTask& t, std::string& field, std::string& error
         bool known = false;
         for (const auto& d : defs)
             known = known || d.name == key;
+        // A listing read back: its next-due text is derived, not a field.
+        if (key == kNextDueKey && value.is_string())
+            continue;
+        if (key == kSkippedKey || key == kPausedKey)
+            continue;
         if (!known) {
             field = ShownInput(key);
             error = "不是任务的字段（字段为 启动 类型 循环 时间 提示 音频 打开 访问 关闭 备注）";
@@ -160,14 +196,34 @@ std::string TasksToJson(const std::vector<TimeTask>& tasks)
     return Dump(list);
 }
 
-std::string ExportToJson(const std::vector<TimeTask>& tasks)
+std::string TasksToJson(const std::vector<TimeTask>& tasks, const std::vector<std::string>& nextDue)
+{
+    Json list = Json::array();
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        Json o = TaskObject(tasks[i]);
+        o[std::string(kNextDueKey)] = i < nextDue.size() ? nextDue[i] : std::string();
+        list.push_back(std::move(o));
+    }
+    return Dump(list);
+}
+
+std::string ExportToJson(const std::vector<TimeTask>& tasks, const TaskStateList* states)
 {
     Json file = Json::object();
     file["format"] = kExportFormat;
     file["version"] = kExportVersion;
     Json list = Json::array();
-    for (const TimeTask& t : tasks)
-        list.push_back(TaskObject(t));
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        Json o = TaskObject(tasks[i]);
+        if (states && i < states->size()) {
+            const TaskState& s = (*states)[i];
+            if (s.skippedThroughLocalSecond != INT64_MIN)
+                o[std::string(kSkippedKey)] = SecondText(s.skippedThroughLocalSecond, true);
+            if (s.pausedUntilLocalSecond != INT64_MIN)
+                o[std::string(kPausedKey)] = SecondText(s.pausedUntilLocalSecond, false);
+        }
+        list.push_back(std::move(o));
+    }
     file["tasks"] = std::move(list);
     return Dump(file);
 }
@@ -208,6 +264,23 @@ ImportReading ReadExportJson(std::string_view text)
             return Fail(TaskPlace(i) + (field.empty() ? "" : "的“" + field + "”") + "：" + error);
         if (auto problem = CheckTask(t))
             return Fail(TaskPlace(i) + "的“" + problem->field + "”：" + problem->message);
+        HoldRow hold;
+        hold.record = static_cast<int>(i) + 1;
+        hold.time = t.time;
+        const Json& o = (*tasks)[i];
+        for (const bool skip : {true, false}) {
+            const std::string key(skip ? kSkippedKey : kPausedKey);
+            const auto it = o.find(key);
+            if (it == o.end())
+                continue;
+            const auto at = it->is_string() ? ReadHoldText(it->get<std::string>(), skip) : std::nullopt;
+            if (!at)
+                return Fail(TaskPlace(i) + "的“" + key + "”：" +
+                            (skip ? "应为日期和时刻，例：2027-01-05 08:30:00" : "应为日期，例：2027-01-05"));
+            (skip ? hold.skippedThrough : hold.pausedUntil) = *at;
+        }
+        if (!hold.Empty())
+            r.holds.push_back(std::move(hold));
         r.tasks.push_back(std::move(t));
     }
     r.ok = true;

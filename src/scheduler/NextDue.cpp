@@ -50,6 +50,14 @@ bool SkippedLocalTimes::Contains(std::int64_t s) const
     return false;
 }
 
+std::int64_t SkippedLocalTimes::FiringSecond(std::int64_t s) const
+{
+    for (const auto& [first, end] : ranges_)
+        if (s >= first && s < end)
+            return s + (end - first);
+    return s;
+}
+
 DayFacts FactsOfDay(std::int64_t day)
 {
     DayFacts f;
@@ -91,8 +99,8 @@ std::optional<std::int64_t> NextDueLocalSecond(const TaskState& s, std::int64_t 
     if (lastDay - firstDay > maxDays)
         lastDay = firstDay + maxDays;
     auto tryDay = [&](std::int64_t d) -> std::optional<std::int64_t> {
-        const std::int64_t at = d * 86400 + clock;
-        if (at < from || at > until || at == s.lastFiredLocalSecond || skipped.Contains(at))
+        const std::int64_t at = skipped.FiringSecond(d * 86400 + clock);
+        if (at < from || at > until || at == s.lastFiredLocalSecond || HeldAt(s, at))
             return std::nullopt;
         if (!DueOnDay(s, FactsOfDay(d)))
             return std::nullopt;
@@ -106,28 +114,32 @@ std::optional<std::int64_t> NextDueLocalSecond(const TaskState& s, std::int64_t 
         if (!(target >= kMinDateValue && target <= kMaxDateValue))
             return std::nullopt;
         const auto d = static_cast<std::int64_t>(target);
-        if (d < firstDay || d > lastDay)
+        if (d < firstDay - 1 || d > lastDay)
             return std::nullopt;
         return tryDay(d);
     }
-    for (std::int64_t d = firstDay; d <= lastDay; ++d)
+    // From the day before: its time may be moved past a jump at midnight.
+    for (std::int64_t d = firstDay - 1; d <= lastDay; ++d)
         if (auto at = tryDay(d))
             return at;
     return std::nullopt;
 }
 
 std::optional<std::int64_t> LastDueLocalSecond(const TaskState& s, std::int64_t from, std::int64_t until,
-                                               const std::vector<DayFacts>& days)
+                                               const std::vector<DayFacts>& days,
+                                               const SkippedLocalTimes& skipped)
 {
     const std::int64_t clock = ClockSecondOfDay(s);
     if (!FiresAtClockTime(s) || clock < 0 || until < from)
         return std::nullopt;
     for (auto it = days.rbegin(); it != days.rend(); ++it) {
-        const std::int64_t at = it->day * 86400 + clock;
+        const std::int64_t at = skipped.FiringSecond(it->day * 86400 + clock);
         if (at > until || at == s.lastFiredLocalSecond)
             continue;
         if (at < from)
             break;
+        if (HeldAt(s, at))
+            continue;
         if (DueOnDay(s, *it))
             return at;
     }

@@ -23,7 +23,14 @@ public:
     // The forward jumps of the local zone (TZ) between two moments.
     static SkippedLocalTimes Between(std::time_t from, std::time_t to);
 
+    // The local seconds [first, end) were skipped.
+    void Add(std::int64_t first, std::int64_t end) { ranges_.push_back({first, end}); }
+
     bool Contains(std::int64_t localSecond) const;
+    // The local second at which a task set to `localSecond` fires: the same
+    // distance after the jump as the time lies after its start (a daily 02:30
+    // on a 02:00 -> 03:00 night fires at 03:30); any other second as it is.
+    std::int64_t FiringSecond(std::int64_t localSecond) const;
 
 private:
     std::vector<std::pair<std::int64_t, std::int64_t>> ranges_;  // [first, end)
@@ -45,20 +52,30 @@ std::int64_t ClockSecondOfDay(const TaskState& s);
 // True for a started task the tick fires at a clock time.
 bool FiresAtClockTime(const TaskState& s);
 
+// True when the task is held back at that local second: skipped through it,
+// or paused until later.
+inline bool HeldAt(const TaskState& s, std::int64_t localSecond)
+{
+    return localSecond <= s.skippedThroughLocalSecond || localSecond < s.pausedUntilLocalSecond;
+}
+
 // True when the tick, reading the local second `localSecond` on that day,
 // fires the task (ignoring whether it fired at that very second before).
 bool DueOnDay(const TaskState& s, const DayFacts& day);
 
 // The first local second in [from, until] at which the tick fires the task:
-// not skipped by the clock, not the second it last fired at. Searches at most
-// `maxDays` days from `from`.
+// its clock time, moved past a forward jump of the clock (FiringSecond), not
+// the second it last fired at. Searches at most `maxDays` days from `from`.
+// `skipped` must hold the jumps from a day before `from` on.
 std::optional<std::int64_t> NextDueLocalSecond(const TaskState& s, std::int64_t from, std::int64_t until,
                                                const SkippedLocalTimes& skipped, int maxDays = 800);
 
 // The last such second in [from, until] (the clock showed every second of it).
-// The days looked at are given, latest last; they must cover the range.
+// The days looked at are given, latest last; they must cover the range and
+// the day before it (a time moved past a jump at midnight).
 std::optional<std::int64_t> LastDueLocalSecond(const TaskState& s, std::int64_t from, std::int64_t until,
-                                               const std::vector<DayFacts>& days);
+                                               const std::vector<DayFacts>& days,
+                                               const SkippedLocalTimes& skipped = SkippedLocalTimes());
 
 // The next local moment, at or after `from`, at which the tick fires a started
 // clock-time task; nothing for any other task or when none comes within the search.

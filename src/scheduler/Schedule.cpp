@@ -1,5 +1,6 @@
 #include "scheduler/Schedule.h"
 
+#include "scheduler/NextDue.h"
 #include "tasks/TaskRecord.h"
 
 namespace vornix {
@@ -66,14 +67,23 @@ void SetCountingText(TaskState& s)
 }
 
 // The clock shows the task's time: due unless it already fired at this very
-// local second (a repeated hour, or a clock set back).
+// local second (a repeated hour, or a clock set back) or is held back.
 bool ClockTimeDue(TaskState& s, const LocalTime& now)
 {
     const std::int64_t stamp = LocalSecondOf(now);
-    if (stamp == s.lastFiredLocalSecond)
+    if (stamp == s.lastFiredLocalSecond || HeldAt(s, stamp))
         return false;
     s.lastFiredLocalSecond = stamp;
     return true;
+}
+
+bool MovedDue(TaskState& s, const TickMoment& moment)
+{
+    const std::int64_t clock = ClockSecondOfDay(s);
+    const std::int64_t day = (moment.movedFrom >= 0 ? moment.movedFrom : moment.movedFrom - 86399) / 86400;
+    if (clock < 0 || moment.movedFrom - day * 86400 != clock || !DueOnDay(s, FactsOfDay(day)))
+        return false;
+    return ClockTimeDue(s, moment.now);
 }
 
 }  // namespace schedule_detail

@@ -29,6 +29,13 @@ struct TickMoment {
     // count one second per tick.
     std::int64_t bootMs = kNoBootClock;
     static constexpr std::int64_t kNoBootClock = INT64_MIN;
+    // Just after a forward jump of the clock: the skipped local second whose
+    // tasks fire now (as far past the jump as they lay past its start).
+    std::int64_t movedFrom = kNotMoved;
+    static constexpr std::int64_t kNotMoved = INT64_MIN;
+    // The clock shows this local time a second time (it was set back, as at
+    // the end of summer time): clock-time tasks fired at its first showing.
+    bool repeated = false;
 };
 TickMoment MomentOf(const LocalTime& now);
 TickMoment MomentOf(const LocalTime& now, std::int64_t bootMs);
@@ -70,6 +77,9 @@ void SetFixedPointText(TaskState& state, const LocalTime& now);
 void SetSystemTimingText(TaskState& state, const LocalTime& now);
 void SetCountingText(TaskState& state);
 bool ClockTimeDue(TaskState& state, const LocalTime& now);
+// The task's clock time is the skipped second moved to this one, on a day its
+// rules allow.
+bool MovedDue(TaskState& state, const TickMoment& moment);
 // One tick of a count-down or count-up: at least one second, more when the
 // boot clock says more time passed since the count began (a sleep, a late tick).
 inline void CountTick(TaskState& s, std::int64_t bootMs)
@@ -101,12 +111,20 @@ inline bool EvaluateTask(TaskState& s, bool wantText, const TickMoment& moment)
     if (IsFixedPoint(s.kind)) {
         if (wantText)
             SetFixedPointText(s, now);
+        if (moment.repeated)
+            return false;
+        if (moment.movedFrom != TickMoment::kNotMoved && MovedDue(s, moment))
+            return true;
         // The day rules only matter in the rare second the clock matches.
         return clockMatch && !DayBlocked(s, now.weekday, now.day, moment.today) && ClockTimeDue(s, now);
     }
     if (s.kind == ScheduleKind::SystemTiming) {
         if (wantText)
             SetSystemTimingText(s, now);
+        if (moment.repeated)
+            return false;
+        if (moment.movedFrom != TickMoment::kNotMoved && MovedDue(s, moment))
+            return true;
         return clockMatch && ClockTimeDue(s, now);
     }
     CountTick(s, moment.bootMs);

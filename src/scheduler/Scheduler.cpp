@@ -43,41 +43,37 @@ struct Segment {
     std::int64_t firstWall = 0;
     std::int64_t lastWall = 0;
     std::int64_t offset = 0;  // local second = wall second + offset
+    std::int64_t firstNewLocal = 0;
     std::vector<DayFacts> days;
 };
 
-std::int64_t OffsetAt(const Clock& clock, std::int64_t wall)
+// Splits [from, to] where the local clock's offset changes. Each stretch
+// starts at the first local second the clock had not shown before (past a
+// repeated stretch), and lists the days it shows and the day before.
+std::vector<Segment> SegmentsOf(const Clock& clock, std::int64_t from, std::int64_t to, SkippedLocalTimes& skipped)
 {
-    return LocalSecondOf(clock.LocalAt(wall)) - wall;
-}
-
-// Splits [from, to] where the local clock's offset changes (found hour by
-// hour, then to the second).
-std::vector<Segment> SegmentsOf(const Clock& clock, std::int64_t from, std::int64_t to)
-{
+    // A day back as well: a change just before the gap still moves or repeats times in it.
+    const std::vector<ClockShifts::Change> changes = ClockShifts::ChangesBetween(clock, from - 86400, to);
     std::vector<Segment> out;
     std::int64_t start = from;
-    std::int64_t offset = OffsetAt(clock, from);
-    std::int64_t probe = from;
-    while (probe < to) {
-        const std::int64_t next = std::min(to, probe + 3600);
-        const std::int64_t nextOffset = OffsetAt(clock, next);
-        if (nextOffset != offset) {
-            // The first second with the new offset lies in (probe, next].
-            std::int64_t lo = probe, hi = next;
-            while (hi - lo > 1) {
-                const std::int64_t mid = lo + (hi - lo) / 2;
-                (OffsetAt(clock, mid) == offset ? lo : hi) = mid;
-            }
-            out.push_back({start, lo, offset, {}});
-            start = hi;
-            offset = OffsetAt(clock, hi);
+    std::int64_t offset = ClockShifts::OffsetAt(clock, from);
+    std::int64_t firstNew = start + offset;
+    for (const ClockShifts::Change& c : changes) {
+        if (c.after > c.before)
+            skipped.Add(c.wall + c.before, c.wall + c.after);
+        if (c.wall <= from) {
+            if (c.after < c.before && from - c.wall < c.before - c.after)
+                firstNew = c.wall + c.before;
+            continue;
         }
-        probe = next;
+        out.push_back({start, c.wall - 1, offset, firstNew, {}});
+        start = c.wall;
+        offset = c.after;
+        firstNew = c.after < c.before ? c.wall + c.before : start + offset;
     }
-    out.push_back({start, to, offset, {}});
+    out.push_back({start, to, offset, firstNew, {}});
     for (Segment& s : out)
-        for (std::int64_t d = FloorDay(s.firstWall + s.offset); d <= FloorDay(s.lastWall + s.offset); ++d)
+        for (std::int64_t d = FloorDay(s.firstWall + s.offset) - 1; d <= FloorDay(s.lastWall + s.offset); ++d)
             s.days.push_back(FactsOfDay(d));
     return out;
 }
@@ -188,7 +184,8 @@ LocalTime Scheduler::Tick()
     lastHandled_ = wall;
 
     // The ordinary tick, one reading for every task.
-    const TickMoment moment = MomentOf(clock_.LocalNow(), bootMs);
+    TickMoment moment = MomentOf(clock_.LocalNow(), bootMs);
+    shifts_.Mark(moment, clock_, wall);
     for (int r = 0; r < list_.TaskCount(); ++r) {
         const bool wantText = r == selected;
         if (static_cast<std::size_t>(r) < caughtUp_.size() && caughtUp_[static_cast<std::size_t>(r)]) {
@@ -216,7 +213,8 @@ LocalTime Scheduler::Tick()
 
 void Scheduler::HandleGap(std::int64_t from, std::int64_t to, std::int64_t now, std::int64_t bootMs, int)
 {
-    const std::vector<Segment> segments = SegmentsOf(clock_, from, to);
+    SkippedLocalTimes skipped;
+    const std::vector<Segment> segments = SegmentsOf(clock_, from, to, skipped);
     MissedReport missed;
     caughtUp_.assign(static_cast<std::size_t>(std::max(0, list_.TaskCount())), 0);
     for (int r = 0; r < list_.TaskCount(); ++r) {
@@ -226,7 +224,8 @@ void Scheduler::HandleGap(std::int64_t from, std::int64_t to, std::int64_t now, 
         std::optional<std::int64_t> due;
         std::int64_t dueWall = 0;
         for (auto it = segments.rbegin(); it != segments.rend() && !due; ++it) {
-            due = LastDueLocalSecond(s, it->firstWall + it->offset, it->lastWall + it->offset, it->days);
+            due = LastDueLocalSecond(s, std::max(it->firstWall + it->offset, it->firstNewLocal),
+                                     it->lastWall + it->offset, it->days, skipped);
             if (due)
                 dueWall = *due - it->offset;
         }
@@ -273,10 +272,11 @@ void Scheduler::HandleGap(std::int64_t from, std::int64_t to, std::int64_t now, 
 
 std::optional<NextReminder> Scheduler::Next() const
 {
-    const LocalTime now = clock_.LocalNow();
-    const std::int64_t from = LocalSecondOf(now);
     const std::time_t wall = static_cast<std::time_t>(clock_.WallSeconds());
-    const SkippedLocalTimes skipped = SkippedLocalTimes::Between(wall, wall + 400 * 86400LL);
+    // In a repeated stretch the times shown a second time are past.
+    const std::int64_t from = shifts_.FirstNewLocalSecond(clock_, wall);
+    // From a day back: a jump just now still moves a time ahead.
+    const SkippedLocalTimes skipped = SkippedLocalTimes::Between(wall - 86400, wall + 400 * 86400LL);
     std::optional<std::int64_t> best;
     int bestRow = -1;
     for (int r = 0; r < list_.TaskCount(); ++r) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "scheduler/ClockShifts.h"
 #include "scheduler/SchedulerTick.h"
 #include "tasks/TaskState.h"
 
@@ -104,6 +105,7 @@ private:
     std::function<void(const MissedReport&)> missedSink_;
     int catchUpSeconds_ = kDefaultCatchUpMinutes * 60;
     std::optional<std::int64_t> lastHandled_;  // wall seconds
+    mutable ClockShifts shifts_;
     bool fired_ = false;
     bool missed_ = false;
     // Rows fired by the catch-up in this tick: their exact evaluation is skipped.

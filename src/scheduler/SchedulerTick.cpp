@@ -37,11 +37,13 @@ struct ListView {
 
 }  // namespace
 
-LocalTime RunSchedulerTick(TaskListPort& list, const Clock& clock, const ActionLauncher& launch)
+LocalTime RunSchedulerTick(TaskListPort& list, const Clock& clock, const ActionLauncher& launch, ClockShifts* shifts)
 {
     // One reading for every task of this tick, so two tasks set to the same
     // second cannot straddle a second boundary.
-    const TickMoment moment = MomentOf(clock.LocalNow(), clock.BootMilliseconds());
+    TickMoment moment = MomentOf(clock.LocalNow(), clock.BootMilliseconds());
+    if (shifts)
+        shifts->Mark(moment, clock, clock.WallSeconds());
     const int selected = list.FirstSelectedRow();
     ListView view{list};
     view.Refresh();

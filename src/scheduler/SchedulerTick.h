@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "scheduler/ClockShifts.h"
 #include "tasks/TaskState.h"
 
 namespace vornix {
@@ -45,6 +46,9 @@ using BatchLauncher = std::function<void(std::vector<Firing> firings)>;
 // switches off one-shot tasks that fired, launches the actions of every due
 // task and shows the selected task's status text. Returns the reading, for
 // the caption.
-LocalTime RunSchedulerTick(TaskListPort& list, const Clock& clock, const ActionLauncher& launch);
+// With `shifts`, the clock's changes of offset are read as the scheduler
+// reads them (the clock's WallSeconds must then follow its local time).
+LocalTime RunSchedulerTick(TaskListPort& list, const Clock& clock, const ActionLauncher& launch,
+                           ClockShifts* shifts = nullptr);
 
 }  // namespace vornix

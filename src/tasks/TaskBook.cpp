@@ -121,10 +121,21 @@ bool TaskBook::Load()
     std::vector<TimeTask> tasks;
     if (!db_.Purge() || !db_.ReadAllTasks(tasks))
         return false;
+    std::vector<HoldRow> holds;
+    if (!db_.ReadHolds(holds))
+        return false;
     TaskStateList states;
     states.reserve(tasks.size());
     for (const TimeTask& t : tasks)
         states.push_back(ParseRecord(t));
+    // A hold set for another schedule text (an edit by an older copy) is void.
+    for (const HoldRow& h : holds) {
+        const auto i = static_cast<std::size_t>(h.record - 1);
+        if (i < tasks.size() && tasks[i].time == h.time) {
+            states[i].skippedThroughLocalSecond = h.skippedThrough;
+            states[i].pausedUntilLocalSecond = h.pausedUntil;
+        }
+    }
     RowBlocks<PackedTask> packed;
     for (const TimeTask& t : tasks)
         packed.push_back(PackedTask(t));
@@ -260,14 +271,51 @@ bool TaskBook::Replace(int row, const TimeTask& task)
 {
     if (row < 0 || row >= Count())
         return false;
+    const std::string previousTime = Task(row).time;
     if (!db_.GoTo(row + 1) || !db_.WriteTask(task))
         return Refused("changing task " + std::to_string(row + 1));
     {
         std::unique_lock lock(mutex_);
         tasks_[static_cast<std::size_t>(row)] = PackedTask(task);
     }
-    states_[static_cast<std::size_t>(row)] = ParseRecord(task);
-    StartCount(states_[static_cast<std::size_t>(row)]);
+    TaskState& state = states_[static_cast<std::size_t>(row)];
+    const TaskState before = state;
+    state = ParseRecord(task);
+    StartCount(state);
+    // The hold stays with an unchanged schedule; another schedule starts free.
+    if (before.skippedThroughLocalSecond != INT64_MIN || before.pausedUntilLocalSecond != INT64_MIN) {
+        const bool keep = task.time == previousTime;
+        HoldRow hold;
+        hold.record = row + 1;
+        hold.time = task.time;
+        if (keep) {
+            hold.skippedThrough = before.skippedThroughLocalSecond;
+            hold.pausedUntil = before.pausedUntilLocalSecond;
+            state.skippedThroughLocalSecond = hold.skippedThrough;
+            state.pausedUntilLocalSecond = hold.pausedUntil;
+        } else if (!db_.WriteHold(hold)) {
+            LogWarning(LogArea::Database, db_.LastErrorText());
+        }
+    }
+    if (listener_)
+        listener_->RowChanged(row);
+    return true;
+}
+
+bool TaskBook::SetHold(int row, std::int64_t skippedThrough, std::int64_t pausedUntil)
+{
+    if (row < 0 || row >= Count())
+        return false;
+    HoldRow hold;
+    hold.record = row + 1;
+    hold.time = Task(row).time;
+    hold.skippedThrough = skippedThrough;
+    hold.pausedUntil = pausedUntil;
+    if (!db_.WriteHold(hold))
+        return Refused("holding task " + std::to_string(row + 1));
+    TaskState& state = states_[static_cast<std::size_t>(row)];
+    state.skippedThroughLocalSecond = skippedThrough;
+    state.pausedUntilLocalSecond = pausedUntil;
     if (listener_)
         listener_->RowChanged(row);
     return true;

@@ -147,6 +147,11 @@ public:
     // when the database refuses the write (then false, LastErrorText() says why).
     bool SwitchOffFired(int row);
 
+    // Holds the row's task back without stopping it (local seconds; INT64_MIN:
+    // none): stored beside its record for its schedule text, set in its state.
+    // A refused write changes nothing.
+    bool SetHold(int row, std::int64_t skippedThrough, std::int64_t pausedUntil);
+
     std::string LastErrorText() const { return db_.LastErrorText(); }
 
 private:

@@ -127,10 +127,11 @@ struct TaskDatabase::Impl {
     // A prepared statement kept for reuse, reset and unbound.
     // Whether an older file already has the snooze table (a newer copy adds
     // it on the first snooze); nullopt, with the error set, when unreadable.
-    std::optional<bool> SnoozeTablePresent(const std::string& what) const
+    std::optional<bool> SnoozeTablePresent(const std::string& what) const { return TablePresent("snoozes", what); }
+    std::optional<bool> TablePresent(const std::string& table, const std::string& what) const
     {
         sqlite3_stmt* exists =
-            Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'snoozes'");
+            Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '" + table + "'");
         if (!exists || sqlite3_step(exists) != SQLITE_ROW) {
             FailDb(what);
             if (exists)
@@ -155,6 +156,15 @@ struct TaskDatabase::Impl {
         sqlite3_reset(it->second.get());
         sqlite3_clear_bindings(it->second.get());
         return it->second.get();
+    }
+
+    // Holds whose record is gone: record ids are reused, the holds must not be.
+    bool DropOrphanHolds() const
+    {
+        const std::optional<bool> present = TablePresent("holds", "清除暂停和跳过失败");
+        if (!present)
+            return false;
+        return !*present || Exec("DELETE FROM holds WHERE record NOT IN (SELECT id FROM records)");
     }
 
     bool Exec(const char* sql) const
@@ -580,11 +590,12 @@ bool TaskDatabase::Purge()
         return false;
     }
     sqlite3_stmt* st = impl_->Prepare("DELETE FROM records WHERE deleted <> 0");
-    const bool ok = st && sqlite3_step(st) == SQLITE_DONE;
-    if (!ok)
-        impl_->FailDb("清除已删除的记录失败");
+    bool ok = st && sqlite3_step(st) == SQLITE_DONE;
     if (st)
         sqlite3_reset(st);
+    ok = ok && impl_->DropOrphanHolds();
+    if (!ok)
+        impl_->FailDb("清除已删除的记录失败");
     impl_->idsValid = false;
     impl_->current = 0;
     return ok;
@@ -598,7 +609,7 @@ bool TaskDatabase::Clear()
         impl_->Fail("数据库没有打开");
         return false;
     }
-    const bool ok = impl_->Exec("DELETE FROM records");
+    const bool ok = impl_->Exec("DELETE FROM records") && impl_->DropOrphanHolds();
     if (!ok)
         impl_->FailDb("清空记录失败");
     impl_->idsValid = false;
@@ -955,6 +966,113 @@ bool TaskDatabase::RemoveSnooze(std::int64_t id)
         const bool done = sqlite3_step(st) == SQLITE_DONE;
         sqlite3_reset(st);
         return done;
+    });
+}
+
+namespace {
+
+std::int64_t HoldColumn(sqlite3_stmt* st, int column)
+{
+    return sqlite3_column_type(st, column) == SQLITE_NULL ? INT64_MIN : sqlite3_column_int64(st, column);
+}
+
+void BindHold(sqlite3_stmt* st, int column, std::int64_t value)
+{
+    if (value == INT64_MIN)
+        sqlite3_bind_null(st, column);
+    else
+        sqlite3_bind_int64(st, column, value);
+}
+
+}  // namespace
+
+bool TaskDatabase::ReadHolds(std::vector<HoldRow>& rows) const
+{
+    rows.clear();
+    if (Busy())
+        return false;
+    if (!impl_->Db()) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    const std::optional<bool> present = impl_->TablePresent("holds", "读取暂停和跳过失败");
+    if (!present)
+        return false;
+    if (!*present)
+        return true;
+    if (!impl_->EnsureIds())
+        return false;
+    // Lengths are checked before a text is copied: the file may come from anywhere.
+    sqlite3_stmt* st = impl_->Prepare(
+        "SELECT h.record, h.time, h.skipped_through, h.paused_until FROM holds h JOIN records r ON r.id = h.record "
+        "WHERE length(CAST(h.time AS BLOB)) <= " + std::to_string(kHoldTimeMaxBytes) + " ORDER BY h.record");
+    if (!st) {
+        impl_->FailDb("读取暂停和跳过失败");
+        return false;
+    }
+    const std::vector<sqlite3_int64>& ids = impl_->ids;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const sqlite3_int64 id = sqlite3_column_int64(st, 0);
+        const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+        if (it == ids.end() || *it != id)
+            continue;
+        HoldRow row;
+        row.record = static_cast<int>(it - ids.begin()) + 1;
+        row.time = ColumnText(st, 1);
+        row.skippedThrough = HoldColumn(st, 2);
+        row.pausedUntil = HoldColumn(st, 3);
+        if (!row.Empty())
+            rows.push_back(std::move(row));
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+        impl_->FailDb("读取暂停和跳过失败");
+        rows.clear();
+        return false;
+    }
+    return true;
+}
+
+bool TaskDatabase::WriteHold(const HoldRow& row)
+{
+    if (Busy())
+        return false;
+    if (!impl_->Db() || !impl_->EnsureIds()) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    if (row.record < 1 || row.record > static_cast<int>(impl_->ids.size())) {
+        impl_->Fail("没有第 " + std::to_string(row.record) + " 条记录");
+        return false;
+    }
+    if (row.time.size() > kHoldTimeMaxBytes) {
+        impl_->Fail("暂停和跳过的时间文字太长");
+        return false;
+    }
+    const sqlite3_int64 id = impl_->ids[static_cast<std::size_t>(row.record - 1)];
+    const auto failed = [&] {
+        impl_->FailDb("保存暂停和跳过失败");
+        return false;
+    };
+    return impl_->InTransaction("保存暂停和跳过失败", [&] {
+        if (!impl_->Exec("CREATE TABLE IF NOT EXISTS holds (record INTEGER PRIMARY KEY, time TEXT NOT NULL, "
+                         "skipped_through INTEGER, paused_until INTEGER)"))
+            return failed();
+        sqlite3_stmt* st = impl_->Prepare(row.Empty() ? "DELETE FROM holds WHERE record = ?"
+                                                      : "INSERT OR REPLACE INTO holds (record, time, skipped_through, "
+                                                        "paused_until) VALUES (?, ?, ?, ?)");
+        if (!st)
+            return failed();
+        sqlite3_bind_int64(st, 1, id);
+        if (!row.Empty()) {
+            sqlite3_bind_text(st, 2, row.time.data(), static_cast<int>(row.time.size()), SQLITE_TRANSIENT);
+            BindHold(st, 3, row.skippedThrough);
+            BindHold(st, 4, row.pausedUntil);
+        }
+        const bool done = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+        return done || failed();
     });
 }
 

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tasks/HoldRow.h"
 #include "tasks/SnoozeRow.h"
 #include "tasks/TimeTask.h"
 
@@ -119,6 +120,15 @@ public:
     bool ReadSnoozes(std::vector<SnoozeRow>& rows) const;
     bool AddSnooze(SnoozeRow& row);
     bool RemoveSnooze(std::int64_t id);
+
+    // Holds (skips and pauses), in a table of their own keyed by record, made
+    // on the first write and left alone by a copy that knows nothing of it.
+    // Read in record order, one per record at most; a hold whose record went
+    // is dropped with the purge that takes the record. Write replaces the
+    // record's hold, or removes it when empty; it refuses a record that does
+    // not exist or a schedule text past kHoldTimeMaxBytes.
+    bool ReadHolds(std::vector<HoldRow>& rows) const;
+    bool WriteHold(const HoldRow& row);
 
     // A long append (an import) whose write does not hold up the program's
     // thread. Reserve (on that thread) sets the next records aside and gives a

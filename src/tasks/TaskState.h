@@ -62,6 +62,11 @@ struct TaskState {
     // clock-time task last fired, so a repeated hour (end of daylight saving time,
     // a clock set back) cannot fire it twice. INT64_MIN: not fired yet.
     std::int64_t lastFiredLocalSecond = INT64_MIN;
+    // Held back without being stopped (kept apart from the record): a clock-time
+    // task does not fire at or before the local second it is skipped through,
+    // nor before the local second it is paused until. INT64_MIN: no hold.
+    std::int64_t skippedThroughLocalSecond = INT64_MIN;
+    std::int64_t pausedUntilLocalSecond = INT64_MIN;
 };
 
 using TaskStateList = std::vector<TaskState>;

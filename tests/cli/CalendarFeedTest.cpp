@@ -105,7 +105,9 @@ TEST(CalendarFeed, LeavesOutWhatHasNoCalendarForm)
     EXPECT_EQ(feed.leftOut[2].reason, "这个任务不会再触发");
 }
 
-TEST(CalendarFeed, DaysWhoseTimeTheClockSkipsAreExceptions)
+// A time the clock skips stays in the rule: the calendar reads it as the
+// program fires it, as far past the jump as it lay past its start.
+TEST(CalendarFeed, DaysWhoseTimeTheClockSkipsStayInTheRule)
 {
     CalendarContext c = At(2026, 12, 31, 9, 0, 0);
     // Clocks go from 01:59:59 to 03:00:00 on 28 March 2027.
@@ -114,23 +116,28 @@ TEST(CalendarFeed, DaysWhoseTimeTheClockSkipsAreExceptions)
                                              Fixed("星期六 02:30:00"), Fixed("星期日 02:00:00")},
                                             c);
     ASSERT_EQ(feed.events.size(), 4u);
-    const std::string& text = feed.text;
-    // Only the first and the last name that day and a skipped time.
-    EXPECT_NE(text.find("EXDATE:20270328T023000\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("EXDATE:20270328T020000\r\n"), std::string::npos) << text;
-    std::size_t count = 0;
-    for (std::size_t at = text.find("EXDATE"); at != std::string::npos; at = text.find("EXDATE", at + 1))
-        ++count;
-    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(feed.text.find("EXDATE"), std::string::npos) << feed.text;
 }
 
-TEST(CalendarFeed, OnceSkipsADayWhoseTimeTheClockSkips)
+struct SkippedStartCase {
+    const char* schedule;
+    const char* dtstart;
+};
+
+class CalendarFeedSkippedStart : public ::testing::TestWithParam<SkippedStartCase> {};
+
+TEST_P(CalendarFeedSkippedStart, StartsOnTheDayTheProgramFires)
 {
     CalendarContext c = At(2027, 3, 27, 9, 0, 0);
     c.jumps.push_back({LocalTimeOf(DateValueOf(2027, 3, 28, 1, 59, 59)), LocalTimeOf(DateValueOf(2027, 3, 28, 3, 0, 0))});
-    const CalendarFeed feed = WriteCalendar({Fixed("仅一次 02:30:00")}, c);
-    EXPECT_NE(feed.text.find("DTSTART:20270329T023000\r\n"), std::string::npos) << feed.text;
+    const CalendarFeed feed = WriteCalendar({Fixed(GetParam().schedule)}, c);
+    EXPECT_NE(feed.text.find(std::string("DTSTART:") + GetParam().dtstart + "\r\n"), std::string::npos) << feed.text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CalendarFeedSkippedStart,
+                         ::testing::Values(SkippedStartCase{"仅一次 02:30:00", "20270328T023000"},
+                                           SkippedStartCase{"2027年3月28日 02:59:59", "20270328T025959"},
+                                           SkippedStartCase{"星期日 02:00:00", "20270328T020000"}));
 
 TEST(CalendarFeed, SummaryFallsBackToTheScheduleAndNotesBecomeTheDescription)
 {

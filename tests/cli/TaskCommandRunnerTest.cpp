@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/CliTestSupport.h"
 #include "cli/TaskCommandRunner.h"
 #include "cli/TaskJson.h"
@@ -32,6 +34,9 @@ protected:
             CalendarContext c;
             c.now = LocalTimeOf(DateValueOf(2026, 12, 31, 12, 0, 0));
             c.stamp = 1798718400;
+            // Clocks go from 01:59:59 to 03:00:00 on 28 March 2027.
+            c.jumps.push_back({LocalTimeOf(DateValueOf(2027, 3, 28, 1, 59, 59)),
+                               LocalTimeOf(DateValueOf(2027, 3, 28, 3, 0, 0))});
             return c;
         };
         return RunTaskCommandLine(book_, args, context);
@@ -163,6 +168,149 @@ TEST_F(TaskCommands, ListJsonGivesTheTenFieldsByName)
     const ImportReading back = ReadExportJson("{\"format\":\"Vornix时间任务\",\"version\":1,\"tasks\":" + r.out + "}");
     ASSERT_TRUE(back.ok) << back.error;
     EXPECT_EQ(back.tasks, Stored());
+}
+
+// "下次": the next local moment the scheduler fires the task, seen from the
+// context's now (31 December 2026 12:00:00); empty when it never will.
+TEST_F(TaskCommands, ListJsonNamesTheNextDueTime)
+{
+    const struct {
+        Args add;
+        const char* next;
+    } rows[] = {
+        {{"--time", "每天 08:30:00"}, "2027-01-01 08:30:00"},
+        {{"--time", "每天 13:00:00"}, "2026-12-31 13:00:00"},
+        {{"--time", "系统计时 12:00:00"}, "2026-12-31 12:00:00"},
+        {{"--time", "星期一 09:00:00"}, "2027-01-04 09:00:00"},
+        {{"--time", "2027年3月28日 02:30:00"}, "2027-03-28 03:30:00"},
+        {{"--time", "2026年12月30日 09:00:00"}, ""},
+        {{"--time", "每天 08:30:00", "--stopped"}, ""},
+        {{"--in", "90m"}, ""},
+    };
+    for (const auto& row : rows) {
+        Args add = {"--add"};
+        add.insert(add.end(), row.add.begin(), row.add.end());
+        ASSERT_EQ(Run(add).exitCode, 0) << add[2];
+    }
+    const CommandOutcome r = Run({"--list", "--json"});
+    ASSERT_EQ(r.exitCode, 0);
+    const auto list = nlohmann::json::parse(r.out);
+    ASSERT_EQ(list.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(list[i].value("下次", "<none>"), rows[i].next) << rows[i].add[1];
+}
+
+// Skipping and pausing through the command line, seen in "下次" from the
+// context's now (31 December 2026 12:00:00): each skip passes one more time.
+TEST_F(TaskCommands, SkipAndPauseMoveTheNextDueTime)
+{
+    ASSERT_EQ(Run({"--add", "--time", "每天 13:00:00"}).out, "1\n");
+    ASSERT_EQ(Run({"--add", "--time", "星期五 09:00:00"}).out, "2\n");
+    const struct {
+        Args command;
+        const char* first;
+        const char* second;
+    } steps[] = {
+        {{"--skip", "1"}, "2027-01-01 13:00:00", "2027-01-01 09:00:00"},
+        {{"--skip", "1", "2"}, "2027-01-02 13:00:00", "2027-01-08 09:00:00"},
+        {{"--unskip", "1"}, "2026-12-31 13:00:00", "2027-01-08 09:00:00"},
+        {{"--pause", "1", "2", "--until", "2027-02-01"}, "2027-02-01 13:00:00", "2027-02-05 09:00:00"},
+        {{"--pause", "1", "--until", "2027年3月1日"}, "2027-03-01 13:00:00", "2027-02-05 09:00:00"},
+        {{"--resume", "1", "2"}, "2026-12-31 13:00:00", "2027-01-08 09:00:00"},
+        {{"--unskip", "2"}, "2026-12-31 13:00:00", "2027-01-01 09:00:00"},
+    };
+    for (const auto& step : steps) {
+        const CommandOutcome r = Run(step.command);
+        ASSERT_EQ(r.exitCode, 0) << step.command[0] << ": " << r.err;
+        const auto list = nlohmann::json::parse(Run({"--list", "--json"}).out);
+        EXPECT_EQ(list[0].value("下次", ""), step.first) << step.command[0];
+        EXPECT_EQ(list[1].value("下次", ""), step.second) << step.command[0];
+    }
+    // Kept in the file: a book read again lists the same.
+    ASSERT_EQ(Run({"--pause", "1", "--until", "2027-02-01"}).exitCode, 0);
+    ASSERT_TRUE(book_.Load());
+    EXPECT_EQ(nlohmann::json::parse(Run({"--list", "--json"}).out)[0].value("下次", ""), "2027-02-01 13:00:00");
+}
+
+// The calendar feed starts a held task where the program fires it again:
+// skipped times and a pause move DTSTART, as "下次" moves.
+TEST_F(TaskCommands, CalendarFeedStartsAfterTheHold)
+{
+    ASSERT_EQ(Run({"--add", "--time", "每天 13:00:00"}).out, "1\n");
+    ASSERT_EQ(Run({"--add", "--time", "星期五 09:00:00"}).out, "2\n");
+    ASSERT_EQ(Run({"--skip", "1", "1"}).exitCode, 0);
+    ASSERT_EQ(Run({"--pause", "2", "--until", "2027-02-01"}).exitCode, 0);
+    ASSERT_EQ(Run({"--export-ics", "feed.ics"}).exitCode, 0);
+    const std::string feed = ReadFile(dir_ / "feed.ics");
+    EXPECT_NE(feed.find("DTSTART:20270102T130000\r\n"), std::string::npos) << feed;
+    EXPECT_NE(feed.find("DTSTART:20270205T090000\r\n"), std::string::npos) << feed;
+}
+
+// Export writes a task's holds in keys of their own, only when it has them;
+// import brings them back with the tasks.
+TEST_F(TaskCommands, ExportAndImportCarryTheHolds)
+{
+    ASSERT_EQ(Run({"--add", "--time", "每天 13:00:00"}).out, "1\n");
+    ASSERT_EQ(Run({"--add", "--time", "星期五 09:00:00"}).out, "2\n");
+    ASSERT_EQ(Run({"--add", "--time", "每天 07:00:00"}).out, "3\n");
+    ASSERT_EQ(Run({"--skip", "1"}).exitCode, 0);
+    ASSERT_EQ(Run({"--pause", "2", "--until", "2027-02-01"}).exitCode, 0);
+    ASSERT_EQ(Run({"--export", "tasks.json"}).exitCode, 0);
+    const auto file = nlohmann::json::parse(ReadFile(dir_ / "tasks.json"));
+    EXPECT_EQ(file["tasks"][0].value("跳过至", ""), "2026-12-31 13:00:00");
+    EXPECT_FALSE(file["tasks"][0].contains("暂停至"));
+    EXPECT_EQ(file["tasks"][1].value("暂停至", ""), "2027-02-01");
+    EXPECT_FALSE(file["tasks"][2].contains("跳过至"));
+    EXPECT_FALSE(file["tasks"][2].contains("暂停至"));
+    const std::string before = Run({"--list", "--json"}).out;
+
+    ASSERT_EQ(Run({"--remove", "1", "2", "3"}).exitCode, 0);
+    ASSERT_EQ(Run({"--import", "tasks.json"}).exitCode, 0);
+    EXPECT_EQ(Run({"--list", "--json"}).out, before);
+    // The running copy's way: the rows come in slices, the holds after them.
+    ASSERT_EQ(Run({"--remove", "1", "2", "3"}).exitCode, 0);
+    CommandContext context;
+    context.workingDirectory = dir_;
+    TaskCommand import;
+    import.kind = CommandKind::Import;
+    import.file = "tasks.json";
+    auto steps = LongCommandSteps(book_, import, context);
+    ASSERT_TRUE(steps.has_value());
+    ASSERT_EQ(RunCommandSteps(book_, std::move(*steps)).exitCode, 0);
+    EXPECT_EQ(Run({"--list", "--json"}).out, before);
+
+    std::string bad = ReadFile(dir_ / "tasks.json");
+    bad.replace(bad.find("2027-02-01"), 10, "2027-13-01");
+    WriteFile(dir_ / "bad.json", bad);
+    const CommandOutcome r = Run({"--import", "bad.json"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "第 2 个任务的“暂停至”：应为日期，例：2027-01-05\n");
+}
+
+TEST_F(TaskCommands, SkipAndPauseRefuseWhatTheyCannotDo)
+{
+    ASSERT_EQ(Run({"--add", "--time", "每天 13:00:00"}).out, "1\n");
+    ASSERT_EQ(Run({"--add", "--in", "90m"}).out, "2\n");
+    ASSERT_EQ(Run({"--add", "--time", "2026年12月30日 09:00:00"}).out, "3\n");
+    const struct {
+        Args command;
+        const char* error;
+    } rows[] = {
+        {{"--skip"}, "--skip 需要至少一个行号"},
+        {{"--skip", "4"}, "没有第 4 行（共 3 个任务）"},
+        {{"--skip", "2"}, "第 2 行不是按时刻触发的任务"},
+        {{"--skip", "3"}, "第 3 行不会再触发，没有可跳过的"},
+        {{"--pause", "1"}, "--pause 需要 --until 日期"},
+        {{"--pause", "1", "--until", "明天"}, "--until 的日期“明天”不对（例：2027-01-05 或 2027年1月5日）"},
+        {{"--skip", "1", "--until", "2027-01-05"}, "--until 只能和 --pause 一起用"},
+        {{"--pause", "2", "--until", "2027-01-05"}, "第 2 行不是按时刻触发的任务"},
+    };
+    for (const auto& row : rows) {
+        const CommandOutcome r = Run(row.command);
+        EXPECT_EQ(r.exitCode, 1) << row.error;
+        EXPECT_EQ(r.err, std::string(row.error) + "\n");
+    }
+    EXPECT_EQ(nlohmann::json::parse(Run({"--list", "--json"}).out)[0].value("下次", ""), "2026-12-31 13:00:00");
 }
 
 TEST_F(TaskCommands, StartStopAndRemoveSeveralRows)

@@ -11,6 +11,7 @@ import json
 import os
 import subprocess
 import sys
+import zoneinfo
 
 import icalendar
 from dateutil import rrule
@@ -37,6 +38,19 @@ for n, line in enumerate(raw.split(b"\r\n")[:-1], 1):
 if not raw.endswith(b"\r\n"):
     problems.append("the feed does not end with CRLF")
 
+# A local time the zone skips reads as RFC 5545 says: with the offset before
+# the jump (02:30 on a 02:00 -> 03:00 night is 03:30); a repeated one is its
+# first showing.
+zone = zoneinfo.ZoneInfo(os.environ.get("TZ", "UTC"))
+
+
+def shown(t):
+    if t.tzinfo is not None:
+        t = t.astimezone(zone).replace(tzinfo=None)
+    moment = t.replace(tzinfo=zone, fold=0)
+    return moment.astimezone(datetime.timezone.utc).astimezone(zone).replace(tzinfo=None)
+
+
 calendar = icalendar.Calendar.from_ical(raw)
 first = datetime.datetime(2027, 1, 1)
 last = datetime.datetime(2027, 12, 31, 23, 59, 59)
@@ -59,7 +73,7 @@ for event in calendar.walk("VEVENT"):
         times = rules.between(first, last, inc=True)
     else:
         times = [start] if first <= start <= last else []
-    occurrences[uid] = [t.strftime("%Y-%m-%d %H:%M:%S") for t in times]
+    occurrences[uid] = [shown(t).strftime("%Y-%m-%d %H:%M:%S") for t in times]
 
 tasks = json.load(open(fires_file))
 checked = 0

@@ -131,11 +131,13 @@ expect 0 3 --add --time "星期一三五 08:30:00 周限一三" --close 6 --stop
 expect 0 "$(printf '1\t1\t每天 08:30:00\t开会\n2\t1\t倒计时 5400 (1.5 时)\t\n3\t0\t星期一三五 08:30:00 周限一三\t')" --list
 run --list --json
 /usr/bin/python3 -c '
-import json, sys
+import json, re, sys
 tasks = json.loads(sys.argv[1])
-names = ["启动", "类型", "循环", "时间", "提示", "音频", "打开", "访问", "关闭", "备注"]
+names = ["启动", "类型", "循环", "时间", "提示", "音频", "打开", "访问", "关闭", "备注", "下次"]
 assert len(tasks) == 3 and all(list(t) == names for t in tasks), tasks
 assert tasks[2]["关闭"] == "关灯(关闭显示器以省电)" and tasks[2]["启动"] is False, tasks[2]
+assert re.fullmatch(r"\d{4}-\d\d-\d\d 08:30:00", tasks[0]["下次"]), tasks[0]
+assert tasks[1]["下次"] == "" and tasks[2]["下次"] == "", tasks
 ' "$o" || fail "--list --json"
 
 step "no copy running: bad input"

@@ -434,7 +434,7 @@ TEST_P(DstGapTest, AsTheTickDecides)
 
 INSTANTIATE_TEST_SUITE_P(
     Berlin, DstGapTest,
-    ::testing::Values(DstCase{"spring: 02:30 never shows", "每天 02:30:00", 28, 3, 2 * 3600, 0},
+    ::testing::Values(DstCase{"spring: 02:30 never shows, fires at 03:30", "每天 02:30:00", 28, 3, 2 * 3600, 1},
                       DstCase{"spring: 03:00 shows", "每天 03:00:00", 28, 3, 2 * 3600, 1},
                       DstCase{"spring: 01:59:59 shows", "每天 01:59:59", 28, 3, 2 * 3600, 1},
                       DstCase{"autumn: 02:30 shows twice, fires once", "每天 02:30:00", 31, 10, 3 * 3600, 1},

@@ -43,6 +43,7 @@ public:
     }
     std::int64_t SteadyMilliseconds() const override { return static_cast<std::int64_t>(now) * 1000; }
     void SleepMilliseconds(int) const override {}
+    std::int64_t WallSeconds() const override { return now; }
 
 private:
     mutable std::time_t cachedMinute_ = -1;
@@ -140,6 +141,7 @@ TEST_P(NextDueYear, AgreesWithTheTickEverySecondOf2027)
 
     std::map<int, std::vector<std::int64_t>> ticked;
     YearClock clock;
+    ClockShifts shifts;
     std::int64_t tickCount = 0;
     for (clock.now = begin; clock.now < end; ++clock.now) {
         bool nearChange = false;
@@ -153,11 +155,11 @@ TEST_P(NextDueYear, AgreesWithTheTickEverySecondOf2027)
         ++tickCount;
         RunSchedulerTick(list, clock, [&](int position, const TaskState&) {
             ticked[position - 1].push_back(LocalSecondOf(clock.LocalNow()));
-        });
+        }, &shifts);
     }
     EXPECT_GT(tickCount, 365 * 7 * 20);
 
-    const SkippedLocalTimes skipped = SkippedLocalTimes::Between(begin, end);
+    const SkippedLocalTimes skipped = SkippedLocalTimes::Between(begin - 86400, end);
     const std::int64_t last = LocalSecondOf(LocalTimeAt(end - 1));
     for (std::size_t i = 0; i < initial.size(); ++i) {
         TaskState s = initial[i];
@@ -179,7 +181,8 @@ TEST_P(NextDueYear, AgreesWithTheTickEverySecondOf2027)
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, NextDueYear,
-                         ::testing::Values(ZoneCase{"Europe/Berlin"}, ZoneCase{"Australia/Sydney"}));
+                         ::testing::Values(ZoneCase{"Europe/Berlin"}, ZoneCase{"Australia/Sydney"},
+                                           ZoneCase{"America/New_York"}, ZoneCase{"Australia/Lord_Howe"}));
 
 // Edge cases of the rule itself, on a zone without daylight saving time.
 struct EdgeCase {

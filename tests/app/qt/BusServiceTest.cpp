@@ -373,5 +373,32 @@ TEST_F(BusDoor, IntrospectionNamesEveryArgumentAsTheShippedFile)
     EXPECT_EQ(InterfaceArgs(pending.reply().arguments().at(0).toString()), expected);
 }
 
+// Skip and Unskip act on the window's task, as --skip and --unskip do; a
+// timer has no time to skip and is refused with the command line's words.
+TEST_F(BusDoor, SkipAndUnskipHoldTheWindowsTask)
+{
+    const struct {
+        const char* method;
+        uint position;
+        bool skipped;  // task 1 held afterwards
+        const char* error;
+    } steps[] = {
+        {"Skip", 1, true, nullptr},
+        {"Unskip", 1, false, nullptr},
+        {"Skip", 2, false, "第 2 行不是按时刻触发的任务"},
+        {"Skip", 9, false, "没有第 9 行（共 2 个任务）"},
+    };
+    for (const auto& step : steps) {
+        const QDBusMessage reply = Call(QString::fromUtf8(step.method), {QVariant::fromValue(step.position)});
+        if (step.error) {
+            ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage) << step.method;
+            EXPECT_EQ(reply.errorMessage().toStdString(), step.error);
+        } else {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        }
+        EXPECT_EQ(h_.app->Book().State(0).skippedThroughLocalSecond != INT64_MIN, step.skipped) << step.method;
+    }
+}
+
 }  // namespace
 }  // namespace vornix::test

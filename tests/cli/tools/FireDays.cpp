@@ -41,6 +41,7 @@ public:
     LocalTime LocalNow() const override { return LocalTimeAt(now); }
     std::int64_t SteadyMilliseconds() const override { return static_cast<std::int64_t>(now) * 1000; }
     void SleepMilliseconds(int) const override {}
+    std::int64_t WallSeconds() const override { return now; }
 };
 
 class List final : public TaskListPort {
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
     CalendarContext context;
     context.now = LocalTimeAt(start);
     context.stamp = start;
-    context.jumps = ForwardClockJumps(start, start + kCalendarExceptionYears * 366LL * 86400);
+    context.jumps = ForwardClockJumps(start - 86400, start + kCalendarExceptionYears * 366LL * 86400);
     const CalendarFeed feed = WriteCalendar(tasks, context);
     std::ofstream(argv[2], std::ios::binary) << feed.text;
 
@@ -115,6 +116,7 @@ int main(int argc, char** argv)
         states.push_back(ParseRecord(t));
     List list(std::move(states));
     ZoneClock clock;
+    ClockShifts shifts;
     std::vector<std::vector<std::string>> fires(tasks.size());
     const ActionLauncher launch = [&](int position, const TaskState&) {
         const LocalTime t = clock.LocalNow();
@@ -122,7 +124,7 @@ int main(int argc, char** argv)
             fires[static_cast<std::size_t>(position - 1)].push_back(Text(t));
     };
     for (clock.now = start; clock.now < end; ++clock.now)
-        RunSchedulerTick(list, clock, launch);
+        RunSchedulerTick(list, clock, launch, &shifts);
 
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < tasks.size(); ++i) {
