@@ -304,14 +304,12 @@ void BusService::Remove(const QList<uint>& rows)
 
 void BusService::Skip(uint position)
 {
-    if (Run(RowArguments("--skip", RowsOf({position}))))
-        Changed();
+    Run(RowArguments("--skip", std::vector<std::uint32_t>{position}), std::nullopt, true, {});
 }
 
 void BusService::Unskip(uint position)
 {
-    if (Run(RowArguments("--unskip", RowsOf({position}))))
-        Changed();
+    Run(RowArguments("--unskip", std::vector<std::uint32_t>{position}), std::nullopt, true, {});
 }
 
 QString BusService::Export()

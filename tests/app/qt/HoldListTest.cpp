@@ -81,8 +81,9 @@ TEST(HoldList, MenuEntriesHoldTheSelectedTasks)
         EXPECT_EQ(book.State(0).skippedThroughLocalSecond != INT64_MIN, step.skipped) << step.entry;
         const std::string shown = w->Model()->data(w->Model()->index(0, 2)).toString().toStdString();
         EXPECT_EQ(shown.find("跳过至") != std::string::npos, step.skipped) << shown;
-        if (step.status)
+        if (step.status) {
             EXPECT_EQ(w->StatusText(2).toStdString(), step.status);
+        }
     }
     ASSERT_TRUE(book.SetHold(0, INT64_MIN, static_cast<std::int64_t>(DateValueOf(2099, 1, 1)) * 86400));
     w->List()->clearSelection();
