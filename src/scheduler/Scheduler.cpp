@@ -47,9 +47,11 @@ struct Segment {
     std::vector<DayFacts> days;
 };
 
-// Splits [from, to] where the local clock's offset changes. Each stretch
-// starts at the first local second the clock had not shown before (past a
-// repeated stretch), and lists the days it shows and the day before.
+// Splits [from, to] where the local clock's offset changes; each stretch
+// lists the days it shows and the day before. In a stretch the clock shows a
+// second time, a time counts only when the gap also held its first showing
+// (its later showing is then how late it is); one shown first before the gap
+// was the tick's to fire, or not the program's at all.
 std::vector<Segment> SegmentsOf(const Clock& clock, std::int64_t from, std::int64_t to, SkippedLocalTimes& skipped)
 {
     // A day back as well: a change just before the gap still moves or repeats times in it.
@@ -69,7 +71,7 @@ std::vector<Segment> SegmentsOf(const Clock& clock, std::int64_t from, std::int6
         out.push_back({start, c.wall - 1, offset, firstNew, {}});
         start = c.wall;
         offset = c.after;
-        firstNew = c.after < c.before ? c.wall + c.before : start + offset;
+        firstNew = c.after < c.before ? std::max(start + offset, from + c.before) : start + offset;
     }
     out.push_back({start, to, offset, firstNew, {}});
     for (Segment& s : out)

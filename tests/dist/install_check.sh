@@ -46,6 +46,6 @@ iface=$share/dbus-1/interfaces/$id.Tasks.xml
 /usr/bin/python3 -c 'import sys, xml.etree.ElementTree as E
 i = E.parse(sys.argv[1]).getroot().find("interface")
 assert i.get("name") == sys.argv[2] + ".Tasks", i.get("name")
-assert {m.get("name") for m in i.findall("method")} == {"List", "Add", "Start", "Stop", "Remove", "Export", "Import", "NextDue"}
+assert {m.get("name") for m in i.findall("method")} == {"List", "Add", "Start", "Stop", "Remove", "Skip", "Unskip", "Export", "Import", "NextDue"}
 ' "$iface" "$id" || fail "the D-Bus interface file does not name the methods"
 echo "installed and validated: $(find "$stage" -type f | wc -l) files"

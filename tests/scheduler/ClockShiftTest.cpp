@@ -212,10 +212,26 @@ INSTANTIATE_TEST_SUITE_P(
         TickCase{"Lord Howe autumn: started in the repeated half hour after its first showing",
                  "Australia/Lord_Howe", "每天 01:45:00", {2027, 4, 4, 1, 35, 0, 0}, 3600, {}, 0}));
 
-// Asleep over the first 02:30 of the autumn night, awake five minutes after
-// the second: the reminder was due at the first, an hour ago.
-TEST(ShiftCatchUp, TheRepeatedHourCountsFromItsFirstShowing)
+// Asleep over both 02:30s of the autumn night: the reminder counts from the
+// later one, so it fires when that is inside the window and is missed (due at
+// 02:30) when it is not.
+struct RepeatedGapCase {
+    const char* name;
+    Moment awake;  // winter time
+    int fires;
+    int missed;
+};
+
+void PrintTo(const RepeatedGapCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class RepeatedHourGap : public ::testing::TestWithParam<RepeatedGapCase> {};
+
+TEST_P(RepeatedHourGap, CountsFromTheLastShowingInTheGap)
+{
+    const RepeatedGapCase& c = GetParam();
     test::ZoneScope zone("Europe/Berlin");
     test::ZonedFakeClock clock(Wall(2027, 10, 31, 2, 20, 0, 1));
     MemoryList list;
@@ -227,13 +243,21 @@ TEST(ShiftCatchUp, TheRepeatedHourCountsFromItsFirstShowing)
     scheduler.SetMissedSink([&](const MissedReport& m) { missed.push_back(m); });
     scheduler.SetCatchUpMinutes(10);
     scheduler.Tick();
-    clock.SleepSeconds(static_cast<int>(Wall(2027, 10, 31, 2, 35, 0, 0) - clock.WallSeconds()));
+    clock.SleepSeconds(static_cast<int>(Wall(c.awake.y, c.awake.mo, c.awake.d, c.awake.h, c.awake.mi, c.awake.s, 0) -
+                                        clock.WallSeconds()));
     scheduler.Tick();
-    EXPECT_EQ(fired, 0);
-    ASSERT_EQ(missed.size(), 1u);
-    ASSERT_EQ(missed[0].first.size(), 1u);
-    EXPECT_EQ(Text(missed[0].first[0].due), "2027-10-31 02:30:00");
+    EXPECT_EQ(fired, c.fires);
+    ASSERT_EQ(static_cast<int>(missed.size()), c.missed);
+    if (c.missed) {
+        ASSERT_EQ(missed[0].first.size(), 1u);
+        EXPECT_EQ(Text(missed[0].first[0].due), "2027-10-31 02:30:00");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Berlin, RepeatedHourGap,
+    ::testing::Values(RepeatedGapCase{"awake five minutes after the second", {2027, 10, 31, 2, 35, 0, 0}, 1, 0},
+                      RepeatedGapCase{"awake twenty minutes after the second", {2027, 10, 31, 2, 50, 0, 0}, 0, 1}));
 
 // The tray tip's next reminder follows the same rule.
 struct NextCase {
