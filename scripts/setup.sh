@@ -17,6 +17,7 @@ program_packages=(
   nlohmann-json3-dev tzdata
   fonts-noto-cjk xdg-utils
   locales
+  libical-dev libpugixml-dev
 )
 
 # The tests on top: test libraries, clang for the sanitized and fuzz build,
@@ -33,6 +34,7 @@ test_packages=(
   dbus dbus-x11 python3-dbusmock
   desktop-file-utils appstream dpkg-dev help2man lintian
   weston
+  radicale python3-caldav
 )
 
 case "${1:-all}" in
