@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tasks/SnoozeRow.h"
+#include "tasks/SyncRow.h"
 #include "tasks/TimeTask.h"
 
 namespace vornix {
@@ -119,6 +120,19 @@ public:
     bool ReadSnoozes(std::vector<SnoozeRow>& rows) const;
     bool AddSnooze(SnoozeRow& row);
     bool RemoveSnooze(std::int64_t id);
+
+    // Record ids (stable while the record lives) in file order.
+    bool ReadRecordIds(std::vector<std::int64_t>& ids) const;
+
+    // The calendar sync's memory, in tables of their own (made on the first
+    // write) that the record operations never touch. The address is the
+    // collection the rows belong to; the token the server's last sync-token.
+    bool ReadSyncState(std::vector<SyncRow>& rows, std::string& address, std::string& token) const;
+    bool WriteSyncRow(const SyncRow& row);  // adds, or replaces the row of its UID
+    bool RemoveSyncRow(const std::string& uid);
+    bool WriteSyncMark(const std::string& address, const std::string& token);
+    // Forgets every row (another collection).
+    bool ClearSyncState();
 
     // A long append (an import) whose write does not hold up the program's
     // thread. Reserve (on that thread) sets the next records aside and gives a
