@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "cli/IcsRule.h"
+#include "scheduler/IcsRule.h"
 #include "cli/IcsText.h"
 #include "platform/Sha256.h"
 #include "platform/Version.h"

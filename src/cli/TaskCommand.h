@@ -9,7 +9,7 @@
 
 namespace vornix {
 
-enum class CommandKind { List, Add, Start, Stop, Remove, Export, Import, ExportIcs };
+enum class CommandKind { List, Add, Start, Stop, Remove, Export, Import, ExportIcs, Sync };
 
 struct TaskCommand {
     CommandKind kind = CommandKind::List;

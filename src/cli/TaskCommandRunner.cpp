@@ -240,6 +240,9 @@ CommandOutcome RunTaskCommand(TaskBook& book, const TaskCommand& c, const Comman
     case CommandKind::Export: return Write(c.file, ExportToJson(AllTasks(book)), context, {});
     case CommandKind::Import: return Import(book, c.file, context);
     case CommandKind::ExportIcs: return ExportIcsTasks(AllTasks(book), c.file, context);
+    // The running copy's own database is its window's: a sync from the command
+    // line runs only where no copy runs.
+    case CommandKind::Sync: return Failed("Vornix时间正在运行，--sync 要在它退出后使用");
     }
     return Failed("未知命令");
 }
@@ -272,6 +275,7 @@ std::optional<CommandSteps> LongCommandSteps(const TaskBook& book, const TaskCom
                             std::nullopt};
     }
     case CommandKind::Add:
+    case CommandKind::Sync:
     case CommandKind::Start:
     case CommandKind::Stop:
     case CommandKind::Remove:

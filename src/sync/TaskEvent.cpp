@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "cli/IcsRule.h"
+#include "scheduler/IcsRule.h"
 #include "platform/CHandle.h"
 #include "platform/TextCodec.h"
 #include "platform/Version.h"

@@ -1,4 +1,4 @@
-#include "cli/IcsRule.h"
+#include "scheduler/IcsRule.h"
 
 #include <cstdint>
 #include <cstdio>
