@@ -1,5 +1,6 @@
 #include "sync/SyncEngine.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
@@ -132,6 +133,11 @@ SyncReport SyncEngine::Run()
         if (!listing.ok)
             return fail(listing.reason);
         newToken = collection.syncToken;
+        // An empty calendar where items were agreed is more likely a server
+        // that lost them than a user who removed them all: nothing is removed here.
+        const bool agreedItems = std::any_of(rows.begin(), rows.end(), [](const SyncRow& r) { return r.record > 0; });
+        if (listing.entries.empty() && agreedItems)
+            return fail("服务器上的日历是空的，为免删掉本机的任务，没有同步");
     }
     std::map<std::string, const DavEntry*> listed;
     for (const DavEntry& e : listing.entries)
@@ -177,10 +183,20 @@ SyncReport SyncEngine::Run()
         id = now.back();
         return true;
     };
+    // The server gone, or refusing us, ends this sync; what is not done waits for the next.
+    bool unreachable = false;
+    std::string unreachableReason;
+    const auto lost = [&](const DavReply& reply) {
+        if (reply.status == 0 || reply.status == 401 || reply.status == 403 || reply.status >= 500) {
+            unreachable = true;
+            unreachableReason = reply.reason;
+        }
+        return unreachable;
+    };
     const auto fetch = [&](const std::string& href, std::string& etag, std::string& why) -> std::optional<EventTask> {
         const DavReply got = client_.Get(href);
         if (!got.ok) {
-            why = got.reason;
+            why = lost(got) ? std::string() : got.reason;
             return std::nullopt;
         }
         if (!got.etag.empty())
@@ -189,15 +205,6 @@ SyncReport SyncEngine::Run()
         if (!read)
             LogWarning(LogArea::Sync, "同步：" + href + " 不是任务：" + why);
         return read;
-    };
-    bool unreachable = false;
-    std::string unreachableReason;
-    const auto lost = [&](const DavReply& reply) {
-        if (reply.status == 0) {
-            unreachable = true;
-            unreachableReason = reply.reason;
-        }
-        return unreachable;
     };
 
     std::vector<std::string> dropRows;
@@ -264,7 +271,8 @@ SyncReport SyncEngine::Run()
             std::string etag = serverEtag, why;
             const auto server = fetch(row.href, etag, why);
             if (!server) {
-                report.leftAlone.push_back(row.href + "：" + why);
+                if (!unreachable)
+                    report.leftAlone.push_back(row.href + "：" + why);
                 continue;
             }
             bool held = false;
@@ -379,6 +387,8 @@ SyncReport SyncEngine::Run()
         SyncRow row;
         row.href = e.href;
         row.etag = etag;
+        if (unreachable)
+            break;
         if (!server || knownUids.count(server->uid)) {
             if (server)
                 why = "UID 重复";

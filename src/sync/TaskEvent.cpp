@@ -185,6 +185,9 @@ std::optional<std::string> WriteTaskEvent(const TimeTask& task, const std::strin
             event, icalproperty_new_rrule(icalrecurrencetype_from_string(rule.c_str())));
         for (const LocalTime& at : SkippedOccurrences(s, day, kExceptionYears, c.jumps))
             icalcomponent_add_property(event, WithZone(icalproperty_new_exdate(IcalTime(at, utc)), tzid));
+    } else if (const LocalTime at = MomentOn(day, s); SkippedLocalTimes(c.jumps).Contains(LocalSecondOf(at))) {
+        // A given date in an hour the clock skips never fires: its one occurrence is excluded.
+        icalcomponent_add_property(event, WithZone(icalproperty_new_exdate(IcalTime(at, utc)), tzid));
     }
     const std::string summary = task.popup.empty() ? task.time : task.popup;
     icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
@@ -447,7 +450,12 @@ std::optional<EventTask> ReadTaskEvent(std::string_view ics, std::string* whyNot
         icalproperty* rule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
         if (!ReadRule(icalproperty_get_rrule(rule), f, whyNot))
             return std::nullopt;
-        // Only the days the local clock skips may be left out: the scheduler leaves them out too.
+    } else {
+        f.day = XValue(event, kXOnce, &ours) == "TRUE" ? FixedDay::Once : FixedDay::GivenDate;
+        f.date = DateValueOf(wall->at.year, wall->at.month, wall->at.day);
+    }
+    {
+        // Only times the local clock skips may be left out: the scheduler leaves them out too.
         for (icalproperty* ex = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); ex;
              ex = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
             const auto at = WallOf(calendar, ex, icalproperty_get_exdate(ex), localZone, whyNot);
@@ -464,11 +472,6 @@ std::optional<EventTask> ReadTaskEvent(std::string_view ics, std::string* whyNot
             if (at->converted || !skipped.Contains(LocalSecondOf(at->at)))
                 return Fail(whyNot, "有例外日期");
         }
-    } else {
-        if (icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY))
-            return Fail(whyNot, "有例外日期");
-        f.day = XValue(event, kXOnce, &ours) == "TRUE" ? FixedDay::Once : FixedDay::GivenDate;
-        f.date = DateValueOf(wall->at.year, wall->at.month, wall->at.day);
     }
 
     TimeTask& t = out.task;

@@ -291,6 +291,22 @@ TEST_F(TwoMachines, OtherClientsEventsBecomeTasksOrAreLeftAloneOnce)
     EXPECT_EQ(still.etag, second.etag);
 }
 
+TEST_F(TwoMachines, EmptyListingRemovesNothingHere)
+{
+    BothHold({Fixed("每天 08:30:00", "起床"), Fixed("每天 09:00:00", "早饭")});
+    DavClient other(Account());
+    const DavListing items = other.ListEtags();
+    ASSERT_TRUE(items.ok);
+    for (const DavEntry& e : items.entries)
+        ASSERT_TRUE(other.Delete(e.href, e.etag).ok);
+    // No token: the whole calendar is listed, and it is empty.
+    ASSERT_TRUE(a.WriteSyncMark(Account().url, ""));
+    const SyncReport r = Sync(a);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, "服务器上的日历是空的，为免删掉本机的任务，没有同步");
+    EXPECT_EQ(a.ReadAllTasks().size(), 2u);
+}
+
 TEST_F(TwoMachines, SyncRowsLeaveTheTaskRecordsAsTheyWere)
 {
     const std::vector<TimeTask> tasks = {Fixed("每天 08:30:00", "起床"), Fixed("仅一次 09:00:00", "一次")};

@@ -123,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"RRULE:FREQ=MONTHLY;BYDAY=SU;BYMONTHDAY=29,30,31"}},
         RoundTrip{"GivenDate", Fixed("2027年7月6日 12:00:00"),
                   {"DTSTART;TZID=Europe/Berlin:20270706T120000"}},
+        RoundTrip{"GivenDateInTheSkippedHour", Fixed("2027年3月28日 02:30:00"),
+                  {"DTSTART;TZID=Europe/Berlin:20270328T023000", "EXDATE;TZID=Europe/Berlin:20270328T023000"}},
         RoundTrip{"GivenDatePast", Fixed("2010年7月6日 12:00:00"),
                   {"DTSTART;TZID=Europe/Berlin:20100706T120000"}},
         RoundTrip{"NoReminderText", Fixed("每天 08:30:00", ""),
