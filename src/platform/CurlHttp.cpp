@@ -250,7 +250,7 @@ HttpResult HttpPerform(const HttpExchange& exchange)
     curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &sink);
     CURLcode code = curl_easy_perform(h.get());
     if (code != CURLE_OK)
-        LogWarning(LogArea::Update, exchange.method + " " + LoggableAddress(exchange.url) + ": " +
+        LogWarning(exchange.logArea, exchange.method + " " + LoggableAddress(exchange.url) + ": " +
                                         curl_easy_strerror(code));
     result.status = headers.status;
     result.sent = headers.status > 0;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
+
 namespace vornix {
 
 // Header bytes of one response; a server that sends more is cut off.
@@ -32,6 +34,7 @@ struct HttpExchange {
     std::string userName;          // not empty: Basic authentication with the password (never logged)
     std::string password;
     bool followRedirects = true;   // false: a redirect comes back as the result
+    LogArea logArea = LogArea::Update;  // where a failed transfer is logged
 };
 
 struct HttpResult {

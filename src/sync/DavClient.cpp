@@ -242,6 +242,7 @@ DavReply DavClient::Send(const std::string& method, const std::string& url, std:
     ex.userName = account_.user;
     ex.password = account_.password;
     ex.followRedirects = false;
+    ex.logArea = LogArea::Sync;
     ++requests_;
     HttpResult r = HttpPerform(ex);
     reply.status = r.status;

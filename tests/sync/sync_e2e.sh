@@ -87,7 +87,8 @@ kill "$server"; wait "$server" 2>/dev/null; server=
 on a --add --every-day 10:00 --popup 离线
 on a --sync
 [ "$rc" = 1 ] || fail "sync with the server down"
-[ "$e" = "同步失败：无法连接服务器" ] || fail "server down message"
+# The last line says why (a log line of the failed request may come before it).
+[ "$(printf '%s\n' "$e" | tail -n 1)" = "同步失败：无法连接服务器" ] || fail "server down message"
 start_server
 on a --sync
 [ "$rc" = 0 ] || fail "sync with the server back"
