@@ -158,6 +158,34 @@ TEST_F(DavRadicale, ServerDownSaysSo)
     EXPECT_EQ(probe.reason, "无法连接服务器");
 }
 
+// A server that asks for a password.
+struct Login {
+    const char* name;
+    const char* user;
+    const char* password;
+    const char* reason;  // empty: let in
+};
+
+class DavLogin : public ::testing::TestWithParam<Login> {};
+
+TEST_P(DavLogin, WrongOrMissingPasswordSaysSo)
+{
+    if (!test::RadicaleServer::Installed())
+        GTEST_SKIP() << "radicale is not installed";
+    test::RadicaleServer server("alice:right horse\n");
+    ASSERT_TRUE(server.Running());
+    DavClient client({server.Url("/alice/cal/"), GetParam().user, GetParam().password, ""});
+    const DavCollection probe = client.Probe();
+    EXPECT_EQ(probe.reason, GetParam().reason);
+    EXPECT_EQ(probe.ok, !*GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DavLogin, ::testing::Values(
+    Login{"Right", "alice", "right horse", ""},
+    Login{"Wrong", "alice", "wrong horse", "用户名或密码不对"},
+    Login{"None", "", "", "用户名或密码不对"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A server that answers every WebDAV request with what the test says.
 struct Garbage {
     const char* name;

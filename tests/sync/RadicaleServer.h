@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,8 @@ inline constexpr char kRadicale[] = "/usr/bin/radicale";
 class RadicaleServer {
 public:
     RadicaleServer() { Start(); }
+    // With passwords: "user:password" lines (htpasswd, plain).
+    explicit RadicaleServer(const std::string& users) : users_(users) { Start(); }
     ~RadicaleServer() { Stop(); }
     RadicaleServer(const RadicaleServer&) = delete;
     RadicaleServer& operator=(const RadicaleServer&) = delete;
@@ -61,8 +64,15 @@ public:
         const std::string store = (dir_.Dir() / "store").string();
         const std::string log = (dir_.Dir() / "radicale.log").string();
         std::vector<std::string> args = {kRadicale, "--config", "", "--server-hosts", hosts,
-                                         "--auth-type", "none", "--rights-type", "owner_only",
-                                         "--storage-filesystem-folder", store};
+                                         "--rights-type", "owner_only", "--storage-filesystem-folder", store};
+        if (users_.empty()) {
+            args.insert(args.end(), {"--auth-type", "none"});
+        } else {
+            const std::string file = (dir_.Dir() / "users").string();
+            std::ofstream(file) << users_;
+            args.insert(args.end(), {"--auth-type", "htpasswd", "--auth-htpasswd-filename", file,
+                                     "--auth-htpasswd-encryption", "plain"});
+        }
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -118,6 +128,7 @@ private:
     }
 
     TempDir dir_{"vornix-radicale"};
+    std::string users_;
     int port_ = 0;
     pid_t pid_ = -1;
 };
