@@ -78,7 +78,12 @@ TimeTask MergeTask(const TimeTask& base, const TimeTask& local, const TimeTask& 
 }
 
 SyncEngine::SyncEngine(TaskDatabase& db, DavClient& client, EventContext context)
-    : db_(db), client_(client), context_(std::move(context))
+    : ownLocal_(std::make_unique<DatabaseLocal>(db)), db_(*ownLocal_), client_(client), context_(std::move(context))
+{
+}
+
+SyncEngine::SyncEngine(SyncLocal& local, DavClient& client, EventContext context)
+    : db_(local), client_(client), context_(std::move(context))
 {
 }
 
@@ -145,7 +150,7 @@ SyncReport SyncEngine::Run()
 
     std::vector<TimeTask> tasks;
     std::vector<std::int64_t> ids;
-    if (!db_.ReadAllTasks(tasks) || !db_.ReadRecordIds(ids) || ids.size() != tasks.size())
+    if (!db_.ReadTasks(tasks, ids))
         return fail(db_.LastErrorText());
     std::map<std::int64_t, std::size_t> indexOf;
     for (std::size_t i = 0; i < ids.size(); ++i)
@@ -173,16 +178,7 @@ SyncReport SyncEngine::Run()
         }
         return local;
     };
-    const auto writeAt = [&](std::size_t index, const TimeTask& t) {
-        return db_.GoTo(static_cast<int>(index) + 1) && db_.WriteTask(t);
-    };
-    const auto append = [&](const TimeTask& t, std::int64_t& id) {
-        std::vector<std::int64_t> now;
-        if (!db_.AppendTask(t) || !db_.ReadRecordIds(now) || now.empty())
-            return false;
-        id = now.back();
-        return true;
-    };
+    const auto append = [&](const TimeTask& t, std::int64_t& id) { return db_.AddTask(t, id); };
     // The server gone, or refusing us, ends this sync; what is not done waits for the next.
     bool unreachable = false;
     std::string unreachableReason;
@@ -351,8 +347,11 @@ SyncReport SyncEngine::Run()
         bool held = row.held;
         const TimeTask stored = arrive(&tasks[at->second], merged, held);
         if (stored != tasks[at->second]) {
-            if (!writeAt(at->second, stored))
+            const LocalWrite written = db_.ReplaceTask(row.record, tasks[at->second], stored);
+            if (written == LocalWrite::Failed)
                 return fail(db_.LastErrorText());
+            if (written == LocalWrite::ChangedMeanwhile)
+                continue;  // changed here while the sync ran: the next sync merges it
             ++report.received;
         }
         row.held = held;
@@ -451,13 +450,16 @@ SyncReport SyncEngine::Run()
 
     // Tasks removed on the server go last, so record numbers above stay valid.
     if (!removeHere.empty()) {
-        std::vector<int> records;
+        std::vector<TaskRemoval> removals;
         for (std::size_t i : removeHere)
-            records.push_back(static_cast<int>(i) + 1);
-        if (!db_.DeleteRecords(records) || !db_.Purge())
+            removals.push_back({ids[i], tasks[i]});
+        std::vector<std::int64_t> removed;
+        if (!db_.RemoveTasks(removals, removed))
             return fail(db_.LastErrorText());
+        report.removedHere -= static_cast<int>(removals.size() - removed.size());
+        const std::set<std::int64_t> gone(removed.begin(), removed.end());
         for (const SyncRow& row : rows)
-            if (row.record > 0 && indexOf.count(row.record) && removeHere.count(indexOf[row.record]))
+            if (row.record > 0 && gone.count(row.record))
                 dropRows.push_back(row.uid);
     }
     for (const std::string& uid : dropRows)

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "sync/DavClient.h"
+#include "sync/SyncLocal.h"
 #include "sync/TaskEvent.h"
 #include "tasks/TaskDatabase.h"
 
@@ -32,12 +35,16 @@ struct SyncReport {
 
 class SyncEngine {
 public:
-    // The database is open; the client is set to the collection.
+    // The database is open and nothing else uses it meanwhile; the client is
+    // set to the collection.
     SyncEngine(TaskDatabase& db, DavClient& client, EventContext context);
+    // The local side answers elsewhere (the running program's list).
+    SyncEngine(SyncLocal& local, DavClient& client, EventContext context);
     SyncReport Run();
 
 private:
-    TaskDatabase& db_;
+    std::unique_ptr<SyncLocal> ownLocal_;
+    SyncLocal& db_;
     DavClient& client_;
     EventContext context_;
 };

@@ -9,6 +9,7 @@
 #include "sync/DavClient.h"
 #include "sync/RadicaleServer.h"
 #include "sync/SyncEngine.h"
+#include "sync/SyncLocal.h"
 #include "sync/TaskEvent.h"
 
 namespace vornix {
@@ -289,6 +290,54 @@ TEST_F(TwoMachines, OtherClientsEventsBecomeTasksOrAreLeftAloneOnce)
     // Never rewritten.
     const DavReply still = other.Get(other.HrefFor("phone-2.ics"));
     EXPECT_EQ(still.etag, second.etag);
+}
+
+// The local side of a machine whose user edits a task while the sync runs:
+// the edit lands just before the sync writes what came from the server.
+class EditDuringSync final : public SyncLocal {
+public:
+    EditDuringSync(TaskDatabase& db, std::function<void()> edit) : inner_(db), edit_(std::move(edit)) {}
+    bool ReadSyncState(std::vector<SyncRow>& r, std::string& a, std::string& t) override { return inner_.ReadSyncState(r, a, t); }
+    bool ReadTasks(std::vector<TimeTask>& t, std::vector<std::int64_t>& r) override { return inner_.ReadTasks(t, r); }
+    LocalWrite ReplaceTask(std::int64_t record, const TimeTask& expected, const TimeTask& task) override
+    {
+        if (edit_) {
+            edit_();
+            edit_ = nullptr;
+        }
+        return inner_.ReplaceTask(record, expected, task);
+    }
+    bool AddTask(const TimeTask& t, std::int64_t& r) override { return inner_.AddTask(t, r); }
+    bool RemoveTasks(const std::vector<TaskRemoval>& t, std::vector<std::int64_t>& r) override { return inner_.RemoveTasks(t, r); }
+    bool WriteSyncRow(const SyncRow& r) override { return inner_.WriteSyncRow(r); }
+    bool RemoveSyncRow(const std::string& u) override { return inner_.RemoveSyncRow(u); }
+    bool WriteSyncMark(const std::string& a, const std::string& t) override { return inner_.WriteSyncMark(a, t); }
+    bool ClearSyncState() override { return inner_.ClearSyncState(); }
+    std::string LastErrorText() const override { return inner_.LastErrorText(); }
+
+private:
+    DatabaseLocal inner_;
+    std::function<void()> edit_;
+};
+
+TEST_F(TwoMachines, EditMadeWhileTheSyncRunsIsKeptAndMergedNextTime)
+{
+    BothHold({Fixed("每天 08:30:00", "起床")});
+    Change(a, "起床", [](TimeTask& t) { t.popup = "甲改的提示"; });
+    ASSERT_TRUE(Sync(a).ok);
+    EditDuringSync local(b, [this] { Change(b, "起床", [](TimeTask& t) { t.notes = "乙边同步边改"; }); });
+    DavClient client(Account());
+    const SyncReport during = SyncEngine(local, client, CurrentEventContext()).Run();
+    ASSERT_TRUE(during.ok) << during.reason;
+    TimeTask edited = Fixed("每天 08:30:00", "起床");
+    edited.notes = "乙边同步边改";
+    EXPECT_EQ(b.ReadAllTasks(), std::vector<TimeTask>{edited});
+    ASSERT_TRUE(Sync(b).ok);
+    TimeTask both = Fixed("每天 08:30:00", "甲改的提示");
+    both.notes = "乙边同步边改";
+    EXPECT_EQ(b.ReadAllTasks(), std::vector<TimeTask>{both});
+    ASSERT_TRUE(Sync(a).ok);
+    EXPECT_EQ(a.ReadAllTasks(), std::vector<TimeTask>{both});
 }
 
 TEST_F(TwoMachines, EmptyListingRemovesNothingHere)
