@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <map>
 #include <tuple>
 
+#include "fakes/LocalHttpServer.h"
 #include "fakes/TempDir.h"
 #include "fakes/ZoneScope.h"
 #include "sync/DavClient.h"
@@ -372,6 +375,72 @@ TEST_F(TwoMachines, SyncRowsLeaveTheTaskRecordsAsTheyWere)
     a.Close();
     ASSERT_TRUE(a.Open(dirA.Dir() / "tasks.edb", ""));
     EXPECT_EQ(a.ReadAllTasks(), tasks);
+}
+
+}  // namespace
+}  // namespace vornix
+
+namespace vornix {
+namespace {
+
+// A server whose items are broken in every way but one: that one syncs, each
+// other is refused with its reason, and nothing else goes wrong.
+TEST(SyncEngineHostile, BrokenItemsAreRefusedAndTheRestSyncs)
+{
+    test::ZoneScope zone{"Europe/Berlin"};
+    const auto event = [](const std::string& uid, const std::string& extra) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:" + uid +
+               "\r\nDTSTAMP:20270101T000000Z\r\nDTSTART:20270412T080000\r\nSUMMARY:好的\r\n" + extra +
+               "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    const std::map<std::string, std::string> items = {
+        {"/u/cal/good.ics", event("good", "")},
+        {"/u/cal/garbage.ics", "\x01\x02 not a calendar"},
+        {"/u/cal/huge.ics", event("huge", "DESCRIPTION:" + std::string(2 * 1024 * 1024, 'x') + "\r\n")},
+        {"/u/cal/endless.ics", event("endless", "RRULE:FREQ=SECONDLY\r\n")},
+        {"/u/cal/twin.ics", event("good", "")},
+    };
+    test::LocalHttpServer server;
+    // The fake server cannot tell WebDAV requests apart: the first is the
+    // collection's probe, the second its listing.
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    server.Server().set_error_handler([&items, calls](const httplib::Request&, httplib::Response& res) {
+        std::string body = "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\">";
+        if (++*calls > 1) {
+            for (const auto& [href, text] : items)
+                body += "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop><d:getetag>\"" +
+                        std::to_string(text.size()) + "\"</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+                        "</d:propstat></d:response>";
+        } else {
+            body += "<d:response><d:href>/u/cal/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>"
+                    "<c:calendar xmlns:c=\"urn:ietf:params:xml:ns:caldav\"/></d:resourcetype></d:prop>"
+                    "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+        }
+        res.status = 207;
+        res.set_content(body + "</d:multistatus>", "application/xml");
+    });
+    for (const auto& [href, text] : items) {
+        server.Server().Get(href, [text = text](const httplib::Request&, httplib::Response& res) {
+            res.set_header("ETag", "\"" + std::to_string(text.size()) + "\"");
+            res.set_content(text, "text/calendar");
+        });
+    }
+    test::StopServerFirst stopFirst(server);
+    test::TempDir dir{"vornix-sync-hostile"};
+    TaskDatabase db;
+    ASSERT_TRUE(db.Create(dir.Dir() / "tasks.edb", TaskFieldDefs(), ""));
+    DavClient client({server.Url("/u/cal/"), "", "", ""});
+    const SyncReport r = SyncEngine(db, client, CurrentEventContext()).Run();
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(db.ReadAllTasks(), std::vector<TimeTask>{Fixed("2027年4月12日 08:00:00", "好的")});
+    EXPECT_EQ(r.received, 1);
+    std::string left;
+    for (const std::string& l : r.leftAlone)
+        left += l + "\n";
+    EXPECT_EQ(r.leftAlone.size(), 4u) << left;
+    for (const char* part : {"garbage.ics：不是日历数据", "huge.ics：服务器的回答太大", "endless.ics：重复规则不能表达",
+                             "twin.ics：UID 重复"})
+        EXPECT_NE(left.find(part), std::string::npos) << part << "\n" << left;
 }
 
 }  // namespace
