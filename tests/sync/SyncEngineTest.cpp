@@ -11,6 +11,7 @@
 #include "fakes/ZoneScope.h"
 #include "sync/DavClient.h"
 #include "sync/RadicaleServer.h"
+#include "sync/BookLocal.h"
 #include "sync/SyncEngine.h"
 #include "sync/SyncLocal.h"
 #include "sync/TaskEvent.h"
@@ -341,6 +342,41 @@ TEST_F(TwoMachines, EditMadeWhileTheSyncRunsIsKeptAndMergedNextTime)
     EXPECT_EQ(b.ReadAllTasks(), std::vector<TimeTask>{both});
     ASSERT_TRUE(Sync(a).ok);
     EXPECT_EQ(a.ReadAllTasks(), std::vector<TimeTask>{both});
+}
+
+// The running program syncs through its task book: rows and states follow.
+TEST_F(TwoMachines, ThroughTheTaskBookTheListFollows)
+{
+    ASSERT_TRUE(a.AppendTasks({Fixed("每天 08:30:00", "起床"), Fixed("每天 09:00:00", "早饭")}));
+    ASSERT_TRUE(Sync(a).ok);
+    TaskBook book(b);
+    ASSERT_TRUE(book.Load());
+    BookLocal local(book, b);
+    const auto syncB = [&] {
+        DavClient client(Account());
+        return SyncEngine(local, client, CurrentEventContext()).Run();
+    };
+    SyncReport r = syncB();
+    ASSERT_TRUE(r.ok) << r.reason;
+    ASSERT_EQ(book.Count(), 2);
+    EXPECT_EQ(book.States().size(), 2u);
+    EXPECT_EQ(Sorted({book.Task(0), book.Task(1)}), Sorted(a.ReadAllTasks()));
+
+    Change(a, "早饭", [](TimeTask& t) { t.popup = "早饭改"; });
+    Remove(a, "起床");
+    ASSERT_TRUE(Sync(a).ok);
+    r = syncB();
+    ASSERT_TRUE(r.ok) << r.reason;
+    ASSERT_EQ(book.Count(), 1);
+    EXPECT_EQ(book.Task(0), Fixed("每天 09:00:00", "早饭改"));
+    EXPECT_EQ(book.State(0).popup, "早饭改");
+    EXPECT_EQ(b.ReadAllTasks(), std::vector<TimeTask>{book.Task(0)});
+
+    ASSERT_GE(book.Add(Fixed("每天 10:00:00", "本机加的")), 0);
+    r = syncB();
+    EXPECT_EQ(r.sent, 1);
+    ASSERT_TRUE(Sync(a).ok);
+    EXPECT_EQ(Sorted(a.ReadAllTasks()), Sorted(b.ReadAllTasks()));
 }
 
 TEST_F(TwoMachines, EmptyListingRemovesNothingHere)
