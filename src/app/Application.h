@@ -28,6 +28,8 @@
 #include "scheduler/PowerControl.h"
 #include "scheduler/WakeAlarm.h"
 #include "scheduler/Snoozes.h"
+#include "sync/BookLocal.h"
+#include "sync/SyncService.h"
 #include "tasks/TaskBook.h"
 #include "tasks/TaskDatabase.h"
 #include "update/UpdateService.h"
@@ -104,6 +106,8 @@ private:
     void SaveSettings();
     // The scheduler's loop, reporting to the window and the tray icon.
     void StartScheduler();
+    // Syncs with the calendar of [同步] 地址, when one is set.
+    void StartSync();
     // The wall time the next started task is due.
     std::optional<std::time_t> NextDueWallTime() const;
     SnoozeStore SnoozeStorage();
@@ -137,6 +141,8 @@ private:
     std::unique_ptr<ActionRunner> runner_;  // joined before the window goes
     std::unique_ptr<WakeAlarm> wake_;
     QTimer* wakeRefresh_ = nullptr;
+    std::unique_ptr<BookLocal> syncLocal_;
+    std::unique_ptr<SyncService> sync_;  // stopped and joined before the book goes
 };
 
 // All command-line arguments after the program name, joined with nothing between.

@@ -7,14 +7,19 @@ set -u
 exe=$1
 out=$2
 rm -rf "$out"
-mkdir -p "$out/a" "$out/b" "$out/runtime" "$out/store"
+mkdir -p "$out/a" "$out/b" "$out/c" "$out/runtime" "$out/store"
 chmod 700 "$out/runtime"
 export XDG_RUNTIME_DIR=$out/runtime TZ=Europe/Berlin
 export VORNIX_RELEASE_PAGE=http://127.0.0.1:9/ SDL_AUDIODRIVER=dummy
 unset DISPLAY WAYLAND_DISPLAY VORNIX_SYNC_PASSWORD_FILE
 
 server=
-cleanup() { [ -n "$server" ] && kill "$server" 2>/dev/null; wait 2>/dev/null; }
+gui=
+cleanup() {
+    [ -n "$gui" ] && kill "$gui" 2>/dev/null
+    [ -n "$server" ] && kill "$server" 2>/dev/null
+    wait 2>/dev/null
+}
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "stdout: $o"; echo "stderr: $e"; exit 1; }
 step() { echo "== $*"; }
@@ -32,7 +37,7 @@ start_server() {
 }
 start_server
 url="http://127.0.0.1:$port/alice/vornix/"
-for m in a b; do
+for m in a b c; do
     printf '[同步]\n地址=%s\n用户=alice\n' "$url" >"$out/$m/Vornix时间.ini"
 done
 
@@ -96,5 +101,29 @@ case "$o" in 已同步：发出\ 1\ 项*) ;; *) fail "the waiting change" ;; esa
 on b --sync
 on b --list
 case "$o" in *离线*) ;; *) fail "the waiting change on the second machine" ;; esac
+
+step "the running program syncs at start, off its window's thread, and its list follows"
+on c --add --every-day 21:00 --popup 第三台
+[ "$rc" = 0 ] || fail "add on the third machine"
+VORNIX_HOME=$out/c QT_QPA_PLATFORM=offscreen "$exe" >"$out/gui.log" 2>&1 &
+gui=$!
+for _ in $(seq 1 300); do
+    on c --list
+    case "$o" in *离线*) break ;; esac
+    sleep 0.1
+done
+for want in 起床 周会 离线 第三台; do
+    case "$o" in *"$want"*) ;; *) fail "the running program's list after its sync lacks $want: $(cat "$out/gui.log")" ;; esac
+done
+on a --sync
+on a --list
+case "$o" in *第三台*) ;; *) fail "the running program's own task did not go up" ;; esac
+on c --sync
+[ "$rc" = 1 ] || fail "--sync handed to the running copy"
+kill -TERM "$gui"
+wait "$gui"
+gui_rc=$?
+gui=
+[ "$gui_rc" = 0 ] || fail "the running program ended with $gui_rc: $(cat "$out/gui.log")"
 
 echo "sync end to end: ok"
