@@ -15,6 +15,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/Log.h"
 #include "sync/DavClient.h"
+#include "sync/SyncReportText.h"
 #include "sync/SyncSettings.h"
 #include "tasks/DateValue.h"
 #include "tasks/TaskDatabasePassword.h"
@@ -171,6 +172,21 @@ bool Application::Start(const QStringList& arguments)
     return true;
 }
 
+std::function<CommandOutcome()> Application::SyncNowCommand()
+{
+    if (!sync_)
+        return {};
+    std::weak_ptr<SyncService> weak = sync_;
+    return [weak] {
+        const std::shared_ptr<SyncService> service = weak.lock();
+        const std::optional<SyncReport> report = service ? service->SyncAndWait() : std::nullopt;
+        if (!report)
+            return CommandOutcome{kCommandFailed, {}, "同步失败：程序正在退出\n"};
+        const std::string text = SyncReportText(*report);
+        return report->ok ? CommandOutcome{0, text, {}} : CommandOutcome{kCommandFailed, {}, text};
+    };
+}
+
 void Application::StartSync()
 {
     const SyncSettings settings = ReadSyncSettings(SettingsFilePath());
@@ -185,7 +201,7 @@ void Application::StartSync()
         return;
     }
     syncLocal_ = std::make_unique<BookLocal>(book_, db_);
-    sync_ = std::make_unique<SyncService>(
+    sync_ = std::make_shared<SyncService>(
         settings, *password, *syncLocal_,
         // Steps on the list run on this thread; none is posted once the service stopped.
         [this](std::function<void()> job) { QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection); },

@@ -28,6 +28,7 @@
 #include "scheduler/PowerControl.h"
 #include "scheduler/WakeAlarm.h"
 #include "scheduler/Snoozes.h"
+#include "cli/CommandOutcome.h"
 #include "sync/BookLocal.h"
 #include "sync/SyncService.h"
 #include "tasks/TaskBook.h"
@@ -90,6 +91,9 @@ public:
     {
         firedListener_ = std::move(listener);
     }
+    // --sync handed to this copy: one sync now, waited for (off the GUI
+    // thread); empty when no sync is set up.
+    std::function<CommandOutcome()> SyncNowCommand();
     // Reminders put off; their earliest due time counts as next due.
     const SnoozeList& Snoozes() const { return snoozes_; }
 
@@ -142,7 +146,8 @@ private:
     std::unique_ptr<WakeAlarm> wake_;
     QTimer* wakeRefresh_ = nullptr;
     std::unique_ptr<BookLocal> syncLocal_;
-    std::unique_ptr<SyncService> sync_;  // stopped and joined before the book goes
+    // Stopped and joined before the book goes; shared with a --sync waiting for it.
+    std::shared_ptr<SyncService> sync_;
 };
 
 // All command-line arguments after the program name, joined with nothing between.

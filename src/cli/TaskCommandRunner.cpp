@@ -242,7 +242,7 @@ CommandOutcome RunTaskCommand(TaskBook& book, const TaskCommand& c, const Comman
     case CommandKind::ExportIcs: return ExportIcsTasks(AllTasks(book), c.file, context);
     // The running copy's own database is its window's: a sync from the command
     // line runs only where no copy runs.
-    case CommandKind::Sync: return Failed("Vornix时间正在运行，--sync 要在它退出后使用");
+    case CommandKind::Sync: return Failed("正在运行的Vornix时间没有设置同步（设置文件的 [同步] 地址）");
     }
     return Failed("未知命令");
 }
@@ -274,8 +274,11 @@ std::optional<CommandSteps> LongCommandSteps(const TaskBook& book, const TaskCom
                             [reading](TaskBook& b) { return StartImport(b, *reading); },
                             std::nullopt};
     }
-    case CommandKind::Add:
     case CommandKind::Sync:
+        if (!context.syncNow)
+            break;
+        return CommandSteps{[outcome, sync = context.syncNow] { *outcome = sync(); }, done, std::nullopt};
+    case CommandKind::Add:
     case CommandKind::Start:
     case CommandKind::Stop:
     case CommandKind::Remove:

@@ -21,6 +21,9 @@ struct CommandContext {
     std::function<CalendarContext()> calendar = CurrentCalendarContext;
     // What the caller read from its standard input, for --import -.
     std::optional<std::string> standardInput;
+    // The running program's sync for --sync: runs one and waits for it (off
+    // the book's thread). Empty: no sync is set up there.
+    std::function<CommandOutcome()> syncNow;
 };
 
 CommandOutcome RunTaskCommand(TaskBook& book, const TaskCommand& command, const CommandContext& context);

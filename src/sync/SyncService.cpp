@@ -133,8 +133,26 @@ void SyncService::SyncNow()
     wake_.notify_all();
 }
 
+std::optional<SyncReport> SyncService::SyncAndWait()
+{
+    std::unique_lock lock(mutex_);
+    // A sync already under way may have read the tasks before the caller's change.
+    const std::uint64_t wanted = started_ + 1;
+    asked_ = true;
+    wake_.notify_all();
+    ended_.wait(lock, [&] { return stopping_ || finished_ >= wanted; });
+    if (finished_ < wanted)
+        return std::nullopt;
+    return last_;
+}
+
 void SyncService::Stop()
 {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    ended_.notify_all();
     cancel_ = true;
     thread_.RequestStop();
     wake_.notify_all();
@@ -159,6 +177,7 @@ void SyncService::Body(const StopFlag& stop)
                 wake_.wait_for(lock, std::chrono::milliseconds(wait));
             }
             asked_ = false;
+            ++started_;
         }
         DavClient client({settings_.address, settings_.user, password_, ""}, &cancel_);
         PostedLocal local(local_, post_, stop);
@@ -166,6 +185,12 @@ void SyncService::Body(const StopFlag& stop)
         if (stop.Requested())
             return;
         plan.Ended(report.ok, steadyMs_());
+        {
+            std::lock_guard lock(mutex_);
+            ++finished_;
+            last_ = report;
+        }
+        ended_.notify_all();
         if (done_)
             done_(report);
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/OwnedThreads.h"
@@ -40,6 +41,9 @@ public:
     void Start();
     // A sync as soon as the one under way (if any) ends.
     void SyncNow();
+    // SyncNow, then waits for that sync's outcome (any thread but the list's,
+    // whose jobs it needs); nothing once the service stops.
+    std::optional<SyncReport> SyncAndWait();
     // Cancels and joins.
     void Stop();
 
@@ -56,6 +60,11 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool asked_ = false;
+    bool stopping_ = false;
+    std::uint64_t started_ = 0;   // syncs begun
+    std::uint64_t finished_ = 0;  // syncs ended
+    SyncReport last_;
+    std::condition_variable ended_;
     OwnedThreads thread_;
 };
 

@@ -139,6 +139,21 @@ TEST_F(SyncServiceRun, SyncsAtStartThenEveryIntervalAndWhenAsked)
     service->Stop();
 }
 
+TEST_F(SyncServiceRun, SyncAndWaitGivesTheOutcomeOfASyncThatSawTheChange)
+{
+    auto service = Service(0);
+    service->Start();
+    ASSERT_TRUE(ReportsReach(1));
+    // Changed on the list's thread, as a later start's --add would be.
+    list.Post([this] { db.AppendTask(TimeTask{true, true, false, "每天 09:00:00", "后加", "", "", "", "", ""}); });
+    const std::optional<SyncReport> report = service->SyncAndWait();
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(report->ok) << report->reason;
+    EXPECT_EQ(report->sent, 1);
+    service->Stop();
+    EXPECT_FALSE(service->SyncAndWait());
+}
+
 TEST_F(SyncServiceRun, StopsWhileTheListThreadIsBusyAndItsLateJobsTouchNothing)
 {
     list.SetRunning(false);

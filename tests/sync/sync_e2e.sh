@@ -118,8 +118,13 @@ done
 on a --sync
 on a --list
 case "$o" in *第三台*) ;; *) fail "the running program's own task did not go up" ;; esac
+on c --add --every-day 22:00 --popup 运行中加的
 on c --sync
-[ "$rc" = 1 ] || fail "--sync handed to the running copy"
+[ "$rc" = 0 ] || fail "--sync handed to the running copy"
+case "$o" in 已同步：发出\ 1\ 项*) ;; *) fail "--sync handed to the running copy: output" ;; esac
+on a --sync
+on a --list
+case "$o" in *运行中加的*) ;; *) fail "the task added to the running copy did not go up" ;; esac
 kill -TERM "$gui"
 wait "$gui"
 gui_rc=$?
