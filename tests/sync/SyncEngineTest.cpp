@@ -379,6 +379,45 @@ TEST_F(TwoMachines, ThroughTheTaskBookTheListFollows)
     EXPECT_EQ(Sorted(a.ReadAllTasks()), Sorted(b.ReadAllTasks()));
 }
 
+// A sync cut off (killed) after it wrote the items to the server and before
+// it kept any row: nothing of its own local writes survived.
+class CutOff final : public SyncLocal {
+public:
+    explicit CutOff(TaskDatabase& db) : inner_(db) {}
+    bool ReadSyncState(std::vector<SyncRow>& r, std::string& a, std::string& t) override { return inner_.ReadSyncState(r, a, t); }
+    bool ReadTasks(std::vector<TimeTask>& t, std::vector<std::int64_t>& r) override { return inner_.ReadTasks(t, r); }
+    LocalWrite ReplaceTask(std::int64_t, const TimeTask&, const TimeTask&) override { return LocalWrite::Failed; }
+    bool AddTask(const TimeTask&, std::int64_t&) override { return false; }
+    bool RemoveTasks(const std::vector<TaskRemoval>&, std::vector<std::int64_t>&) override { return false; }
+    bool WriteSyncRow(const SyncRow&) override { return false; }
+    bool RemoveSyncRow(const std::string&) override { return false; }
+    bool WriteSyncMark(const std::string&, const std::string&) override { return false; }
+    bool ClearSyncState() override { return false; }
+    std::string LastErrorText() const override { return "cut off"; }
+
+private:
+    DatabaseLocal inner_;
+};
+
+TEST_F(TwoMachines, SyncCutOffAfterItsWritesDoublesNothing)
+{
+    const std::vector<TimeTask> tasks = {Fixed("每天 08:30:00", "起床"), Fixed("仅一次 09:00:00", "一次")};
+    ASSERT_TRUE(a.AppendTasks(tasks));
+    CutOff cut(a);
+    DavClient client(Account());
+    SyncEngine(cut, client, CurrentEventContext()).Run();
+    ASSERT_EQ(client.ListEtags().entries.size(), 2u);  // on the server, unknown to the rows
+
+    const SyncReport again = Sync(a);
+    ASSERT_TRUE(again.ok) << again.reason;
+    EXPECT_EQ(again.sent, 0);
+    EXPECT_EQ(again.received, 0);
+    EXPECT_EQ(a.ReadAllTasks(), tasks);
+    EXPECT_EQ(client.ListEtags().entries.size(), 2u);
+    ASSERT_TRUE(Sync(b).ok);
+    EXPECT_EQ(Sorted(b.ReadAllTasks()), Sorted(tasks));
+}
+
 TEST_F(TwoMachines, EmptyListingRemovesNothingHere)
 {
     BothHold({Fixed("每天 08:30:00", "起床"), Fixed("每天 09:00:00", "早饭")});
