@@ -343,6 +343,9 @@ void Application::CatchUpNow()
 {
     if (loop_)
         loop_->CatchUpNow();
+    // Other machines may have changed the calendar while this one slept.
+    if (sync_)
+        sync_->SyncNow();
 }
 
 std::optional<std::time_t> Application::NextDueWallTime() const

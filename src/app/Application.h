@@ -99,7 +99,7 @@ public:
 
 public slots:
     // Back from sleep or the clock was set: looks at the tasks now rather
-    // than at the next tick, and counts the next second from here.
+    // than at the next tick, and counts the next second from here; syncs.
     void CatchUpNow();
 
 signals:
