@@ -89,6 +89,19 @@ std::string HeaderValue(const std::string& raw, std::string_view name)
     return {};
 }
 
+// An ETag goes back in an If-Match line: printable ASCII only, of a sane length.
+bool SafeEtag(std::string_view etag)
+{
+    if (etag.empty() || etag.size() > 256)
+        return false;
+    for (char c : etag) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7f)
+            return false;
+    }
+    return true;
+}
+
 // Characters an href may hold to become part of an address as it is.
 bool SafeHref(std::string_view href)
 {
@@ -259,6 +272,8 @@ DavReply DavClient::Send(const std::string& method, const std::string& url, std:
         return reply;
     }
     reply.etag = HeaderValue(r.rawHeaders, "ETag");
+    if (!SafeEtag(reply.etag))
+        reply.etag.clear();
     reply.body = std::move(r.body);
     reply.ok = r.status / 100 == 2;
     if (!reply.ok)
@@ -319,7 +334,7 @@ DavListing DavClient::Listing(const DavReply& reply, bool allowRemoved)
             if (const pugi::xml_node type = Child(prop, "resourcetype"))
                 collection = collection || Child(type, "collection");
         }
-        if (collection || entry.etag.empty())
+        if (collection || !SafeEtag(entry.etag))
             continue;
         out.entries.push_back(std::move(entry));
     }

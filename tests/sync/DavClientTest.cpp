@@ -239,6 +239,10 @@ INSTANTIATE_TEST_SUITE_P(Table, DavGarbage, ::testing::Values(
             "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>" + kHead.substr(21) +
                 Response("/u/cal/x.ics", "&b;") + kTail,
             true, "", 1},
+    // An ETag goes back in a header line: one that would break the line is no ETag.
+    Garbage{"EtagWithALineBreak", 207,
+            kHead + Response("/u/cal/a.ics", "\"1\"&#13;&#10;X-Evil: 1") + Response("/u/cal/b.ics", "\"2\"") + kTail,
+            true, "", 1},
     Garbage{"ServerError", 500, "oops", false, "服务器出错（HTTP 500）", 0},
     Garbage{"Unauthorized", 401, "", false, "用户名或密码不对", 0},
     Garbage{"Vanished", 404, "", false, "日历不存在", 0}),
