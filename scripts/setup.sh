@@ -18,6 +18,7 @@ program_packages=(
   nlohmann-json3-dev tzdata
   fonts-noto-cjk xdg-utils
   locales
+  libical-dev libpugixml-dev
 )
 
 # The tests on top: test libraries, clang for the sanitized and fuzz build,
@@ -35,6 +36,7 @@ test_packages=(
   desktop-file-utils appstream dpkg-dev help2man lintian
   weston
   python3-pyatspi at-spi2-core
+  radicale python3-caldav
 )
 
 case "${1:-all}" in

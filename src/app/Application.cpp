@@ -14,6 +14,9 @@
 #include "platform/LeftRunning.h"
 #include "platform/ProfileFile.h"
 #include "platform/Log.h"
+#include "sync/DavClient.h"
+#include "sync/SyncReportText.h"
+#include "sync/SyncSettings.h"
 #include "tasks/DateValue.h"
 #include "tasks/TaskDatabasePassword.h"
 #include "tasks/TaskDatabaseStartup.h"
@@ -38,6 +41,8 @@ Application::Application(AppServices services, QObject* parent)
 
 Application::~Application()
 {
+    if (sync_)
+        sync_->Stop();
     if (loop_) {
         loop_->Core().SetActionLauncher({});
         loop_->Core().SetBatchLauncher({});
@@ -114,6 +119,7 @@ bool Application::Start(const QStringList& arguments)
                                                             *window_, services_.clock, services_.sleep,
                                                             &snoozes_});
     StartScheduler();
+    StartSync();
 
     if (services_.wakeTimer) {
         wake_ = std::make_unique<WakeAlarm>(
@@ -166,6 +172,55 @@ bool Application::Start(const QStringList& arguments)
             tell(text);
         });
     return true;
+}
+
+std::function<CommandOutcome()> Application::SyncNowCommand()
+{
+    if (!sync_)
+        return {};
+    std::weak_ptr<SyncService> weak = sync_;
+    return [weak] {
+        const std::shared_ptr<SyncService> service = weak.lock();
+        const std::optional<SyncReport> report = service ? service->SyncAndWait() : std::nullopt;
+        if (!report)
+            return CommandOutcome{kCommandFailed, {}, "同步失败：程序正在退出\n"};
+        const std::string text = SyncReportText(*report);
+        return report->ok ? CommandOutcome{0, text, {}} : CommandOutcome{kCommandFailed, {}, text};
+    };
+}
+
+void Application::StartSync()
+{
+    const SyncSettings settings = ReadSyncSettings(SettingsFilePath());
+    if (settings.address.empty())
+        return;
+    std::string why;
+    std::optional<std::string> password;
+    if (DavClient::AddressAllowed(settings.address, &why))
+        password = ReadSyncPassword(why);
+    if (!password) {
+        window_->SetStatusPart(2, "同步失败：" + why);
+        return;
+    }
+    syncLocal_ = std::make_unique<BookLocal>(book_, db_);
+    sync_ = std::make_shared<SyncService>(
+        settings, *password, *syncLocal_,
+        // Steps on the list run on this thread; none is posted once the service stopped.
+        [this](std::function<void()> job) { QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection); },
+        [this](const SyncReport& report) {
+            const LocalTime now = LocalTimeAt(std::time(nullptr));
+            std::string text = SyncStatusText(report, now.hour, now.minute);
+            if (!report.conflicts.empty())
+                text += "；" + report.conflicts.front();
+            QMetaObject::invokeMethod(
+                this, [this, text] { if (window_) window_->SetStatusPart(2, text); }, Qt::QueuedConnection);
+        },
+        [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        });
+    sync_->Start();
 }
 
 void Application::StartScheduler()
@@ -224,6 +279,9 @@ void Application::Show()
 
 void Application::FinishOnceIdle()
 {
+    // A sync under way is cancelled; what it had not done waits in the database for the next start.
+    if (sync_)
+        sync_->Stop();
     if ((!runner_ || runner_->Idle()) && update_.Idle()) {
         update_.StopUntil(quitDeadline_);  // joins what has just ended
         emit finished(0);
@@ -290,6 +348,9 @@ void Application::CatchUpNow()
 {
     if (loop_)
         loop_->CatchUpNow();
+    // Other machines may have changed the calendar while this one slept.
+    if (sync_)
+        sync_->SyncNow();
 }
 
 std::optional<std::time_t> Application::NextDueWallTime() const

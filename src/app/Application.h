@@ -28,6 +28,9 @@
 #include "scheduler/PowerControl.h"
 #include "scheduler/WakeAlarm.h"
 #include "scheduler/Snoozes.h"
+#include "cli/CommandOutcome.h"
+#include "sync/BookLocal.h"
+#include "sync/SyncService.h"
 #include "tasks/TaskBook.h"
 #include "tasks/TaskDatabase.h"
 #include "update/UpdateService.h"
@@ -88,12 +91,15 @@ public:
     {
         firedListener_ = std::move(listener);
     }
+    // --sync handed to this copy: one sync now, waited for (off the GUI
+    // thread); empty when no sync is set up.
+    std::function<CommandOutcome()> SyncNowCommand();
     // Reminders put off; their earliest due time counts as next due.
     const SnoozeList& Snoozes() const { return snoozes_; }
 
 public slots:
     // Back from sleep or the clock was set: looks at the tasks now rather
-    // than at the next tick, and counts the next second from here.
+    // than at the next tick, and counts the next second from here; syncs.
     void CatchUpNow();
 
 signals:
@@ -104,6 +110,8 @@ private:
     void SaveSettings();
     // The scheduler's loop, reporting to the window and the tray icon.
     void StartScheduler();
+    // Syncs with the calendar of [同步] 地址, when one is set.
+    void StartSync();
     // The wall time the next started task is due.
     std::optional<std::time_t> NextDueWallTime() const;
     SnoozeStore SnoozeStorage();
@@ -137,6 +145,9 @@ private:
     std::unique_ptr<ActionRunner> runner_;  // joined before the window goes
     std::unique_ptr<WakeAlarm> wake_;
     QTimer* wakeRefresh_ = nullptr;
+    std::unique_ptr<BookLocal> syncLocal_;
+    // Stopped and joined before the book goes; shared with a --sync waiting for it.
+    std::shared_ptr<SyncService> sync_;
 };
 
 // All command-line arguments after the program name, joined with nothing between.

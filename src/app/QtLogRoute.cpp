@@ -16,6 +16,7 @@ Q_LOGGING_CATEGORY(lcUpdate, "vornix.update")
 Q_LOGGING_CATEGORY(lcPower, "vornix.power")
 Q_LOGGING_CATEGORY(lcInstance, "vornix.instance")
 Q_LOGGING_CATEGORY(lcScheduler, "vornix.scheduler")
+Q_LOGGING_CATEGORY(lcSync, "vornix.sync")
 
 const QLoggingCategory& CategoryOf(LogArea area)
 {
@@ -27,6 +28,7 @@ const QLoggingCategory& CategoryOf(LogArea area)
     case LogArea::Power: return lcPower();
     case LogArea::Instance: return lcInstance();
     case LogArea::Scheduler: return lcScheduler();
+    case LogArea::Sync: return lcSync();
     }
     return lcInstance();
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "scheduler/IcsRule.h"
 #include "cli/IcsText.h"
 #include "platform/Sha256.h"
 #include "platform/Version.h"
@@ -16,28 +17,6 @@ namespace vornix {
 
 namespace {
 
-// A repeating rule that has no day left within this many days never fires.
-constexpr int kFirstDaySearch = 800;
-
-const char* const kIcsWeekdays[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
-
-LocalTime MomentOn(double dateValue, const TaskState& s)
-{
-    LocalTime t = LocalTimeOf(dateValue);
-    t.hour = s.hour;
-    t.minute = s.minute;
-    t.second = s.second;
-    return t;
-}
-
-std::string IcsDateTime(const LocalTime& t)
-{
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02d", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second);
-    return buf;
-}
-
 std::string IcsUtcStamp(std::time_t stamp)
 {
     std::tm tm{};
@@ -46,55 +25,6 @@ std::string IcsUtcStamp(std::time_t stamp)
     std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02dZ", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
-}
-
-// The first local second, from the context's moment on, at which the
-// scheduler fires the task (the same rule the tick and the catch-up follow).
-std::optional<std::int64_t> FirstFireSecond(const TaskState& s, const CalendarContext& c,
-                                            const SkippedLocalTimes& skipped)
-{
-    const std::int64_t from = LocalSecondOf(c.now);
-    const bool givenDate = s.kind == ScheduleKind::GivenDate;
-    const std::int64_t until = givenDate ? INT64_MAX / 2 : from + (kFirstDaySearch + 1) * 86400LL;
-    return NextDueLocalSecond(s, from, until, skipped, givenDate ? INT32_MAX : kFirstDaySearch);
-}
-
-// The day of the task's first time that the scheduler fires, started or not.
-std::optional<double> FirstFireDay(const TaskState& s, const CalendarContext& c,
-                                   const SkippedLocalTimes& skipped)
-{
-    TaskState copy = s;
-    copy.started = true;
-    copy.lastFiredLocalSecond = INT64_MIN;
-    const auto at = FirstFireSecond(copy, c, skipped);
-    if (!at)
-        return std::nullopt;
-    // The day the time belongs to: a time moved past a jump at midnight fires the next day.
-    std::int64_t day = (*at >= 0 ? *at : *at - 86399) / 86400;
-    if (skipped.FiringSecond(day * 86400 + ClockSecondOfDay(s)) != *at)
-        --day;
-    return static_cast<double>(day);
-}
-
-std::string Rule(const TaskState& s)
-{
-    if (s.kind == ScheduleKind::EveryDay)
-        return "FREQ=DAILY";
-    std::string days;
-    for (int i = 0; i < 7; ++i)
-        if (s.weekdays[i])
-            days += std::string(days.empty() ? "" : ",") + kIcsWeekdays[i];
-    if (!s.weekLimit)
-        return "FREQ=WEEKLY;BYDAY=" + days;
-    // The chosen weekdays on the days of the chosen bands of the month.
-    std::string monthDays;
-    for (int band = 0; band < 5; ++band) {
-        if (!s.weeks[band])
-            continue;
-        for (int d = band * 7 + 1; d <= (band == 4 ? 31 : band * 7 + 7); ++d)
-            monthDays += (monthDays.empty() ? "" : ",") + std::to_string(d);
-    }
-    return "FREQ=MONTHLY;BYDAY=" + days + ";BYMONTHDAY=" + monthDays;
 }
 
 std::string Uid(const TimeTask& t, std::map<std::string, int>& seen)
@@ -178,12 +108,12 @@ CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarCon
             s.skippedThroughLocalSecond = (*states)[i].skippedThroughLocalSecond;
             s.pausedUntilLocalSecond = (*states)[i].pausedUntilLocalSecond;
         }
-        const auto first = FirstFireDay(s, c, skipped);
+        const auto first = FirstFireDay(s, c.now, skipped);
         if (!first) {
             feed.leftOut.push_back({row, t.time, "这个任务不会再触发"});
             continue;
         }
-        const bool repeats = s.kind == ScheduleKind::EveryDay || s.kind == ScheduleKind::Weekdays;
+        const bool repeats = IcsRepeats(s);
         const std::string uid = Uid(t, seen);
         feed.events.push_back({row, uid});
         const std::string summary = IcsEscapeText(t.popup.empty() ? t.time : t.popup);
@@ -195,7 +125,7 @@ CalendarFeed WriteCalendar(const std::vector<TimeTask>& tasks, const CalendarCon
         // A time the clock skips stays in the rule: calendars read it as the
         // program fires it, as far past the jump as it lay past its start.
         if (repeats)
-            Line(out, "RRULE:" + Rule(s));
+            Line(out, "RRULE:" + IcsRecurrenceRule(s));
         Line(out, "SUMMARY:" + summary);
         if (!t.notes.empty())
             Line(out, "DESCRIPTION:" + IcsEscapeText(t.notes));

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "cli/CommandFiles.h"
+#include "cli/SyncCommand.h"
 #include "cli/TaskJson.h"
 #include "platform/AppPaths.h"
 #include "tasks/TaskDatabaseStartup.h"
@@ -36,10 +37,15 @@ CommandOutcome RunTaskCommandHere(const TaskCommand& command, const CommandConte
     std::filesystem::path movedAside;
     if (!OpenTaskDatabase(db, TaskDatabasePath(), *password, &movedAside))
         return {kCommandFailed, {}, "任务数据库打不开：" + db.LastErrorText() + "\n"};
-    TaskBook book(db);
-    if (!book.Load())
-        return {kCommandFailed, {}, "任务数据库读不出：" + db.LastErrorText() + "\n"};
-    CommandOutcome r = RunTaskCommand(book, command, context);
+    CommandOutcome r;
+    if (command.kind == CommandKind::Sync) {
+        r = RunSyncCommand(db, SettingsFilePath());
+    } else {
+        TaskBook book(db);
+        if (!book.Load())
+            return {kCommandFailed, {}, "任务数据库读不出：" + db.LastErrorText() + "\n"};
+        r = RunTaskCommand(book, command, context);
+    }
     if (!movedAside.empty())
         r.err = "原来的任务数据库读不出，已移到 " + movedAside.string() + "\n" + r.err;
     return r;

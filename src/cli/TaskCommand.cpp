@@ -21,6 +21,7 @@ constexpr CommandWord kCommands[] = {
     {"--import", CommandKind::Import},     {"--export-ics", CommandKind::ExportIcs},
     {"--skip", CommandKind::Skip},         {"--unskip", CommandKind::Unskip},
     {"--pause", CommandKind::Pause},       {"--resume", CommandKind::Resume},
+    {"--sync", CommandKind::Sync},
 };
 
 // "--name=value" splits into name and value.
@@ -166,7 +167,7 @@ ParsedCommand ParseTaskCommand(const std::vector<std::string>& args)
     }
     if (!command)
         return Fail("没有命令（--list、--add、--start、--stop、--remove、--skip、--unskip、--pause、--resume、--export、"
-                    "--import、--export-ics）");
+                    "--import、--export-ics、--sync）");
     if (addOptionSeen && cmd.kind != CommandKind::Add)
         return Fail(addOptionName + " 只能和 --add 一起用");
     if (cmd.json && cmd.kind != CommandKind::List)
@@ -215,6 +216,8 @@ std::string TaskCommandHelp(const std::string& command)
         "                         例：Vornix时间 --import 任务.json\n"
         "  --export-ics 文件      已启动的固定点任务写成 iCalendar 日历，\n"
         "                         例：Vornix时间 --export-ics 提醒.ics\n"
+        "  --sync                 与设置文件 [同步] 地址 的 CalDAV 日历同步一次，\n"
+        "                         密码从 VORNIX_SYNC_PASSWORD_FILE 指名的文件读（权限 0600）\n"
         "文件名为 - 时 --export 写到标准输出，--import 从标准输入读（管道或重定向），\n"
         "                         例：Vornix时间 --export - | ssh 主机 Vornix时间 --import -\n"
         "输入有误时在标准错误输出一行说明，退出码 1，什么也不保存。\n";

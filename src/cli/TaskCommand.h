@@ -9,7 +9,7 @@
 
 namespace vornix {
 
-enum class CommandKind { List, Add, Start, Stop, Remove, Export, Import, ExportIcs, Skip, Unskip, Pause, Resume };
+enum class CommandKind { List, Add, Start, Stop, Remove, Export, Import, ExportIcs, Skip, Unskip, Pause, Resume, Sync };
 
 struct TaskCommand {
     CommandKind kind = CommandKind::List;

@@ -354,6 +354,9 @@ CommandOutcome RunTaskCommand(TaskBook& book, const TaskCommand& c, const Comman
     }
     case CommandKind::Import: return Import(book, c.file, context);
     case CommandKind::ExportIcs: return ExportIcsTasks(AllTasks(book), c.file, context, AllStates(book));
+    // The running copy's own database is its window's: a sync from the command
+    // line runs only where no copy runs.
+    case CommandKind::Sync: return Failed("正在运行的Vornix时间没有设置同步（设置文件的 [同步] 地址）");
     }
     return Failed("未知命令");
 }
@@ -387,6 +390,10 @@ std::optional<CommandSteps> LongCommandSteps(const TaskBook& book, const TaskCom
                             [reading](TaskBook& b) { return StartImport(b, *reading); },
                             std::nullopt};
     }
+    case CommandKind::Sync:
+        if (!context.syncNow)
+            break;
+        return CommandSteps{[outcome, sync = context.syncNow] { *outcome = sync(); }, done, std::nullopt};
     case CommandKind::Add:
     case CommandKind::Start:
     case CommandKind::Stop:

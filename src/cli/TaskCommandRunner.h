@@ -23,6 +23,9 @@ struct CommandContext {
     std::optional<std::string> standardInput;
     // How messages name the options the caller gave.
     OptionWords words = OptionWords::CommandLine;
+    // The running program's sync for --sync: runs one and waits for it (off
+    // the book's thread). Empty: no sync is set up there.
+    std::function<CommandOutcome()> syncNow;
 };
 
 CommandOutcome RunTaskCommand(TaskBook& book, const TaskCommand& command, const CommandContext& context);

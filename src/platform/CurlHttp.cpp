@@ -173,7 +173,7 @@ HeaderList Configure(CURL* h, const HttpExchange& ex, HeaderState* headers)
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     // Once on https, a redirect may not fall back to plain http.
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, StartsWithNoCase(ex.url, "https:") ? "https" : "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, ex.followRedirects ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 60L);
     // A server that stops sending for a minute counts as gone.
@@ -197,6 +197,11 @@ HeaderList Configure(CURL* h, const HttpExchange& ex, HeaderState* headers)
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(ex.cancel));
     }
+    if (!ex.userName.empty()) {
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(h, CURLOPT_USERNAME, ex.userName.c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, ex.password.c_str());
+    }
     if (!ex.caFile.empty())
         curl_easy_setopt(h, CURLOPT_CAINFO, ex.caFile.c_str());
     if (!ex.cookieFile.empty()) {
@@ -218,10 +223,10 @@ HeaderList Configure(CURL* h, const HttpExchange& ex, HeaderState* headers)
     HeaderList owned(list);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, owned.get());
 
-    if (ex.method == "POST") {
-        if (ex.body.empty()) {
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "POST");
-        } else {
+    if (ex.method == "POST" || (!ex.method.empty() && ex.method != "GET")) {
+        if (ex.method != "POST" || ex.body.empty())
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, ex.method.c_str());
+        if (!ex.body.empty()) {
             curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ex.body.size()));
             curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, ex.body.data());
         }
@@ -245,7 +250,7 @@ HttpResult HttpPerform(const HttpExchange& exchange)
     curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &sink);
     CURLcode code = curl_easy_perform(h.get());
     if (code != CURLE_OK)
-        LogWarning(LogArea::Update, exchange.method + " " + LoggableAddress(exchange.url) + ": " +
+        LogWarning(exchange.logArea, exchange.method + " " + LoggableAddress(exchange.url) + ": " +
                                         curl_easy_strerror(code));
     result.status = headers.status;
     result.sent = headers.status > 0;

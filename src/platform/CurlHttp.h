@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
+
 namespace vornix {
 
 // Header bytes of one response; a server that sends more is cut off.
@@ -18,9 +20,9 @@ inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 
 struct HttpExchange {
     std::string url;
-    std::string method = "GET";    // "GET" or "POST"; POST with an empty body sends none
+    std::string method = "GET";    // "GET", "POST" or another (PUT, PROPFIND...); an empty body sends none
     std::vector<std::string> headerLines;   // "Name: value", sent as given
-    std::string body;              // sent with POST when not empty
+    std::string body;              // sent with any method but GET when not empty
     std::string userAgent;
     std::string proxy;             // empty: direct connection, no proxy at all
     bool useSystemProxy = false;   // honour http_proxy & co. (ignored when proxy is set)
@@ -29,6 +31,10 @@ struct HttpExchange {
     std::string cookieFile;        // empty: no cookies; else read and written (user-only file)
     std::string caFile;            // empty: the system's certificate authorities
     const std::atomic<bool>* cancel = nullptr;   // set: the transfer ends soon after
+    std::string userName;          // not empty: Basic authentication with the password (never logged)
+    std::string password;
+    bool followRedirects = true;   // false: a redirect comes back as the result
+    LogArea logArea = LogArea::Update;  // where a failed transfer is logged
 };
 
 struct HttpResult {

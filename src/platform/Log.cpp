@@ -31,6 +31,7 @@ const char* LogAreaName(LogArea area)
     case LogArea::Power: return "vornix.power";
     case LogArea::Instance: return "vornix.instance";
     case LogArea::Scheduler: return "vornix.scheduler";
+    case LogArea::Sync: return "vornix.sync";
     }
     return "vornix";
 }

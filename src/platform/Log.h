@@ -9,7 +9,7 @@
 
 namespace vornix {
 
-enum class LogArea { Database, Sound, Open, Update, Power, Instance, Scheduler };
+enum class LogArea { Database, Sound, Open, Update, Power, Instance, Scheduler, Sync };
 
 // "vornix.database", "vornix.sound", ...: the category names.
 const char* LogAreaName(LogArea area);

@@ -1076,4 +1076,207 @@ bool TaskDatabase::WriteHold(const HoldRow& row)
     });
 }
 
+bool TaskDatabase::ReadRecordIds(std::vector<std::int64_t>& ids) const
+{
+    ids.clear();
+    if (Busy())
+        return false;
+    if (!impl_->Db()) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    impl_->idsValid = false;
+    if (!impl_->EnsureIds())
+        return false;
+    ids.assign(impl_->ids.begin(), impl_->ids.end());
+    return true;
+}
+
+namespace {
+
+constexpr const char* kSyncColumns =
+    "uid, record, href, etag, held, started, fixed, loop, time, popup, audio, open, visit, close, notes";
+
+constexpr const char* kMakeSyncTables =
+    "CREATE TABLE IF NOT EXISTS sync_items (uid TEXT PRIMARY KEY, record INTEGER NOT NULL, "
+    "href TEXT NOT NULL, etag TEXT NOT NULL, held INTEGER NOT NULL, started INTEGER NOT NULL, "
+    "fixed INTEGER NOT NULL, loop INTEGER NOT NULL, time TEXT NOT NULL, popup TEXT NOT NULL, "
+    "audio TEXT NOT NULL, open TEXT NOT NULL, visit TEXT NOT NULL, close TEXT NOT NULL, "
+    "notes TEXT NOT NULL); "
+    "CREATE TABLE IF NOT EXISTS sync_marks (name TEXT PRIMARY KEY, value TEXT NOT NULL)";
+
+}  // namespace
+
+bool TaskDatabase::ReadSyncState(std::vector<SyncRow>& rows, std::string& address, std::string& token) const
+{
+    rows.clear();
+    address.clear();
+    token.clear();
+    if (Busy())
+        return false;
+    if (!impl_->Db()) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    sqlite3_stmt* exists = impl_->Prepare(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('sync_items', 'sync_marks')");
+    if (!exists || sqlite3_step(exists) != SQLITE_ROW) {
+        impl_->FailDb("读取同步状态失败");
+        if (exists)
+            sqlite3_reset(exists);
+        return false;
+    }
+    const int tables = sqlite3_column_int(exists, 0);
+    sqlite3_reset(exists);
+    if (tables < 2)
+        return true;
+    sqlite3_stmt* st = impl_->Prepare(std::string("SELECT ") + kSyncColumns + " FROM sync_items ORDER BY rowid");
+    if (!st) {
+        impl_->FailDb("读取同步状态失败");
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        SyncRow row;
+        row.uid = ColumnText(st, 0);
+        row.record = sqlite3_column_int64(st, 1);
+        row.href = ColumnText(st, 2);
+        row.etag = ColumnText(st, 3);
+        row.held = sqlite3_column_int(st, 4) != 0;
+        row.agreed.started = sqlite3_column_int(st, 5) != 0;
+        row.agreed.fixedPoint = sqlite3_column_int(st, 6) != 0;
+        row.agreed.loop = sqlite3_column_int(st, 7) != 0;
+        std::string* texts[] = {&row.agreed.time, &row.agreed.popup, &row.agreed.audio, &row.agreed.open,
+                                &row.agreed.visit, &row.agreed.close, &row.agreed.notes};
+        for (int i = 0; i < 7; ++i)
+            *texts[i] = ColumnText(st, 8 + i);
+        rows.push_back(std::move(row));
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+        impl_->FailDb("读取同步状态失败");
+        rows.clear();
+        return false;
+    }
+    sqlite3_stmt* marks = impl_->Prepare("SELECT name, value FROM sync_marks");
+    if (!marks) {
+        impl_->FailDb("读取同步状态失败");
+        return false;
+    }
+    while ((rc = sqlite3_step(marks)) == SQLITE_ROW) {
+        const std::string name = ColumnText(marks, 0);
+        if (name == "address")
+            address = ColumnText(marks, 1);
+        else if (name == "token")
+            token = ColumnText(marks, 1);
+    }
+    sqlite3_reset(marks);
+    return rc == SQLITE_DONE;
+}
+
+bool TaskDatabase::WriteSyncRow(const SyncRow& row)
+{
+    if (Busy())
+        return false;
+    if (!impl_->Db()) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    return impl_->InTransaction("保存同步状态失败", [&] {
+        if (!impl_->Exec(kMakeSyncTables)) {
+            impl_->FailDb("保存同步状态失败");
+            return false;
+        }
+        sqlite3_stmt* st = impl_->Prepare(std::string("INSERT OR REPLACE INTO sync_items (") + kSyncColumns +
+                                          ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        if (!st) {
+            impl_->FailDb("保存同步状态失败");
+            return false;
+        }
+        const auto text = [st](int i, const std::string& v) {
+            sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        };
+        text(1, row.uid);
+        sqlite3_bind_int64(st, 2, row.record);
+        text(3, row.href);
+        text(4, row.etag);
+        sqlite3_bind_int(st, 5, row.held ? 1 : 0);
+        sqlite3_bind_int(st, 6, row.agreed.started ? 1 : 0);
+        sqlite3_bind_int(st, 7, row.agreed.fixedPoint ? 1 : 0);
+        sqlite3_bind_int(st, 8, row.agreed.loop ? 1 : 0);
+        const std::string* texts[] = {&row.agreed.time, &row.agreed.popup, &row.agreed.audio, &row.agreed.open,
+                                      &row.agreed.visit, &row.agreed.close, &row.agreed.notes};
+        for (int i = 0; i < 7; ++i)
+            text(9 + i, *texts[i]);
+        const bool done = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+        if (!done)
+            impl_->FailDb("保存同步状态失败");
+        return done;
+    });
+}
+
+bool TaskDatabase::RemoveSyncRow(const std::string& uid)
+{
+    if (Busy())
+        return false;
+    if (!impl_->Db()) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    return impl_->InTransaction("保存同步状态失败", [&] {
+        if (!impl_->Exec(kMakeSyncTables))
+            return false;
+        sqlite3_stmt* st = impl_->Prepare("DELETE FROM sync_items WHERE uid = ?");
+        if (!st)
+            return false;
+        sqlite3_bind_text(st, 1, uid.data(), static_cast<int>(uid.size()), SQLITE_TRANSIENT);
+        const bool done = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+        return done;
+    });
+}
+
+bool TaskDatabase::WriteSyncMark(const std::string& address, const std::string& token)
+{
+    if (Busy())
+        return false;
+    if (!impl_->Db()) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    return impl_->InTransaction("保存同步状态失败", [&] {
+        if (!impl_->Exec(kMakeSyncTables))
+            return false;
+        sqlite3_stmt* st = impl_->Prepare("INSERT OR REPLACE INTO sync_marks (name, value) VALUES (?, ?)");
+        if (!st)
+            return false;
+        for (const auto& [name, value] : {std::pair<const char*, const std::string*>{"address", &address},
+                                          std::pair<const char*, const std::string*>{"token", &token}}) {
+            sqlite3_reset(st);
+            sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(st) != SQLITE_DONE) {
+                sqlite3_reset(st);
+                return false;
+            }
+        }
+        sqlite3_reset(st);
+        return true;
+    });
+}
+
+bool TaskDatabase::ClearSyncState()
+{
+    if (Busy())
+        return false;
+    if (!impl_->Db()) {
+        impl_->Fail("数据库没有打开");
+        return false;
+    }
+    return impl_->InTransaction("保存同步状态失败", [&] {
+        return impl_->Exec(kMakeSyncTables) && impl_->Exec("DELETE FROM sync_items; DELETE FROM sync_marks");
+    });
+}
+
 }  // namespace vornix

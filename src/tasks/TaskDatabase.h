@@ -20,6 +20,7 @@
 
 #include "tasks/HoldRow.h"
 #include "tasks/SnoozeRow.h"
+#include "tasks/SyncRow.h"
 #include "tasks/TimeTask.h"
 
 namespace vornix {
@@ -129,6 +130,19 @@ public:
     // not exist or a schedule text past kHoldTimeMaxBytes.
     bool ReadHolds(std::vector<HoldRow>& rows) const;
     bool WriteHold(const HoldRow& row);
+
+    // Record ids (stable while the record lives) in file order.
+    bool ReadRecordIds(std::vector<std::int64_t>& ids) const;
+
+    // The calendar sync's memory, in tables of their own (made on the first
+    // write) that the record operations never touch. The address is the
+    // collection the rows belong to; the token the server's last sync-token.
+    bool ReadSyncState(std::vector<SyncRow>& rows, std::string& address, std::string& token) const;
+    bool WriteSyncRow(const SyncRow& row);  // adds, or replaces the row of its UID
+    bool RemoveSyncRow(const std::string& uid);
+    bool WriteSyncMark(const std::string& address, const std::string& token);
+    // Forgets every row (another collection).
+    bool ClearSyncState();
 
     // A long append (an import) whose write does not hold up the program's
     // thread. Reserve (on that thread) sets the next records aside and gives a

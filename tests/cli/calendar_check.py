@@ -4,7 +4,10 @@ every day of 2027, that each event occurs exactly when the scheduler fired
 its task (at the same local time), and that every fixed-point task that fired
 has an event.
 
-    calendar_check.py <fire_days tool> <tasks.json> <work folder>
+    calendar_check.py <fire_days tool> <tasks.json> <work folder> [zoned]
+
+With "zoned" the calendar is the sync's events: DTSTART and EXDATE carry the
+local zone's TZID (TZ) and are read as that zone's wall clock.
 """
 import datetime
 import json
@@ -17,10 +20,11 @@ import icalendar
 from dateutil import rrule
 
 tool, tasks_file, work = sys.argv[1:4]
+zoned = sys.argv[4:5] == ["zoned"]
 os.makedirs(work, exist_ok=True)
 feed_file = os.path.join(work, "feed.ics")
 fires_file = os.path.join(work, "fires.json")
-subprocess.run([tool, tasks_file, feed_file, fires_file], check=True)
+subprocess.run([tool, tasks_file, feed_file, fires_file] + (["--sync"] if zoned else []), check=True)
 
 raw = open(feed_file, "rb").read()
 problems = []
@@ -58,7 +62,11 @@ occurrences = {}
 for event in calendar.walk("VEVENT"):
     uid = str(event["UID"])
     start = event.decoded("DTSTART")
-    if start.tzinfo is not None:
+    if zoned:
+        if event["DTSTART"].params.get("TZID") != os.environ.get("TZ"):
+            problems.append(f"{uid}: DTSTART is not in the local zone")
+        start = start.replace(tzinfo=None)
+    elif start.tzinfo is not None:
         problems.append(f"{uid}: DTSTART is not floating local time")
     alarms = [a for a in event.walk("VALARM") if str(a.get("ACTION")) == "DISPLAY"]
     if len(alarms) != 1:
@@ -69,7 +77,7 @@ for event in calendar.walk("VEVENT"):
         exdates = event.get("EXDATE", [])
         for group in exdates if isinstance(exdates, list) else [exdates]:
             for d in group.dts:
-                rules.exdate(d.dt)
+                rules.exdate(d.dt.replace(tzinfo=None) if zoned else d.dt)
         times = rules.between(first, last, inc=True)
     else:
         times = [start] if first <= start <= last else []

@@ -102,5 +102,67 @@ INSTANTIATE_TEST_SUITE_P(Table, RedirectSteps, ::testing::Values(
     RedirectCase{"PlainOnly", false, "/plain", "plain", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The calendar sync's requests: any method, with or without a body (the
+// WebDAV ones, which the fake server refuses, go to a real server in tests/sync).
+struct MethodCase {
+    const char* method;
+    const char* body;
+};
+
+class Methods : public ::testing::TestWithParam<MethodCase> {};
+
+TEST_P(Methods, ReachTheServerAsSentWithTheirBody)
+{
+    test::LocalHttpServer server;
+    const auto answer = [](const httplib::Request&, httplib::Response& res) {
+        res.status = 207;
+        res.set_content("done", "text/plain");
+    };
+    server.Server().Put("/cal/", answer).Delete("/cal/", answer).Options("/cal/", answer);
+    server.Server().Patch("/cal/", answer).Post("/cal/", answer);
+    server.Server().set_error_handler(answer);
+    HttpExchange ex;
+    ex.url = server.Url("/cal/");
+    ex.method = GetParam().method;
+    ex.body = GetParam().body;
+    ex.headerLines = {"Content-Type: text/calendar"};
+    const HttpResult result = HttpPerform(ex);
+    EXPECT_EQ(result.status, 207);
+    EXPECT_EQ(result.body, "done");
+    const auto seen = server.Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, GetParam().method);
+    EXPECT_EQ(seen[0].body, GetParam().body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Methods, ::testing::Values(
+    MethodCase{"PUT", "BEGIN:VCALENDAR"}, MethodCase{"DELETE", ""}, MethodCase{"PATCH", "<x/>"},
+    MethodCase{"OPTIONS", ""}, MethodCase{"POST", "a=1"}),
+    [](const auto& info) { return std::string(info.param.method) + (*info.param.body ? "WithBody" : ""); });
+
+// A calendar account: its user and password go as Basic authentication, and
+// a redirect is handed back instead of followed (the sync decides where it goes).
+TEST(CurlHttpAccount, SendsTheUserAndKeepsRedirectsForTheCaller)
+{
+    test::LocalHttpServer server;
+    server.Server().Get("/moved", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(server.Url("/elsewhere"));
+    });
+    server.Server().Get("/elsewhere", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("there", "text/plain");
+    });
+    HttpExchange ex;
+    ex.url = server.Url("/moved");
+    ex.userName = "alice";
+    ex.password = "s3cret:x";
+    ex.followRedirects = false;
+    const HttpResult result = HttpPerform(ex);
+    EXPECT_EQ(result.status, 302);
+    EXPECT_EQ(server.CountFor("/elsewhere"), 0u);
+    const auto seen = server.Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Header("Authorization"), "Basic YWxpY2U6czNjcmV0Ong=");
+}
+
 }  // namespace
 }  // namespace vornix

@@ -82,7 +82,8 @@ std::function<void(const HandOverRequest&, HandOverAnswerCall)> LaterStartAnswer
     return [&program](const HandOverRequest& request, HandOverAnswerCall answer) {
         QWidget* window = program.Window();
         const Invocation invocation = ParseInvocation(request.arguments);
-        const CommandContext context = CallerContext(request);
+        CommandContext context = CallerContext(request);
+        context.syncNow = program.SyncNowCommand();
         std::optional<CommandSteps> steps;
         if (window && invocation.task.command)
             steps = LongCommandSteps(program.Book(), *invocation.task.command, context);

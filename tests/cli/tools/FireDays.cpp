@@ -3,7 +3,10 @@
 // the end of 2027 on a clock that follows the local zone (TZ), and prints, per
 // task, the local moments at which it fired in 2027.
 //
-//   fire_days <tasks.json> <feed.ics out> <fires.json out>
+//   fire_days <tasks.json> <feed.ics out> <fires.json out> [--sync]
+//
+// With --sync the calendar holds the events the sync writes (the local zone's
+// TZID, one event per started clock-time task) instead of the feed.
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -16,6 +19,8 @@
 #include "cli/CalendarFeed.h"
 #include "platform/LocalZone.h"
 #include "scheduler/SchedulerTick.h"
+#include "sync/TaskEvent.h"
+#include "sync/ZoneName.h"
 #include "tasks/TaskRecord.h"
 
 namespace {
@@ -58,6 +63,35 @@ private:
     TaskStateList states_;
 };
 
+// The lines from BEGIN:<name> to END:<name> (the first such block).
+std::string Block(const std::string& text, const std::string& name)
+{
+    const auto from = text.find("BEGIN:" + name + "\r\n");
+    const std::string end = "END:" + name + "\r\n";
+    const auto to = text.find(end, from);
+    return from == std::string::npos || to == std::string::npos ? std::string() : text.substr(from, to + end.size() - from);
+}
+
+// The sync's events of the started tasks in one calendar; uids[i] is task i's.
+std::string SyncCalendar(const std::vector<TimeTask>& tasks, const EventContext& context, std::vector<std::string>& uids)
+{
+    std::string zone, events;
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        if (!tasks[i].started)
+            continue;
+        const std::string uid = "row-" + std::to_string(i + 1);
+        const auto text = WriteTaskEvent(tasks[i], uid, context);
+        if (!text)
+            continue;
+        uids[i] = uid;
+        if (zone.empty())
+            zone = Block(*text, "VTIMEZONE");
+        events += Block(*text, "VEVENT");
+    }
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Vornix//sync check//ZH\r\n" + zone + events +
+           "END:VCALENDAR\r\n";
+}
+
 std::string Text(const LocalTime& t)
 {
     char buf[64];
@@ -93,8 +127,9 @@ std::vector<TimeTask> StoredTasks(const std::string& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::cerr << "usage: fire_days <tasks.json> <feed.ics> <fires.json>\n";
+    const bool sync = argc == 5 && std::string(argv[4]) == "--sync";
+    if (argc != 4 && !sync) {
+        std::cerr << "usage: fire_days <tasks.json> <feed.ics> <fires.json> [--sync]\n";
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -109,7 +144,17 @@ int main(int argc, char** argv)
     context.stamp = start;
     context.jumps = ForwardClockJumps(start - 86400, start + kCalendarExceptionYears * 366LL * 86400);
     const CalendarFeed feed = WriteCalendar(tasks, context);
-    std::ofstream(argv[2], std::ios::binary) << feed.text;
+    std::vector<std::string> syncUids(tasks.size());
+    if (sync) {
+        EventContext events;
+        events.now = context.now;
+        events.stamp = context.stamp;
+        events.zone = LocalZoneName();
+        events.jumps = context.jumps;
+        std::ofstream(argv[2], std::ios::binary) << SyncCalendar(tasks, events, syncUids);
+    } else {
+        std::ofstream(argv[2], std::ios::binary) << feed.text;
+    }
 
     TaskStateList states;
     for (const TimeTask& t : tasks)
@@ -128,8 +173,8 @@ int main(int argc, char** argv)
 
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < tasks.size(); ++i) {
-        std::string uid;
-        for (const CalendarEvent& e : feed.events)
+        std::string uid = syncUids[i];
+        for (const CalendarEvent& e : sync ? std::vector<CalendarEvent>() : feed.events)
             if (e.row == static_cast<int>(i) + 1)
                 uid = e.uid;
         out.push_back({{"row", i + 1},
