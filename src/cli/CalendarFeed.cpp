@@ -4,10 +4,10 @@
 #include <map>
 #include <optional>
 
-#include "scheduler/IcsRule.h"
 #include "cli/IcsText.h"
 #include "platform/Sha256.h"
 #include "platform/Version.h"
+#include "scheduler/IcsRule.h"
 #include "scheduler/NextDue.h"
 #include "scheduler/Schedule.h"
 #include "tasks/DateValue.h"
@@ -51,7 +51,7 @@ std::optional<std::int64_t> NextDueLocalSecondOf(const TaskState& s, const Calen
 {
     if (!FiresAtClockTime(s))
         return std::nullopt;
-    return FirstFireSecond(s, c, SkippedLocalTimes(c.jumps));
+    return FirstFireSecond(s, c.now, SkippedLocalTimes(c.jumps));
 }
 
 std::string NextDueLocalText(const TimeTask& task, const CalendarContext& c, const TaskState* state)

@@ -34,17 +34,21 @@ std::string IcsDateTime(const LocalTime& t)
     return buf;
 }
 
-// The first day, from the given moment on, on which the scheduler fires the
-// task (the same rule the tick and the catch-up follow).
+std::optional<std::int64_t> FirstFireSecond(const TaskState& s, const LocalTime& now,
+                                            const SkippedLocalTimes& skipped)
+{
+    const std::int64_t from = LocalSecondOf(now);
+    const bool givenDate = s.kind == ScheduleKind::GivenDate;
+    const std::int64_t until = givenDate ? INT64_MAX / 2 : from + (kFirstDaySearch + 1) * 86400LL;
+    return NextDueLocalSecond(s, from, until, skipped, givenDate ? INT32_MAX : kFirstDaySearch);
+}
+
 std::optional<double> FirstFireDay(const TaskState& s, const LocalTime& now, const SkippedLocalTimes& skipped)
 {
     TaskState copy = s;
     copy.started = true;
     copy.lastFiredLocalSecond = INT64_MIN;
-    const std::int64_t from = LocalSecondOf(now);
-    const bool givenDate = s.kind == ScheduleKind::GivenDate;
-    const std::int64_t until = givenDate ? INT64_MAX / 2 : from + (kFirstDaySearch + 1) * 86400LL;
-    const auto at = NextDueLocalSecond(copy, from, until, skipped, givenDate ? INT32_MAX : kFirstDaySearch);
+    const auto at = FirstFireSecond(copy, now, skipped);
     if (!at)
         return std::nullopt;
     // The day the time belongs to: a time moved past a jump at midnight fires the next day.

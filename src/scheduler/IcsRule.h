@@ -20,7 +20,13 @@ LocalTime MomentOn(double dateValue, const TaskState& s);
 // "20270101T083000": a local date-time value.
 std::string IcsDateTime(const LocalTime& t);
 
-// The first day, from `now` on, on which the scheduler fires the task.
+// The first local second, from `now` on, at which the scheduler fires the
+// task as it stands (the rule the tick and the catch-up follow).
+std::optional<std::int64_t> FirstFireSecond(const TaskState& s, const LocalTime& now,
+                                            const SkippedLocalTimes& skipped);
+
+// The first day, from `now` on, on which the scheduler fires the task,
+// started or not.
 std::optional<double> FirstFireDay(const TaskState& s, const LocalTime& now, const SkippedLocalTimes& skipped);
 
 // True for the kinds written with an RRULE (every day, weekdays).
