@@ -111,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "TRIGGER:PT0S"}},
         RoundTrip{"EveryDayLaterToday", Fixed("每天 23:00:00"), {"DTSTART;TZID=Europe/Berlin:20270320T230000"}},
         RoundTrip{"EveryDayInTheSkippedHour", Fixed("每天 02:30:00"),
-                  {"DTSTART;TZID=Europe/Berlin:20270321T023000",
-                   "EXDATE;TZID=Europe/Berlin:20270328T023000"}},
+                  {"DTSTART;TZID=Europe/Berlin:20270321T023000"}},
         RoundTrip{"Once", Fixed("仅一次 09:00:00"),
                   {"DTSTART;TZID=Europe/Berlin:20270321T090000", "X-VORNIX-ONCE:TRUE"}},
         RoundTrip{"Weekdays", Fixed("星期一三五 08:30:00"),
@@ -124,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"GivenDate", Fixed("2027年7月6日 12:00:00"),
                   {"DTSTART;TZID=Europe/Berlin:20270706T120000"}},
         RoundTrip{"GivenDateInTheSkippedHour", Fixed("2027年3月28日 02:30:00"),
-                  {"DTSTART;TZID=Europe/Berlin:20270328T023000", "EXDATE;TZID=Europe/Berlin:20270328T023000"}},
+                  {"DTSTART;TZID=Europe/Berlin:20270328T023000"}},
         RoundTrip{"GivenDatePast", Fixed("2010年7月6日 12:00:00"),
                   {"DTSTART;TZID=Europe/Berlin:20100706T120000"}},
         RoundTrip{"NoReminderText", Fixed("每天 08:30:00", ""),
@@ -134,6 +133,18 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"EveryField", Full(), {"X-VORNIX-LOOP:TRUE"}},
         RoundTrip{"StoppedOnce", Stopped(Fixed("仅一次 09:00:00", "一次")), {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A time summer time skips stays in the event: calendars read 02:30 on that
+// night as 03:30, where the program fires it.
+TEST(TaskEvent, ATimeTheClockSkipsIsNotLeftOut)
+{
+    test::ZoneScope zone("Europe/Berlin");
+    for (const char* time : {"每天 02:30:00", "2027年3月28日 02:30:00"}) {
+        const auto ics = WriteTaskEvent(Fixed(time), "u", BerlinContext());
+        ASSERT_TRUE(ics) << time;
+        EXPECT_EQ(ics->find("EXDATE"), std::string::npos) << *ics;
+    }
+}
 
 TEST(TaskEvent, StoppedTaskRingsNowhereElse)
 {
