@@ -19,7 +19,7 @@ QIcon Solid(Qt::GlobalColor colour)
 struct InstallStep {
     bool withIcon;
     Qt::GlobalColor colour;
-    std::string tip;
+    const char* tip;  // not a std::string: g++ 12 warns falsely on copying one out of the rows
 };
 
 struct InstallCase {
@@ -50,6 +50,9 @@ TEST_P(TrayInstallTest, FollowsTheInstallRules)
     EXPECT_FALSE(tray.Installed());
 }
 
+// Past the tray's limit, with the cut falling before two Chinese characters.
+const std::string kLongTip = std::string(126, 'a') + "中文";
+
 INSTANTIATE_TEST_SUITE_P(
     Sequences, TrayInstallTest,
     ::testing::Values(
@@ -57,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         InstallCase{"FirstInstall", {{true, Qt::red, "甲\r\n乙"}}, true, "甲\n乙", Qt::red},
         InstallCase{"TipOnlyChangesTip", {{true, Qt::red, "甲"}, {false, Qt::blue, "丙"}}, true, "丙", Qt::red},
         InstallCase{"IconOnlyChangesIcon", {{true, Qt::red, "甲"}, {true, Qt::blue, ""}}, true, "甲", Qt::blue},
-        InstallCase{"LongTipIsCut", {{true, Qt::red, std::string(126, 'a') + "中文"}}, true, std::string(126, 'a'),
+        InstallCase{"LongTipIsCut", {{true, Qt::red, kLongTip.c_str()}}, true, std::string(126, 'a'),
                     Qt::red}),
     [](const auto& info) { return std::string(info.param.name); });
 
