@@ -78,6 +78,11 @@ icaltimetype IcalTime(const LocalTime& t, bool utc)
 // (which has no VTIMEZONE) when the machine runs on UTC.
 icaltimezone* ZoneOf(const std::string& name)
 {
+    // The zone database's other names for UTC (a Debian machine names Etc/UTC)
+    // are UTC itself: its times are written with Z and read back as local.
+    for (const char* utc : {"UTC", "Etc/UTC", "UCT", "Etc/UCT", "Universal", "Etc/Universal", "Zulu", "Etc/Zulu"})
+        if (name == utc)
+            return icaltimezone_get_utc_timezone();
     return name.empty() ? nullptr : icaltimezone_get_builtin_timezone(name.c_str());
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "fakes/ZoneScope.h"
@@ -154,19 +155,32 @@ TEST(TaskEvent, StoppedTaskRingsNowhereElse)
     EXPECT_FALSE(HasLine(*ics, "BEGIN:VALARM")) << *ics;
 }
 
-TEST(TaskEvent, UtcMachineWritesUtcTimes)
+// A machine on UTC, under any of the names the zone database gives it (a
+// Debian machine's /etc/localtime names Etc/UTC), writes UTC times that
+// another such machine reads back as its own repeating task.
+class UtcMachine : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UtcMachine, WritesUtcTimesAndReadsThemBack)
 {
-    test::ZoneScope zone("UTC");
+    test::ZoneScope zone(GetParam());
     EventContext c = BerlinContext();
-    c.zone = "UTC";
+    c.zone = GetParam();
     c.jumps.clear();
-    const auto ics = WriteTaskEvent(Fixed("每天 08:30:00"), "u", c);
-    ASSERT_TRUE(ics);
+    std::string why;
+    const auto ics = WriteTaskEvent(Fixed("每天 08:30:00"), "u", c, &why);
+    ASSERT_TRUE(ics) << why;
     EXPECT_TRUE(HasLine(*ics, "DTSTART:20270321T083000Z")) << *ics;
-    const auto back = ReadTaskEvent(*ics);
-    ASSERT_TRUE(back);
+    const auto back = ReadTaskEvent(*ics, &why);
+    ASSERT_TRUE(back) << why << "\n" << *ics;
     EXPECT_EQ(back->task.time, "每天 08:30:00");
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, UtcMachine, ::testing::Values("UTC", "Etc/UTC", "Etc/Universal", "Etc/Zulu"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '/', '_');
+                             return name;
+                         });
 
 struct NotSynced {
     const char* name;
