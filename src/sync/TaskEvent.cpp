@@ -34,6 +34,7 @@ constexpr char kXAudio[] = "X-VORNIX-AUDIO";
 constexpr char kXOpen[] = "X-VORNIX-OPEN";
 constexpr char kXVisit[] = "X-VORNIX-VISIT";
 constexpr char kXClose[] = "X-VORNIX-CLOSE";
+constexpr char kXCrLf[] = "X-VORNIX-CRLF";  // the texts' line breaks are CR LF here
 
 // Repeating events carry the clock's forward jumps this many years ahead.
 constexpr int kExceptionYears = 20;
@@ -50,6 +51,38 @@ std::string Owned(char* text)
     std::string s = text ? text : "";
     std::free(text);
     return s;
+}
+
+// iCalendar text breaks lines with LF alone; the program's texts use CR LF.
+std::string LfBreaks(std::string text)
+{
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    return text;
+}
+
+std::string CrLfBreaks(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// What a text field may hold as the server gives it: UTF-8 with no control
+// characters but line breaks and tabs.
+const char* TextProblem(const std::string& text)
+{
+    if (!IsValidUtf8(text))
+        return "不是 UTF-8 文字";
+    for (const unsigned char c : text)
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F)
+            return "含有控制字符";
+    return nullptr;
 }
 
 void AddX(icalcomponent* c, const char* name, const std::string& value)
@@ -189,10 +222,12 @@ std::optional<std::string> WriteTaskEvent(const TimeTask& task, const std::strin
         icalcomponent_add_property(
             event, icalproperty_new_rrule(icalrecurrencetype_from_string(rule.c_str())));
     }
-    const std::string summary = task.popup.empty() ? task.time : task.popup;
+    const std::string summary = LfBreaks(task.popup.empty() ? task.time : task.popup);
     icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
     if (!task.notes.empty())
-        icalcomponent_add_property(event, icalproperty_new_description(task.notes.c_str()));
+        icalcomponent_add_property(event, icalproperty_new_description(LfBreaks(task.notes).c_str()));
+    if (task.popup.find("\r\n") != std::string::npos || task.notes.find("\r\n") != std::string::npos)
+        AddX(event, kXCrLf, "TRUE");
 
     AddX(event, kXTask, "1");
     if (!task.started)
@@ -497,6 +532,15 @@ std::optional<EventTask> ReadTaskEvent(std::string_view ics, std::string* whyNot
     const std::pair<int, const std::string*> texts[] = {
         {kFieldTime, &t.time}, {kFieldPopup, &t.popup}, {kFieldAudio, &t.audio}, {kFieldOpen, &t.open},
         {kFieldVisit, &t.visit}, {kFieldClose, &t.close}, {kFieldNotes, &t.notes}};
+    for (const auto& [field, value] : texts) {
+        const FieldDef& def = defs[static_cast<std::size_t>(field - 1)];
+        if (const char* problem = TextProblem(*value))
+            return Fail(whyNot, "“" + def.name + "”" + problem);
+    }
+    if (XValue(event, kXCrLf, &ours) == "TRUE") {
+        t.popup = CrLfBreaks(t.popup);
+        t.notes = CrLfBreaks(t.notes);
+    }
     for (const auto& [field, value] : texts) {
         const FieldDef& def = defs[static_cast<std::size_t>(field - 1)];
         if (GbkLength(*value) > static_cast<std::size_t>(def.maxBytes))

@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"DTSTART;TZID=Europe/Berlin:20270328T023000"}},
         RoundTrip{"GivenDatePast", Fixed("2010年7月6日 12:00:00"),
                   {"DTSTART;TZID=Europe/Berlin:20100706T120000"}},
+        RoundTrip{"LinesInTheText", Fixed("每天 08:30:00", "第一行\r\n第二行"), {}},
         RoundTrip{"NoReminderText", Fixed("每天 08:30:00", ""),
                   {"SUMMARY:每天 08:30:00", "X-VORNIX-NO-TEXT:TRUE"}},
         RoundTrip{"ReminderTextLikeTheTime", Fixed("每天 08:30:00", "每天 08:30:00"), {}},
@@ -298,6 +299,10 @@ INSTANTIATE_TEST_SUITE_P(
                          "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:other-2\r\nDTSTART:20270412T080000\r\n"),
                 nullptr, "不是一个单独的事件"},
         Foreign{"NotCalendar", "<html>nope</html>", nullptr, "不是日历数据"},
+        Foreign{"StrayCarriageReturn", Calendar("DTSTART:20270412T080000\r\nSUMMARY:会\r议\n"), nullptr,
+                "“提示”含有控制字符"},
+        Foreign{"NotUtf8", Calendar("DTSTART:20270412T080000\r\nSUMMARY:会\x91议\r\n"), nullptr,
+                "“提示”不是 UTF-8 文字"},
         Foreign{"TooBig", Calendar("DTSTART:20270412T080000\r\n" + kSummary + "X-PAD:" +
                                    std::string(kEventMaxBytes, 'a') + "\r\n"),
                 nullptr, "日历项太大"},
