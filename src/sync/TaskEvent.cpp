@@ -470,6 +470,15 @@ std::optional<EventTask> ReadTaskEvent(std::string_view ics, std::string* whyNot
     const auto wall = WallOf(calendar, start, icalproperty_get_dtstart(start), localZone, whyNot);
     if (!wall)
         return std::nullopt;
+    // libical keeps a month 52 or a day 59 as given; the program's dates hold only real days.
+    {
+        const double value = DateValueOf(wall->at);
+        const LocalTime back = LocalTimeOf(value);
+        if (ClampDateValue(value) != value || back.year != wall->at.year || back.month != wall->at.month ||
+            back.day != wall->at.day || back.hour != wall->at.hour || back.minute != wall->at.minute ||
+            back.second != wall->at.second)
+            return Fail(whyNot, "开始时间不是有效的日期");
+    }
 
     FixedPointSchedule f;
     f.hour = wall->at.hour;
