@@ -36,6 +36,9 @@ constexpr char kXVisit[] = "X-VORNIX-VISIT";
 constexpr char kXClose[] = "X-VORNIX-CLOSE";
 constexpr char kXCrLf[] = "X-VORNIX-CRLF";  // the texts' line breaks are CR LF here
 
+// libical writes no date-time past this year.
+constexpr int kLastCalendarYear = 3000;
+
 // Repeating events carry the clock's forward jumps this many years ahead.
 constexpr int kExceptionYears = 20;
 
@@ -192,6 +195,10 @@ std::optional<std::string> WriteTaskEvent(const TimeTask& task, const std::strin
     double day = 0;
     if (s.kind == ScheduleKind::GivenDate) {
         day = DatePartOf(ClampDateValue(s.date));
+        if (LocalTimeOf(day).year > kLastCalendarYear) {
+            Refuse(whyNot, "日期超出日历能表示的范围");
+            return std::nullopt;
+        }
     } else {
         const auto first = FirstFireDay(s, c.now, SkippedLocalTimes(c.jumps));
         if (!first) {
@@ -478,6 +485,8 @@ std::optional<EventTask> ReadTaskEvent(std::string_view ics, std::string* whyNot
             back.day != wall->at.day || back.hour != wall->at.hour || back.minute != wall->at.minute ||
             back.second != wall->at.second)
             return Fail(whyNot, "开始时间不是有效的日期");
+        if (wall->at.year > kLastCalendarYear)
+            return Fail(whyNot, "日期超出日历能表示的范围");
     }
 
     FixedPointSchedule f;

@@ -206,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NotSynced{"CountDown", "倒计时 5400 (1.5 时)", "计时器只在本机"},
                       NotSynced{"CountUp", "正计时 60 (1 分)", "计时器只在本机"},
                       NotSynced{"SystemTiming", "系统计时 01:30:00", "系统计时只在本机"},
+                      NotSynced{"PastTheCalendarsYears", "6220年12月14日 07:00:00", "日期超出日历能表示的范围"},
                       NotSynced{"NoWeekday", "星期 08:00:00", "这个任务不会触发"},
                       NotSynced{"NoWeekOfMonth", "星期一 08:00:00 周限", "这个任务不会触发"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -301,6 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
         Foreign{"NotCalendar", "<html>nope</html>", nullptr, "不是日历数据"},
         Foreign{"ImpossibleDate", Calendar("DTSTART:20275259T120000\r\n" + kSummary), nullptr,
                 "开始时间不是有效的日期"},
+        Foreign{"PastTheCalendarsYears", Calendar("DTSTART:62201214T070000Z\r\n" + kSummary), nullptr,
+                "日期超出日历能表示的范围"},
         Foreign{"ImpossibleTime", Calendar("DTSTART:20270412T256100\r\n" + kSummary), nullptr,
                 "开始时间不是有效的日期"},
         Foreign{"StrayCarriageReturn", Calendar("DTSTART:20270412T080000\r\nSUMMARY:会\r议\n"), nullptr,
